@@ -1,0 +1,85 @@
+// A query object: SQL text with named parameters (?NAME), execute, a forward cursor over
+// the rows, columns by position (1-based) or name as text or integer, close.
+//
+// Parameters are always bound as values, never spliced into the SQL text. The same name
+// may occur several times; all its occurrences take the value. Names are case-insensitive.
+// Character columns come back with trailing blanks trimmed; NULL reads as "" or 0.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classifier/fb/connection.h"
+
+namespace norvik::fb {
+
+class Query {
+ public:
+  // tra: the transaction to run in; nullptr = the connection's read transaction.
+  explicit Query(Connection& conn, Transaction* tra = nullptr);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Closes the query and replaces its SQL text; parameters are cleared.
+  void SetSQL(std::string sql);
+  const std::string& SQL() const { return sql_; }
+
+  // Bind a value to every occurrence of ?name. Throws Error for an unknown name.
+  // A text is passed as cp1251; an integer as a number (the engine converts either to
+  // the parameter's type).
+  void SetParam(std::string_view name, std::string_view value);
+  void SetParam(std::string_view name, const char* value) { SetParam(name, std::string_view(value)); }
+  void SetParam(std::string_view name, int64_t value);
+  void SetParam(std::string_view name, int32_t value) { SetParam(name, int64_t{value}); }
+  // Bind by position of the placeholder (1-based), for SQL with plain "?" markers.
+  void SetParam(int pos, std::string_view value);
+  void SetParam(int pos, int64_t value);
+  void SetParamNull(int pos);
+
+  // Prepares (once per SQL text, cached by the connection), executes, and for a statement
+  // that returns rows opens the cursor on its first row. Throws Error.
+  void Execute();
+  // True when the query is executed and has no current row (no rows, or past the last).
+  bool Eof() const;
+  // Steps to the next row; Eof() afterwards when there is none.
+  void Next();
+  // Closes the cursor; the SQL text and parameters stay. Never throws.
+  void Close();
+  bool Active() const { return open_; }
+
+  int FieldCount() const;
+  std::string FieldName(int col) const;  // 1-based
+  int FieldIndex(std::string_view name) const;  // 1-based; 0 when absent
+
+  // Columns of the current row. Precondition: !Eof(). Throws Error for a bad position or
+  // name, or a value that is not an integer when read as one.
+  std::string Str(int col) const;
+  std::string Str(std::string_view name) const;
+  int32_t Int(int col) const;
+  int32_t Int(std::string_view name) const;
+  int64_t Int64(int col) const;
+  bool IsNull(int col) const;
+
+ private:
+  struct Param {
+    std::string name;  // upper case; "" for a plain "?"
+  };
+  Connection& conn_;
+  Transaction* tra_;
+  std::string sql_;       // as given, with ?NAME markers
+  std::string fb_sql_;    // with plain ? markers
+  std::vector<Param> params_;
+  std::vector<std::string> values_;   // per placeholder: text or decimal
+  std::vector<uint8_t> value_kinds_;  // 0 unset/NULL, 1 text, 2 integer
+  PreparedStatement* st_ = nullptr;
+  void* cursor_ = nullptr;            // Firebird::IResultSet*
+  std::vector<unsigned char> row_;
+  bool open_ = false;
+  bool eof_ = true;
+  void Fetch();
+  int Col(std::string_view name) const;
+};
+
+}  // namespace norvik::fb

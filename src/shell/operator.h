@@ -1,0 +1,39 @@
+// How the core talks to the operator: implemented by the window, the command-line tool
+// and the tests. Texts are cp1251; the front end converts them for display.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvik {
+
+class Operator {
+ public:
+  virtual ~Operator() = default;
+  // A yes/no question; true only for yes.
+  virtual bool Confirm(std::string_view question) = 0;
+  // A message box (errors, end-of-run summaries, "Ошибка при подключении к ").
+  virtual void Message(std::string_view text) = 0;
+  // Progress text of a run (the "A/B" label), with the records done and the total.
+  virtual void Progress(std::string_view text, int64_t done, int64_t total) { }
+  // Lets pending input through; returns true when the operator asked to stop.
+  virtual bool ProcessPendingInput() { return false; }
+  // A line for the report memo.
+  virtual void MemoLine(std::string_view text) { }
+  // Asks for the password of user for database; nullopt when the operator cancels.
+  // Never echo, log or store the answer.
+  virtual std::optional<std::string> AskPassword(std::string_view database,
+                                                 std::string_view user) {
+    return std::nullopt;
+  }
+};
+
+// An operator that says yes, shows nothing and never gives a password.
+class SilentOperator : public Operator {
+ public:
+  bool Confirm(std::string_view) override { return true; }
+  void Message(std::string_view) override {}
+};
+
+}  // namespace norvik

@@ -1,0 +1,28 @@
+// zuviduv.ini beside the executable, section [INIT].
+#pragma once
+#include <string>
+
+namespace norvik {
+
+inline constexpr std::size_t kDBNameWidth = 127;
+inline constexpr std::size_t kUserNameWidth = 15;
+inline constexpr std::size_t kUserRoleWidth = 15;
+
+struct Settings {
+  std::string DBName = "DB";
+  std::string UserName;   // default: the preset account of the deployment (credentials)
+  std::string UserRole;
+  std::string DBFName;    // default: GetExeDir() + "*.dbf"
+};
+
+// The directory of the running executable, ending in '/'.
+std::string GetExeDir();
+
+// Reads [INIT] DBName, UserName, UserRole, DBFName from path; missing keys (or a missing
+// file) keep the defaults given in s; longer values are cut to their widths.
+void LoadSettings(const std::string& path, Settings& s);
+// Writes DBName and DBFName to [INIT] of path, keeping the file's other lines; creates the
+// file when missing. Throws std::runtime_error when it cannot be written.
+void SaveSettings(const std::string& path, const Settings& s);
+
+}  // namespace norvik
