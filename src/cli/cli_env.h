@@ -1,0 +1,64 @@
+// What every norvik-cli command shares: the terminal operator, the --db override and a
+// session made on first use.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "shell/operator.h"
+#include "shell/session.h"
+
+namespace norvik::cli {
+
+// The operator on a terminal: messages to stderr, password asked without echo, a progress
+// bar on stderr when it is a terminal, Ctrl-C as Stop. Texts arrive as cp1251 and are
+// shown as UTF-8.
+class TerminalOperator : public Operator {
+ public:
+  TerminalOperator();
+  bool Confirm(std::string_view question) override;
+  void Message(std::string_view text) override;
+  void Progress(std::string_view text, int64_t done, int64_t total) override;
+  bool ProcessPendingInput() override;
+  void MemoLine(std::string_view text) override;
+  std::optional<std::string> AskPassword(std::string_view database,
+                                         std::string_view user) override;
+  // Ends a progress bar line, if one is shown.
+  void EndProgress();
+  bool assume_yes = false;  // --yes: confirmations answered yes
+ private:
+  bool progress_shown_ = false;
+};
+
+struct CliEnv {
+  TerminalOperator op;
+  std::string db_override;  // --db NAME
+  // The session, created on first call, with --db applied to DBName for this call only.
+  Session& GetSession();
+ private:
+  std::unique_ptr<Session> session_;
+};
+
+// UTF-8 <-> cp1251 at the terminal edge. ToCp1251 throws std::runtime_error naming the
+// first character that has no cp1251 form.
+std::string ToCp1251(std::string_view utf8);
+std::string ToUtf8(std::string_view cp1251);
+
+// A command registers itself with a static Registrar in its own file:
+//   static Registrar reg{"check", [](CLI::App& app, CliEnv& env) { ... }};
+// The callback adds its subcommand (with app.add_subcommand) and sets its callback.
+using CommandSetup = std::function<void(CLI::App&, CliEnv&)>;
+struct Registrar {
+  Registrar(std::string name, CommandSetup setup);
+};
+std::vector<std::pair<std::string, CommandSetup>>& Commands();
+
+// Exit status a command's callback sets (0 when everything was processed).
+int& ExitStatus();
+
+}  // namespace norvik::cli

@@ -1,0 +1,29 @@
+// norvik-cli: the engines on the command line.
+#include <cstdio>
+#include <exception>
+
+#include "classifier/fb/connection.h"
+#include "cli/cli_env.h"
+
+int main(int argc, char** argv) {
+  using namespace norvik::cli;
+  // The embedded engine reads our private configuration; no environment needed.
+  norvik::fb::UsePrivateConfig();
+  CliEnv env;
+  CLI::App app{"Norvik: checks and corrects Russian postal addresses against KLADR"};
+  app.require_subcommand(1);
+  app.add_option("--db", env.db_override, "Classifier database for this call (path, alias or host:path)");
+  app.add_flag("--yes,-y", env.op.assume_yes, "Answer yes to confirmations");
+  for (auto& [name, setup] : Commands()) setup(app, env);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const std::exception& e) {
+    env.op.EndProgress();
+    std::fprintf(stderr, "norvik-cli: %s\n", ToUtf8(e.what()).c_str());
+    return 1;
+  }
+  env.op.EndProgress();
+  return ExitStatus();
+}
