@@ -1,0 +1,65 @@
+// Fixture for tests that need the classifier: a session attached to the sample database
+// that the set-up builds from data/ with our own importer (build/sample/cladr.fdb).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classifier/fb/connection.h"
+#include "shell/operator.h"
+#include "shell/session.h"
+
+namespace norvik::test {
+
+// Records what the core tells the operator.
+class RecordingOperator : public Operator {
+ public:
+  std::vector<std::string> messages, memo, questions;
+  bool answer = true;
+  std::optional<std::string> password;  // what AskPassword returns
+  int password_asks = 0;
+  bool Confirm(std::string_view q) override { questions.emplace_back(q); return answer; }
+  void Message(std::string_view t) override { messages.emplace_back(t); }
+  void MemoLine(std::string_view t) override { memo.emplace_back(t); }
+  std::optional<std::string> AskPassword(std::string_view, std::string_view) override {
+    ++password_asks;
+    return password;
+  }
+};
+
+inline std::string SampleDbPath() { return NORVIK_SAMPLE_DB; }
+
+// A session connected to the sample database, one per test suite (connecting costs tens
+// of milliseconds). Tests must not rely on state left by another test: every engine call
+// starts from ClearLog and fresh run state.
+class SampleDb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+    if (!std::filesystem::exists(SampleDbPath()))
+      GTEST_FAIL() << "sample database missing: " << SampleDbPath()
+                   << " (run the set-up: scripts/setup.sh)";
+    op_ = std::make_unique<RecordingOperator>();
+    session_ = std::make_unique<Session>(*op_, (std::filesystem::temp_directory_path() /
+                                                "norvik-test-zuviduv.ini").string());
+    session_->settings.DBName = SampleDbPath();
+    session_->preset = Credentials{"SYSDBA", ""};
+    session_->ConnectDatabase();
+  }
+  static void TearDownTestSuite() {
+    session_.reset();
+    op_.reset();
+  }
+  void SetUp() override {
+    if (!session_ || !session_->Connected()) GTEST_SKIP() << "no sample database";
+  }
+  Session& S() { return *session_; }
+  Classifier& C() { return session_->Cls(); }
+  static inline std::unique_ptr<RecordingOperator> op_;
+  static inline std::unique_ptr<Session> session_;
+};
+
+}  // namespace norvik::test
