@@ -54,7 +54,7 @@ class SampleDb : public ::testing::Test {
     op_.reset();
   }
   void SetUp() override {
-    if (!session_ || !session_->Connected()) GTEST_SKIP() << "no sample database";
+    if (!session_ || !session_->Connected()) GTEST_FAIL() << "no connection to the sample database";
   }
   Session& S() { return *session_; }
   Classifier& C() { return session_->Cls(); }
