@@ -38,7 +38,7 @@ inline std::string SampleDbPath() { return NORVIK_SAMPLE_DB; }
 class SampleDb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+    fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");  // the build's own folder
     if (!std::filesystem::exists(SampleDbPath()))
       GTEST_FAIL() << "sample database missing: " << SampleDbPath()
                    << " (run the set-up: scripts/setup.sh)";

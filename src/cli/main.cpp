@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <exception>
 
-#include "classifier/fb/connection.h"
+#include "shell/engine_config.h"
 #include "cli/cli_env.h"
 
 int main(int argc, char** argv) {
   using namespace norvik::cli;
   // The embedded engine reads our private configuration; no environment needed.
-  norvik::fb::UsePrivateConfig();
+  norvik::ConfigureEmbeddedEngine();
   CliEnv env;
   CLI::App app{"Norvik: checks and corrects Russian postal addresses against KLADR"};
   app.require_subcommand(1);

@@ -18,8 +18,7 @@ namespace norvik::fb {
 // Points the engine at a private configuration folder (firebird.conf with Classic server
 // mode, databases.conf with the CLADR alias, intl/) and a private lock folder, unless the
 // environment already names them. Must run before the first attachment; later calls do
-// nothing. dir empty: the folder "firebird" beside the executable when it exists, else the
-// build's folder.
+// nothing, and so does an empty dir.
 void UsePrivateConfig(const std::string& dir = {});
 
 struct ConnectParams {
@@ -74,11 +73,14 @@ class Connection {
   struct Impl;
   Impl& impl() { return *impl_; }
 
-  // Statement cache: a prepared statement for sql in tra that no open cursor is using,
+  // Statement cache: a prepared statement for sql (prepared in tra) that no open cursor is using,
   // prepared at most once per SQL text and kept for the life of the attachment (a second
   // one is prepared only while the first is busy). Release gives it back.
-  PreparedStatement* Acquire(const std::string& sql);
+  PreparedStatement* Acquire(const std::string& sql, Transaction& tra);
   void Release(PreparedStatement* st);
+  void* AttachmentHandle();  // Firebird::IAttachment*, nullptr when closed
+  void Register(class Query* q);
+  void Unregister(class Query* q);
 
  private:
   std::unique_ptr<Impl> impl_;

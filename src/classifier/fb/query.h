@@ -14,6 +14,8 @@
 
 namespace norvik::fb {
 
+struct Slot;
+
 class Query {
  public:
   // tra: the transaction to run in; nullptr = the connection's read transaction.
@@ -48,6 +50,14 @@ class Query {
   // Closes the cursor; the SQL text and parameters stay. Never throws.
   void Close();
   bool Active() const { return open_; }
+  // The plan the engine chose for the current SQL (prepares it when needed).
+  std::string Plan();
+  // Rows changed by the last executed statement (insert, update, delete).
+  uint64_t AffectedRows();
+
+  // Called by the connection before it detaches: drops the cursor and the statement
+  // without touching the engine objects again. Never throws.
+  void Forget();
 
   int FieldCount() const;
   std::string FieldName(int col) const;  // 1-based
@@ -79,6 +89,8 @@ class Query {
   bool open_ = false;
   bool eof_ = true;
   void Fetch();
+  void Bind(std::vector<unsigned char>& buf);
+  const Slot& OutSlot(int col) const;
   int Col(std::string_view name) const;
 };
 

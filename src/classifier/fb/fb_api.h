@@ -1,0 +1,63 @@
+// Internal to the Firebird layer: the OO API objects behind Connection and Query.
+#pragma once
+#include <firebird/Interface.h>
+
+#include <string>
+#include <vector>
+
+#include "classifier/fb/error.h"
+
+namespace norvik::fb {
+
+Firebird::IMaster* Master();
+
+// Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
+// the client's formatted message.
+template <class F>
+auto Call(F&& f) {
+  Firebird::ThrowStatusWrapper status(Master()->getStatus());
+  try {
+    if constexpr (std::is_void_v<decltype(f(&status))>) {
+      f(&status);
+      status.dispose();
+    } else {
+      auto r = f(&status);
+      status.dispose();
+      return r;
+    }
+  } catch (const Firebird::FbException& e) {
+    char buf[1024];
+    Master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+    status.dispose();
+    throw Error(buf);
+  }
+}
+
+// One field of a message (input parameters or output columns).
+struct Slot {
+  std::string name;  // column alias, upper case as the engine gives it
+  unsigned type = 0;
+  int sub_type = 0;
+  int scale = 0;
+  unsigned length = 0;
+  unsigned charset = 0;
+  unsigned offset = 0;
+  unsigned null_offset = 0;
+};
+
+// A prepared statement with its message layouts. Owned by the connection's cache.
+class PreparedStatement {
+ public:
+  std::string sql;
+  Firebird::IStatement* stmt = nullptr;
+  Firebird::IMessageMetadata* in_meta = nullptr;   // coerced: texts VARYING, integers INT64
+  Firebird::IMessageMetadata* out_meta = nullptr;
+  unsigned in_length = 0, out_length = 0;
+  unsigned type = 0;  // isc_info_sql_stmt_*
+  bool has_cursor = false;
+  std::vector<Slot> in, out;
+  bool busy = false;
+  ~PreparedStatement();
+};
+
+}  // namespace norvik::fb

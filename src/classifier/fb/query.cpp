@@ -1,0 +1,421 @@
+#include "classifier/fb/query.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "classifier/fb/fb_api.h"
+
+namespace norvik::fb {
+
+using namespace Firebird;
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return r;
+}
+
+// Replaces ?NAME markers (outside quoted literals and comments) by plain ?, collecting the
+// names in order; a plain ? gives an empty name.
+std::string ParseParams(const std::string& sql, std::vector<std::string>& names) {
+  std::string out;
+  out.reserve(sql.size());
+  size_t i = 0, n = sql.size();
+  while (i < n) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      size_t j = i + 1;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+          break;
+        }
+        ++j;
+      }
+      out.append(sql, i, std::min(n, j + 1) - i);
+      i = j + 1;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      size_t j = sql.find('\n', i);
+      if (j == std::string::npos) j = n;
+      out.append(sql, i, j - i);
+      i = j;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t j = sql.find("*/", i + 2);
+      j = (j == std::string::npos) ? n : j + 2;
+      out.append(sql, i, j - i);
+      i = j;
+    } else if (c == '?') {
+      size_t j = i + 1;
+      while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+      names.push_back(Upper(std::string_view(sql).substr(i + 1, j - i - 1)));
+      out.push_back('?');
+      i = j;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool ParseInt64(std::string_view t, int64_t& v) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size() && !t.empty();
+}
+
+std::string ScaledToString(int64_t v, int scale) {
+  if (scale >= 0) {
+    std::string s = std::to_string(v);
+    if (v != 0) s.append(scale, '0');
+    return s;
+  }
+  bool neg = v < 0;
+  uint64_t u = neg ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  std::string digits = std::to_string(u);
+  size_t frac = size_t(-scale);
+  if (digits.size() <= frac) digits.insert(0, frac - digits.size() + 1, '0');
+  digits.insert(digits.size() - frac, ".");
+  return (neg ? "-" : "") + digits;
+}
+
+}  // namespace
+
+Query::Query(Connection& conn, Transaction* tra) : conn_(conn), tra_(tra) {
+  conn_.Register(this);
+}
+
+Query::~Query() {
+  Close();
+  conn_.Release(st_);
+  conn_.Unregister(this);
+}
+
+void Query::Forget() {
+  // The engine objects die with the attachment; forget them without another call.
+  if (cursor_) static_cast<IResultSet*>(cursor_)->release();
+  cursor_ = nullptr;
+  st_ = nullptr;
+  open_ = false;
+  eof_ = true;
+}
+
+void Query::SetSQL(std::string sql) {
+  Close();
+  if (sql == sql_ && !fb_sql_.empty()) {
+    std::fill(value_kinds_.begin(), value_kinds_.end(), 0);
+    return;
+  }
+  conn_.Release(st_);
+  st_ = nullptr;
+  std::vector<std::string> names;
+  fb_sql_ = ParseParams(sql, names);
+  sql_ = std::move(sql);
+  params_.clear();
+  for (auto& n : names) params_.push_back(Param{n});
+  values_.assign(params_.size(), {});
+  value_kinds_.assign(params_.size(), 0);
+}
+
+void Query::SetParam(std::string_view name, std::string_view value) {
+  std::string up = Upper(name);
+  bool any = false;
+  for (size_t i = 0; i < params_.size(); ++i)
+    if (params_[i].name == up) {
+      values_[i].assign(value);
+      value_kinds_[i] = 1;
+      any = true;
+    }
+  if (!any) throw Error(fmt::format("no parameter {} in: {}", up, sql_));
+}
+
+void Query::SetParam(std::string_view name, int64_t value) {
+  std::string up = Upper(name);
+  bool any = false;
+  for (size_t i = 0; i < params_.size(); ++i)
+    if (params_[i].name == up) {
+      values_[i] = std::to_string(value);
+      value_kinds_[i] = 2;
+      any = true;
+    }
+  if (!any) throw Error(fmt::format("no parameter {} in: {}", up, sql_));
+}
+
+void Query::SetParam(int pos, std::string_view value) {
+  if (pos < 1 || size_t(pos) > params_.size())
+    throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
+  values_[pos - 1].assign(value);
+  value_kinds_[pos - 1] = 1;
+}
+
+void Query::SetParam(int pos, int64_t value) {
+  if (pos < 1 || size_t(pos) > params_.size())
+    throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
+  values_[pos - 1] = std::to_string(value);
+  value_kinds_[pos - 1] = 2;
+}
+
+void Query::SetParamNull(int pos) {
+  if (pos < 1 || size_t(pos) > params_.size())
+    throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
+  value_kinds_[pos - 1] = 0;
+}
+
+void Query::Bind(std::vector<unsigned char>& buf) {
+  buf.assign(st_->in_length, 0);
+  if (st_->in.size() != params_.size())
+    throw Error(fmt::format("the statement has {} parameters, the text {}: {}", st_->in.size(),
+                            params_.size(), sql_));
+  for (size_t i = 0; i < st_->in.size(); ++i) {
+    const Slot& sl = st_->in[i];
+    int16_t* null_flag = reinterpret_cast<int16_t*>(&buf[sl.null_offset]);
+    if (value_kinds_[i] == 0) {
+      *null_flag = -1;
+      continue;
+    }
+    *null_flag = 0;
+    const std::string& v = values_[i];
+    if (sl.type == SQL_INT64) {
+      int64_t n = 0;
+      if (!ParseInt64(v, n))
+        throw Error(fmt::format("parameter {}: \"{}\" is not an integer", i + 1, v));
+      std::memcpy(&buf[sl.offset], &n, sizeof n);
+    } else {  // SQL_VARYING
+      if (v.size() > sl.length)
+        throw Error(fmt::format("parameter {}: value longer than {} bytes", i + 1, sl.length));
+      uint16_t len = uint16_t(v.size());
+      std::memcpy(&buf[sl.offset], &len, sizeof len);
+      std::memcpy(&buf[sl.offset + sizeof len], v.data(), v.size());
+    }
+  }
+}
+
+void Query::Execute() {
+  Close();
+  if (fb_sql_.empty()) throw Error("no SQL text to execute");
+  if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
+  std::vector<unsigned char> in;
+  Bind(in);
+  ITransaction* tra =
+      static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
+  auto start = std::chrono::steady_clock::now();
+  row_.assign(st_->out_length, 0);
+  if (st_->has_cursor) {
+    cursor_ = Call([&](ThrowStatusWrapper* s) {
+      return st_->stmt->openCursor(s, tra, st_->in_meta, in.data(), st_->out_meta, 0);
+    });
+    open_ = true;
+    Fetch();
+  } else {
+    Call([&](ThrowStatusWrapper* s) {
+      st_->stmt->execute(s, tra, st_->in_meta, in.data(), st_->out_meta,
+                         st_->out.empty() ? nullptr : row_.data());
+    });
+    open_ = true;
+    eof_ = st_->out.empty();  // an executed procedure gives its one row of outputs
+  }
+  if (conn_.Trace())
+    conn_.Trace()(sql_, std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - start));
+}
+
+void Query::Fetch() {
+  auto* rs = static_cast<IResultSet*>(cursor_);
+  int r = Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); });
+  eof_ = (r != IStatus::RESULT_OK);
+}
+
+bool Query::Eof() const { return !open_ || eof_; }
+
+void Query::Next() {
+  if (!open_ || eof_) return;
+  if (!cursor_) {
+    eof_ = true;
+    return;
+  }
+  Fetch();
+}
+
+void Query::Close() {
+  if (cursor_) {
+    auto* rs = static_cast<IResultSet*>(cursor_);
+    try {
+      Call([&](ThrowStatusWrapper* s) { rs->close(s); });  // releases on success
+    } catch (const Error&) {
+      rs->release();
+    }
+    cursor_ = nullptr;
+  }
+  open_ = false;
+  eof_ = true;
+}
+
+std::string Query::Plan() {
+  if (fb_sql_.empty()) return {};
+  if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
+  return Call([&](ThrowStatusWrapper* s) {
+    const char* p = st_->stmt->getPlan(s, false);
+    return std::string(p ? p : "");
+  });
+}
+
+uint64_t Query::AffectedRows() {
+  if (!st_) return 0;
+  return Call([&](ThrowStatusWrapper* s) { return st_->stmt->getAffectedRecords(s); });
+}
+
+int Query::FieldCount() const { return st_ ? int(st_->out.size()) : 0; }
+
+std::string Query::FieldName(int col) const { return OutSlot(col).name; }
+
+int Query::FieldIndex(std::string_view name) const {
+  if (!st_) return 0;
+  std::string up = Upper(name);
+  for (size_t i = 0; i < st_->out.size(); ++i)
+    if (st_->out[i].name == up) return int(i) + 1;
+  return 0;
+}
+
+int Query::Col(std::string_view name) const {
+  int c = FieldIndex(name);
+  if (c == 0) throw Error(fmt::format("no column {} in: {}", Upper(name), sql_));
+  return c;
+}
+
+const Slot& Query::OutSlot(int col) const {
+  if (!st_ || col < 1 || size_t(col) > st_->out.size())
+    throw Error(fmt::format("no column {} in: {}", col, sql_));
+  return st_->out[col - 1];
+}
+
+bool Query::IsNull(int col) const {
+  const Slot& sl = OutSlot(col);
+  if (Eof()) throw Error("no current row: " + sql_);
+  return *reinterpret_cast<const int16_t*>(&row_[sl.null_offset]) != 0;
+}
+
+std::string Query::Str(int col) const {
+  const Slot& sl = OutSlot(col);
+  if (IsNull(col)) return {};
+  const unsigned char* p = &row_[sl.offset];
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  switch (sl.type) {
+    case SQL_VARYING: {
+      uint16_t len;
+      std::memcpy(&len, p, sizeof len);
+      return trim(std::string(reinterpret_cast<const char*>(p + 2), len));
+    }
+    case SQL_TEXT:
+      return trim(std::string(reinterpret_cast<const char*>(p), sl.length));
+    case SQL_SHORT: {
+      int16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return ScaledToString(v, sl.scale);
+    }
+    case SQL_LONG: {
+      int32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return ScaledToString(v, sl.scale);
+    }
+    case SQL_INT64: {
+      int64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return ScaledToString(v, sl.scale);
+    }
+    case SQL_FLOAT: {
+      float v;
+      std::memcpy(&v, p, sizeof v);
+      return fmt::format("{}", v);
+    }
+    case SQL_DOUBLE: {
+      double v;
+      std::memcpy(&v, p, sizeof v);
+      return fmt::format("{}", v);
+    }
+    case SQL_BOOLEAN:
+      return *p ? "TRUE" : "FALSE";
+    case SQL_TYPE_DATE: {
+      ISC_DATE d;
+      std::memcpy(&d, p, sizeof d);
+      unsigned y, m, dd;
+      Master()->getUtilInterface()->decodeDate(d, &y, &m, &dd);
+      return fmt::format("{:02}.{:02}.{:04}", dd, m, y);
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME t;
+      std::memcpy(&t, p, sizeof t);
+      unsigned h, mi, s, f;
+      Master()->getUtilInterface()->decodeTime(t, &h, &mi, &s, &f);
+      return fmt::format("{:02}:{:02}:{:02}", h, mi, s);
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP ts;
+      std::memcpy(&ts, p, sizeof ts);
+      unsigned y, m, dd, h, mi, s, f;
+      Master()->getUtilInterface()->decodeDate(ts.timestamp_date, &y, &m, &dd);
+      Master()->getUtilInterface()->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+      return fmt::format("{:02}.{:02}.{:04} {:02}:{:02}:{:02}", dd, m, y, h, mi, s);
+    }
+    case SQL_BLOB: {
+      ISC_QUAD id;
+      std::memcpy(&id, p, sizeof id);
+      ITransaction* tra =
+          static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
+      IAttachment* att = static_cast<IAttachment*>(conn_.AttachmentHandle());
+      std::string out;
+      IBlob* blob = Call([&](ThrowStatusWrapper* s) {
+        return att->openBlob(s, tra, &id, 0, nullptr);
+      });
+      char buf[4096];
+      for (;;) {
+        unsigned got = 0;
+        int r = Call([&](ThrowStatusWrapper* s) { return blob->getSegment(s, sizeof buf, buf, &got); });
+        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+        out.append(buf, got);
+      }
+      Call([&](ThrowStatusWrapper* s) { blob->close(s); });
+      return out;
+    }
+    default:
+      throw Error(fmt::format("column {} has a type this program cannot read", sl.name));
+  }
+}
+
+std::string Query::Str(std::string_view name) const { return Str(Col(name)); }
+
+int64_t Query::Int64(int col) const {
+  const Slot& sl = OutSlot(col);
+  if (IsNull(col)) return 0;
+  const unsigned char* p = &row_[sl.offset];
+  if (sl.scale == 0) {
+    switch (sl.type) {
+      case SQL_SHORT: { int16_t v; std::memcpy(&v, p, sizeof v); return v; }
+      case SQL_LONG: { int32_t v; std::memcpy(&v, p, sizeof v); return v; }
+      case SQL_INT64: { int64_t v; std::memcpy(&v, p, sizeof v); return v; }
+      default: break;
+    }
+  }
+  std::string t = Str(col);
+  int64_t v = 0;
+  if (!ParseInt64(t, v))
+    throw Error(fmt::format("column {}: \"{}\" is not an integer", sl.name, t));
+  return v;
+}
+
+int32_t Query::Int(int col) const { return int32_t(Int64(col)); }
+int32_t Query::Int(std::string_view name) const { return Int(Col(name)); }
+
+}  // namespace norvik::fb

@@ -1,0 +1,123 @@
+#include "cli/cli_env.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+#include "text/utf8_cp1251.h"
+
+namespace norvik::cli {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+
+}  // namespace
+
+std::string ToCp1251(std::string_view utf8) {
+  std::string bad;
+  auto r = Utf8ToCp1251(utf8, &bad);
+  if (!r) throw std::runtime_error(bad);
+  return *r;
+}
+
+std::string ToUtf8(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
+
+TerminalOperator::TerminalOperator() {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TerminalOperator::Confirm(std::string_view question) {
+  EndProgress();
+  std::fprintf(stderr, "%s [y/N] ", ToUtf8(question).c_str());
+  if (assume_yes) {
+    std::fprintf(stderr, "y\n");
+    return true;
+  }
+  if (!isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "\n(no terminal to answer: taken as no; use --yes)\n");
+    return false;
+  }
+  std::string answer;
+  std::getline(std::cin, answer);
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+void TerminalOperator::Message(std::string_view text) {
+  EndProgress();
+  std::fprintf(stderr, "%s\n", ToUtf8(text).c_str());
+}
+
+void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t total) {
+  if (!isatty(STDERR_FILENO)) return;
+  constexpr int kWidth = 30;
+  int filled = total > 0 ? int(std::min<int64_t>(kWidth, done * kWidth / total)) : 0;
+  std::string bar(size_t(filled), '#');
+  bar.append(size_t(kWidth - filled), '.');
+  std::fprintf(stderr, "\r[%s] %s ", bar.c_str(), ToUtf8(text).c_str());
+  std::fflush(stderr);
+  progress_shown_ = true;
+}
+
+void TerminalOperator::EndProgress() {
+  if (progress_shown_) std::fprintf(stderr, "\n");
+  progress_shown_ = false;
+}
+
+bool TerminalOperator::ProcessPendingInput() { return g_interrupted != 0; }
+
+void TerminalOperator::MemoLine(std::string_view text) {
+  EndProgress();
+  std::printf("%s\n", ToUtf8(text).c_str());
+}
+
+std::optional<std::string> TerminalOperator::AskPassword(std::string_view database,
+                                                         std::string_view user) {
+  EndProgress();
+  if (!isatty(STDIN_FILENO)) return std::nullopt;
+  std::fprintf(stderr, "Password for %s on %s: ", ToUtf8(user).c_str(), ToUtf8(database).c_str());
+  std::fflush(stderr);
+  termios old {};
+  tcgetattr(STDIN_FILENO, &old);
+  termios quiet = old;
+  quiet.c_lflag &= ~tcflag_t(ECHO);
+  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  std::string password;
+  bool ok = bool(std::getline(std::cin, password));
+  tcsetattr(STDIN_FILENO, TCSANOW, &old);
+  std::fprintf(stderr, "\n");
+  if (!ok) return std::nullopt;
+  return ToCp1251(password);
+}
+
+Session& CliEnv::GetSession() {
+  if (!session_) {
+    session_ = std::make_unique<Session>(op);
+    if (!db_override.empty()) session_->settings.DBName = ToCp1251(db_override).substr(0, kDBNameWidth);
+  }
+  return *session_;
+}
+
+std::vector<std::pair<std::string, CommandSetup>>& Commands() {
+  static std::vector<std::pair<std::string, CommandSetup>> commands;
+  return commands;
+}
+
+Registrar::Registrar(std::string name, CommandSetup setup) {
+  Commands().emplace_back(std::move(name), std::move(setup));
+}
+
+int& ExitStatus() {
+  static int status = 0;
+  return status;
+}
+
+}  // namespace norvik::cli
