@@ -5,6 +5,26 @@
 // Errors: every failure (missing file, malformed or truncated header or record, unknown
 // field, bad value for a field, write failure) throws dbf::Error with a message naming the
 // file and, where there is one, the field. Nothing here aborts on bad input.
+//
+// Files read: version bytes 0x03 and 0x83 (dBase III, without and with memo), 0x04 and
+// 0x8B (dBase IV), 0xF5 (FoxPro with memo); field types C N F L D M. Any other version
+// byte or field type is refused when the table is opened.
+//
+// Damaged files are refused when opened, never read in part: a file shorter than its
+// header, a header length that does not fit the file or the field descriptors, a field
+// descriptor with a malformed name, an unknown type or an impossible length, a record
+// length smaller than its fields, and a record area shorter than the header's record
+// count says (the message gives the number of complete records found). Bytes after the
+// last counted record are ignored. The header's record count is trusted.
+//
+// Memo fields (M) are read from the memo file beside the table: name.dbt (dBase III or IV
+// layout, following the version byte) or name.fpt (FoxPro). A table whose memo file is
+// missing still opens; reading one of its memo fields throws. Memo fields cannot be
+// written, and Create does not make them.
+//
+// Writing: Post writes only the bytes of the one record being edited (an appended record
+// also gets the 0x1A end-of-file mark after it). Close then updates the header's record
+// count and last-update date (bytes 1..7) and nothing else; the language byte stays.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,7 +44,7 @@ class Error : public std::runtime_error {
 enum class CodePage { k866, k1251 };
 
 // Bytes with no counterpart in the other code page: 866 -> 1251 and 1251 -> 866 both map
-// such a byte to '?' (documented in dbf_codepage.h with the full tables).
+// such a byte to '?' (dbf_codepage.h lists them). Cyrillic letters, Ё ё and № round-trip.
 std::string Cp866ToCp1251(std::string_view s);
 std::string Cp1251ToCp866(std::string_view s);
 
@@ -52,14 +72,27 @@ class Field {
  public:
   const FieldDef& Def() const;
   const std::string& Name() const { return Def().name; }
-  bool IsNull() const;             // blank value
-  std::string AsString() const;    // cp1251 text, trailing blanks trimmed (C); numbers as written
-  int64_t AsInteger() const;       // 0 for a blank value; throws for a non-number
-  double AsFloat() const;
-  // Writes into the record being edited (throws unless Table::Edit is active).
-  // Text longer than the field is cut; a number that does not fit throws.
+  // Blank value: all blanks (C, N, F, D, M), blank or '?' (L), "00000000" (D), block 0 (M).
+  bool IsNull() const;
+  // cp1251 text. C: trailing blanks trimmed, leading ones kept. N, F: the number as
+  // written, without the blanks around it. L: "T" (T, t, Y, y), "F" (F, f, N, n), "" when
+  // null, any other byte as it is. D: YYYYMMDD, "" when null. M: the memo's text.
+  std::string AsString() const;
+  // The same text into out, reusing its storage (no allocation once it is large enough).
+  void ReadString(std::string& out) const;
+  // The number in the field's text: 0 for a null value; a fraction is rounded to the
+  // nearest integer (halves away from zero); throws for a text that is not a number or
+  // does not fit 64 bits. L gives 1 for true, 0 for false or null.
+  int64_t AsInteger() const;
+  double AsFloat() const;  // same rules, without the rounding
+  // Writes into the record being edited (throws unless Table::Edit or Append is active).
+  // C: text longer than the field is cut. N, F: the text must be a number; it is written
+  // right-aligned with the declared decimals (rounded, halves away from zero); a value
+  // whose digits do not fit the field throws and leaves the field as it was. L: T F Y N ?
+  // in either case (Y is written T, N is written F). D: YYYYMMDD of a real day. An empty
+  // text writes a null (blank) value. M: throws.
   void SetString(std::string_view cp1251);
-  void SetInteger(int64_t v);
+  void SetInteger(int64_t v);  // C: the decimal text, which must fit; L: 0 = F, other = T
   void SetNull();
  private:
   friend class Table;
@@ -82,30 +115,37 @@ class Table {
   // byte (0x26 for 866, 0xC9 for 1251). Throws when the file exists unless overwrite.
   void Create(const std::string& path, const std::vector<FieldDef>& fields,
               CodePage cp = CodePage::k866, bool overwrite = false);
-  void Close();  // writes the header's record count and date when changed; never throws
+  // Writes the header's record count and date when records were written; a pending edit
+  // is dropped. Never throws.
+  void Close();
   bool IsOpen() const;
   const std::string& Path() const;
 
-  // Walk over records that are not deleted.
+  // Walk over records that are not deleted (deletion flag '*'). Records are read from
+  // the file many at a time. Moving while a record is being edited posts it first.
   void First();
   void Next();
   bool Eof() const;
   int64_t RecordCount() const;  // records in the file, deleted ones included
-  int64_t RecNo() const;        // 1-based physical number of the current record
+  int64_t RecNo() const;        // 1-based physical number of the current record; 0 at Eof
 
   int FieldCount() const;
   Field FieldAt(int index);                     // 0-based
-  Field FieldByName(std::string_view name);     // throws Error when missing
-  std::optional<Field> FindField(std::string_view name);  // case-insensitive
+  // Names compare case-insensitively (Latin and Cyrillic letters). Names stored in the
+  // table's code page are translated to cp1251 like text.
+  Field FieldByName(std::string_view name);     // throws Error naming field and file
+  std::optional<Field> FindField(std::string_view name);
   std::vector<std::string> FieldNames() const;  // table order
   std::vector<FieldDef>& Fields();              // display_width may be changed
 
-  // In-place editing of the current record.
+  // In-place editing of the current record. Edit while editing does nothing; Edit at Eof
+  // or on a table opened read only throws.
   void Edit();
-  void Post();    // writes the record back to its place in the file
-  void Cancel();  // drops the pending changes
+  void Post();    // writes the record back to its place in the file (nothing else)
+  void Cancel();  // drops the pending changes (an appended record is not added)
   bool Editing() const;
-  // Appends a new blank record and starts editing it; Post writes it.
+  // Appends a new blank record and starts editing it; Post writes it after the last
+  // record and makes it the current one. Throws while another edit is pending.
   void Append();
 
   struct Impl;

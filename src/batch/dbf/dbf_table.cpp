@@ -1,0 +1,793 @@
+// The DBF table: header and field descriptors, the record walk, field values, in-place
+// editing and appending. The file rules are described in dbf_table.h.
+#include "batch/dbf/dbf_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "batch/dbf/dbf_codepage.h"
+#include "batch/dbf/dbf_memo.h"
+#include "batch/dbf/dbf_values.h"
+
+namespace norvik::dbf {
+namespace {
+
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kDescriptorSize = 32;
+constexpr unsigned char kDescriptorEnd = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kDeleted = '*';
+// Records are read in blocks of about this many bytes (at least one record).
+constexpr size_t kReadBlockBytes = 256 * 1024;
+constexpr int kMaxCreateFields = 255;
+
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) {
+  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+void PutLe16(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void PutLe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// 0 when all n bytes were read, else errno (or EIO for a short read at the end).
+int ReadFull(int fd, void* buf, size_t n, uint64_t off) {
+  auto* p = static_cast<char*>(buf);
+  while (n > 0) {
+    ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) return EIO;
+    p += r;
+    n -= static_cast<size_t>(r);
+    off += static_cast<uint64_t>(r);
+  }
+  return 0;
+}
+
+int WriteFull(int fd, const void* buf, size_t n, uint64_t off) {
+  auto* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t r = ::pwrite(fd, p, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) return EIO;
+    p += r;
+    n -= static_cast<size_t>(r);
+    off += static_cast<uint64_t>(r);
+  }
+  return 0;
+}
+
+// Case folding for names in cp1251: Latin a..z, Cyrillic а..я and ё.
+unsigned char FoldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c >= 0xE0) return static_cast<unsigned char>(c - 32);
+  if (c == 0xB8) return 0xA8;
+  return c;
+}
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool IsTextBlank(std::string_view raw) { return detail::TrimBlanks(raw).empty(); }
+
+std::string TypeText(unsigned char t) {
+  if (t >= 0x21 && t < 0x7F) return fmt::format("'{}' (0x{:02X})", static_cast<char>(t), t);
+  return fmt::format("0x{:02X}", t);
+}
+
+// The memo file beside path: same name, extension ext in the case of the table's own
+// extension first, then in the other case.
+std::vector<std::string> MemoCandidates(const std::string& path, const char* lower_ext) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  std::string base = has_ext ? path.substr(0, dot) : path;
+  std::string lower = lower_ext, upper = lower_ext;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  bool upper_first = has_ext && std::any_of(path.begin() + static_cast<std::ptrdiff_t>(dot), path.end(),
+                                            [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (upper_first) return {base + upper, base + lower};
+  return {base + lower, base + upper};
+}
+
+}  // namespace
+
+struct Table::Impl {
+  struct Layout {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    FieldType type = FieldType::kChar;
+    int decimals = 0;
+  };
+
+  int fd = -1;
+  std::string path;
+  bool read_only = false;
+  const unsigned char* to_1251 = Cp866To1251Table();
+  const unsigned char* from_1251 = Cp1251To866Table();
+  uint8_t version = 0;
+  uint32_t header_len = 0;
+  uint32_t record_len = 0;
+  int64_t count = 0;
+  std::vector<FieldDef> fields;
+  std::vector<Layout> layout;
+  std::vector<std::string> names;  // as read (cp1251), for look-ups
+
+  // The walk: cur is the 0-based physical index of the current record, -1 at Eof.
+  int64_t cur = -1;
+  std::vector<char> block;  // records block_first .. block_first + block_n - 1
+  int64_t block_first = 0;
+  int64_t block_n = 0;
+  int64_t block_cap = 1;
+
+  bool editing = false;
+  bool appending = false;
+  int64_t before_append = -1;
+  std::vector<char> edit;
+  bool dirty = false;
+
+  bool has_memo = false;
+  detail::MemoFile memo;
+  std::string memo_missing;  // the memo file looked for, when it is not there
+
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  Error Fail(std::string_view what) const { return Error(fmt::format("{}: {}", path, what)); }
+  Error FieldFail(int index, std::string_view what) const {
+    return Error(fmt::format("{}: field {}: {}", path, fields[index].name, what));
+  }
+  void RequireOpen() const {
+    if (fd < 0) throw Error("DBF table is not open");
+  }
+
+  const Layout& At(int index) const {
+    RequireOpen();
+    if (index < 0 || index >= static_cast<int>(layout.size()))
+      throw Fail(fmt::format("no field number {} (the table has {})", index, layout.size()));
+    return layout[index];
+  }
+
+  void Load(int64_t i) {
+    if (i >= block_first && i < block_first + block_n) return;
+    int64_t n = std::min<int64_t>(block_cap, count - i);
+    size_t bytes = static_cast<size_t>(n) * record_len;
+    if (block.size() < bytes) block.resize(bytes);
+    block_n = 0;
+    int e = ReadFull(fd, block.data(), bytes, header_len + static_cast<uint64_t>(i) * record_len);
+    if (e != 0)
+      throw Fail(fmt::format("record {} cannot be read: {}", i + 1,
+                             e == EIO ? "the file is shorter than its header says" : std::strerror(e)));
+    block_first = i;
+    block_n = n;
+  }
+
+  void SeekFrom(int64_t i) {
+    for (; i < count; ++i) {
+      Load(i);
+      if (block[static_cast<size_t>(i - block_first) * record_len] != kDeleted) {
+        cur = i;
+        return;
+      }
+    }
+    cur = -1;
+  }
+
+  const char* Record() const {
+    if (editing) return edit.data();
+    return block.data() + static_cast<size_t>(cur - block_first) * record_len;
+  }
+
+  // The field's bytes in the current record.
+  std::string_view Raw(int index) const {
+    const Layout& l = At(index);
+    if (!editing && cur < 0) throw FieldFail(index, "no current record (end of table)");
+    return std::string_view(Record() + l.offset, l.length);
+  }
+
+  char* Writable(int index) {
+    const Layout& l = At(index);
+    if (!editing) throw FieldFail(index, "the record is not being edited");
+    return edit.data() + l.offset;
+  }
+
+  // Memo block number; nullopt when the field holds something else.
+  std::optional<uint64_t> MemoBlock(std::string_view raw) const {
+    if (raw.size() == 4) return Le32(reinterpret_cast<const unsigned char*>(raw.data()));
+    std::string_view t = detail::TrimBlanks(raw);
+    uint64_t v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return v;
+  }
+
+  void Translate(std::string_view raw, std::string& out) const {
+    out.resize(raw.size());
+    TranslateBytes(to_1251, raw.data(), out.data(), raw.size());
+  }
+
+  void ReadText(int index, std::string& out) const {
+    std::string_view raw = Raw(index);
+    const Layout& l = layout[index];
+    switch (l.type) {
+      case FieldType::kChar:
+        Translate(detail::TrimTrailingBlanks(raw), out);
+        return;
+      case FieldType::kNumeric:
+      case FieldType::kFloat:
+        out.assign(detail::TrimBlanks(raw));
+        return;
+      case FieldType::kLogical:
+        switch (raw[0]) {
+          case 'T': case 't': case 'Y': case 'y': out.assign("T"); return;
+          case 'F': case 'f': case 'N': case 'n': out.assign("F"); return;
+          case ' ': case '?': case '\0': out.clear(); return;
+          default: Translate(raw, out); return;
+        }
+      case FieldType::kDate: {
+        std::string_view t = detail::TrimBlanks(raw);
+        if (t == "00000000") t = {};
+        Translate(t, out);
+        return;
+      }
+      case FieldType::kMemo: {
+        auto b = MemoBlock(raw);
+        if (!b) throw FieldFail(index, "the memo block number is not a number");
+        if (*b == 0) {
+          out.clear();
+          return;
+        }
+        if (!memo.IsOpen())
+          throw FieldFail(index, fmt::format("the memo file {} is missing", memo_missing));
+        Translate(memo.Read(*b), out);
+        return;
+      }
+    }
+  }
+
+  bool IsNull(int index) const {
+    std::string_view raw = Raw(index);
+    switch (layout[index].type) {
+      case FieldType::kLogical:
+        return raw[0] == ' ' || raw[0] == '?' || raw[0] == '\0';
+      case FieldType::kDate:
+        return IsTextBlank(raw) || detail::TrimBlanks(raw) == "00000000";
+      case FieldType::kMemo: {
+        auto b = MemoBlock(raw);
+        return b && *b == 0;
+      }
+      default:
+        return IsTextBlank(raw);
+    }
+  }
+
+  [[noreturn]] void NotANumber(int index, std::string_view raw, detail::Parse r) const {
+    std::string text;
+    Translate(detail::TrimBlanks(raw), text);
+    if (r == detail::Parse::kOverflow)
+      throw FieldFail(index, fmt::format("\"{}\" is out of range", text));
+    throw FieldFail(index, fmt::format("\"{}\" is not a number", text));
+  }
+
+  int64_t ReadInteger(int index) const {
+    std::string_view raw = Raw(index);
+    switch (layout[index].type) {
+      case FieldType::kLogical:
+        switch (raw[0]) {
+          case 'T': case 't': case 'Y': case 'y': return 1;
+          case 'F': case 'f': case 'N': case 'n': case ' ': case '?': case '\0': return 0;
+          default: NotANumber(index, raw, detail::Parse::kBad);
+        }
+      case FieldType::kMemo:
+        throw FieldFail(index, "a memo field has no number value");
+      default: {
+        int64_t v = 0;
+        detail::Parse r = detail::ParseInteger(raw, v);
+        if (r == detail::Parse::kBlank) return 0;
+        if (r != detail::Parse::kOk) NotANumber(index, raw, r);
+        return v;
+      }
+    }
+  }
+
+  double ReadFloat(int index) const {
+    const Layout& l = At(index);
+    if (l.type == FieldType::kLogical) return static_cast<double>(ReadInteger(index));
+    std::string_view raw = Raw(index);
+    if (l.type == FieldType::kMemo) throw FieldFail(index, "a memo field has no number value");
+    double v = 0;
+    detail::Parse r = detail::ParseFloat(raw, v);
+    if (r == detail::Parse::kBlank) return 0;
+    if (r != detail::Parse::kOk) NotANumber(index, raw, r);
+    return v;
+  }
+
+  void WriteNumberResult(int index, detail::Format r, std::string_view shown) const {
+    if (r == detail::Format::kOk) return;
+    const Layout& l = layout[index];
+    if (r == detail::Format::kBad) throw FieldFail(index, fmt::format("\"{}\" is not a number", shown));
+    throw FieldFail(index, fmt::format("{} does not fit {}({},{})", shown,
+                                       static_cast<char>(l.type), l.length, l.decimals));
+  }
+
+  void WriteDate(int index, std::string_view text, char* dst) const {
+    std::string_view t = detail::TrimBlanks(text);
+    if (t.empty()) {
+      std::memset(dst, ' ', 8);
+      return;
+    }
+    if (!detail::ValidDate(t))
+      throw FieldFail(index, fmt::format("\"{}\" is not a date YYYYMMDD", t));
+    std::memcpy(dst, t.data(), 8);
+  }
+
+  void WriteString(int index, std::string_view text) {
+    char* dst = Writable(index);
+    const Layout& l = layout[index];
+    switch (l.type) {
+      case FieldType::kChar: {
+        size_t n = std::min<size_t>(text.size(), l.length);
+        TranslateBytes(from_1251, text.data(), dst, n);
+        std::memset(dst + n, ' ', l.length - n);
+        return;
+      }
+      case FieldType::kNumeric:
+      case FieldType::kFloat:
+        WriteNumberResult(index, detail::FormatNumber(text, static_cast<int>(l.length), l.decimals, dst),
+                          text);
+        return;
+      case FieldType::kLogical: {
+        std::string_view t = detail::TrimBlanks(text);
+        char c = t.size() == 1 ? t[0] : 'x';
+        if (t.empty()) c = ' ';
+        switch (c) {
+          case 'T': case 't': case 'Y': case 'y': *dst = 'T'; return;
+          case 'F': case 'f': case 'N': case 'n': *dst = 'F'; return;
+          case '?': case ' ': *dst = c; return;
+          default:
+            throw FieldFail(index, fmt::format("\"{}\" is not a logical value (T, F, Y, N or ?)", text));
+        }
+      }
+      case FieldType::kDate:
+        WriteDate(index, text, dst);
+        return;
+      case FieldType::kMemo:
+        throw FieldFail(index, "memo fields cannot be written");
+    }
+  }
+
+  void WriteInteger(int index, int64_t v) {
+    char* dst = Writable(index);
+    const Layout& l = layout[index];
+    char buf[24];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string_view text(buf, static_cast<size_t>(p - buf));
+    switch (l.type) {
+      case FieldType::kChar:
+        if (text.size() > l.length)
+          throw FieldFail(index, fmt::format("{} does not fit C({})", text, l.length));
+        WriteString(index, text);
+        return;
+      case FieldType::kNumeric:
+      case FieldType::kFloat:
+        WriteNumberResult(index, detail::FormatInteger(v, static_cast<int>(l.length), l.decimals, dst), text);
+        return;
+      case FieldType::kLogical:
+        *dst = v != 0 ? 'T' : 'F';
+        return;
+      case FieldType::kDate:
+        WriteDate(index, text, dst);
+        return;
+      case FieldType::kMemo:
+        throw FieldFail(index, "memo fields cannot be written");
+    }
+  }
+
+  void WriteNull(int index) {
+    char* dst = Writable(index);
+    std::memset(dst, ' ', layout[index].length);
+  }
+
+  void Post() {
+    RequireOpen();
+    if (!editing) throw Fail("no record is being edited");
+    if (appending) {
+      if (count >= int64_t{0xFFFFFFFF}) throw Fail("the table cannot hold more records");
+      std::vector<char> out(edit);
+      out.push_back(kEndOfFile);
+      uint64_t off = header_len + static_cast<uint64_t>(count) * record_len;
+      if (int e = WriteFull(fd, out.data(), out.size(), off); e != 0)
+        throw Fail(fmt::format("record {} could not be written: {}", count + 1, std::strerror(e)));
+      cur = count++;
+      if (block.size() < record_len) block.resize(record_len);
+      std::memcpy(block.data(), edit.data(), record_len);
+      block_first = cur;
+      block_n = 1;
+    } else {
+      uint64_t off = header_len + static_cast<uint64_t>(cur) * record_len;
+      if (int e = WriteFull(fd, edit.data(), record_len, off); e != 0)
+        throw Fail(fmt::format("record {} could not be written: {}", cur + 1, std::strerror(e)));
+      if (cur >= block_first && cur < block_first + block_n)
+        std::memcpy(block.data() + static_cast<size_t>(cur - block_first) * record_len, edit.data(),
+                    record_len);
+    }
+    editing = appending = false;
+    dirty = true;
+  }
+
+  void Cancel() {
+    if (!editing) return;
+    if (appending) cur = before_append;
+    editing = appending = false;
+  }
+
+  // Writes the header's date of last update and record count.
+  void WriteHeaderCounts() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    unsigned char h[7];
+    h[0] = static_cast<unsigned char>(std::clamp(tm.tm_year, 0, 255));
+    h[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+    h[2] = static_cast<unsigned char>(tm.tm_mday);
+    PutLe32(h + 3, static_cast<uint32_t>(count));
+    WriteFull(fd, h, sizeof h, 1);
+  }
+
+  void ParseHeader(uint64_t file_size);
+  void ParseDescriptor(const unsigned char* d, int number, uint32_t& offset);
+};
+
+void Table::Impl::ParseHeader(uint64_t file_size) {
+  if (file_size < kHeaderSize)
+    throw Fail(fmt::format("not a DBF table: the file has {} bytes, fewer than a header needs",
+                           file_size));
+  unsigned char h[kHeaderSize];
+  if (int e = ReadFull(fd, h, kHeaderSize, 0); e != 0)
+    throw Fail(fmt::format("cannot read the header: {}", std::strerror(e)));
+  version = h[0];
+  switch (version) {
+    case 0x03: case 0x04: case 0x83: case 0x8B: case 0xF5: break;
+    default:
+      throw Fail(fmt::format("not a dBase III/IV table (version byte 0x{:02X})", version));
+  }
+  count = Le32(h + 4);
+  header_len = Le16(h + 8);
+  record_len = Le16(h + 10);
+  if (header_len < kHeaderSize + kDescriptorSize + 1)
+    throw Fail(fmt::format("header length {} is too small for a table with a field", header_len));
+  if (header_len > file_size)
+    throw Fail(fmt::format("header length {} runs past the end of the file ({} bytes)", header_len,
+                           file_size));
+  if (record_len < 2) throw Fail(fmt::format("record length {} is too small", record_len));
+
+  std::vector<unsigned char> hdr(header_len);
+  if (int e = ReadFull(fd, hdr.data(), header_len, 0); e != 0)
+    throw Fail(fmt::format("cannot read the header: {}", std::strerror(e)));
+  uint32_t offset = 1;  // byte 0 of a record is the deletion flag
+  size_t pos = kHeaderSize;
+  for (int number = 1;; ++number) {
+    if (pos >= header_len)
+      throw Fail(fmt::format("the field descriptors have no end mark within the header length {}",
+                             header_len));
+    if (hdr[pos] == kDescriptorEnd) break;
+    if (pos + kDescriptorSize > header_len)
+      throw Fail(fmt::format("field descriptor {} runs past the header length {}", number, header_len));
+    ParseDescriptor(hdr.data() + pos, number, offset);
+    pos += kDescriptorSize;
+  }
+  if (fields.empty()) throw Fail("the table has no fields");
+  if (offset > record_len)
+    throw Fail(fmt::format("record length {} is smaller than its fields need ({})", record_len, offset));
+  uint64_t data_end = header_len + static_cast<uint64_t>(count) * record_len;
+  if (data_end > file_size) {
+    uint64_t complete = (file_size - header_len) / record_len;
+    throw Fail(fmt::format(
+        "the file is truncated: the header counts {} records of {} bytes, the file holds {} "
+        "complete records",
+        count, record_len, complete));
+  }
+}
+
+void Table::Impl::ParseDescriptor(const unsigned char* d, int number, uint32_t& offset) {
+  size_t nl = 0;
+  while (nl < 11 && d[nl] != 0) ++nl;
+  if (nl == 0) throw Fail(fmt::format("field descriptor {} has an empty name", number));
+  for (size_t i = 0; i < nl; ++i)
+    if (d[i] < 0x21 || d[i] == 0x7F)
+      throw Fail(fmt::format("field descriptor {} has a malformed name", number));
+  std::string name;
+  Translate(std::string_view(reinterpret_cast<const char*>(d), nl), name);
+  unsigned char type = d[11];
+  uint32_t len = d[16];
+  int dec = d[17];
+  auto bad = [&](std::string_view what) {
+    return Fail(fmt::format("field {} (descriptor {}): {}", name, number, what));
+  };
+  auto bad_length = [&]() {
+    return bad(fmt::format("impossible length {} with {} decimals for type {}", len, dec,
+                           static_cast<char>(type)));
+  };
+  switch (type) {
+    case 'C':
+      // Text fields longer than 255 keep the high byte of the length in the decimals byte.
+      len |= static_cast<uint32_t>(dec) << 8;
+      dec = 0;
+      if (len == 0) throw bad_length();
+      break;
+    case 'N':
+    case 'F':
+      if (len == 0 || len > 32 || (dec != 0 && dec >= static_cast<int>(len))) throw bad_length();
+      break;
+    case 'L':
+      if (len != 1) throw bad_length();
+      dec = 0;
+      break;
+    case 'D':
+      if (len != 8) throw bad_length();
+      dec = 0;
+      break;
+    case 'M':
+      if (len != 10 && len != 4) throw bad_length();
+      dec = 0;
+      has_memo = true;
+      break;
+    default:
+      throw bad(fmt::format("type {} is not supported", TypeText(type)));
+  }
+  FieldDef def;
+  def.name = name;
+  def.type = static_cast<FieldType>(type);
+  def.length = static_cast<int>(len);
+  def.decimals = dec;
+  def.display_width = def.length;
+  fields.push_back(def);
+  layout.push_back(Layout{offset, len, def.type, dec});
+  names.push_back(name);
+  offset += len;
+}
+
+// ---- Field ----
+
+const FieldDef& Field::Def() const {
+  table_->impl_->At(index_);
+  return table_->impl_->fields[index_];
+}
+bool Field::IsNull() const { return table_->impl_->IsNull(index_); }
+std::string Field::AsString() const {
+  std::string s;
+  table_->impl_->ReadText(index_, s);
+  return s;
+}
+void Field::ReadString(std::string& out) const { table_->impl_->ReadText(index_, out); }
+int64_t Field::AsInteger() const { return table_->impl_->ReadInteger(index_); }
+double Field::AsFloat() const { return table_->impl_->ReadFloat(index_); }
+void Field::SetString(std::string_view cp1251) { table_->impl_->WriteString(index_, cp1251); }
+void Field::SetInteger(int64_t v) { table_->impl_->WriteInteger(index_, v); }
+void Field::SetNull() { table_->impl_->WriteNull(index_); }
+
+// ---- Table ----
+
+Table::Table() : impl_(std::make_unique<Impl>()) {}
+Table::~Table() { Close(); }
+
+void Table::Open(const std::string& path, CodePage cp, bool read_only) {
+  Close();
+  auto im = std::make_unique<Impl>();
+  im->path = path;
+  im->read_only = read_only;
+  if (cp == CodePage::k1251) {
+    static unsigned char identity[256];
+    static bool init = [] {
+      for (int i = 0; i < 256; ++i) identity[i] = static_cast<unsigned char>(i);
+      return true;
+    }();
+    (void)init;
+    im->to_1251 = im->from_1251 = identity;
+  }
+  im->fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (im->fd < 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) throw im->Fail("not a regular file");
+  im->ParseHeader(static_cast<uint64_t>(st.st_size));
+  im->block_cap = std::max<int64_t>(1, static_cast<int64_t>(kReadBlockBytes / im->record_len));
+  if (im->has_memo) {
+    detail::MemoKind kind = im->version == 0xF5            ? detail::MemoKind::kFpt
+                            : (im->version & 0x07) == 0x04 ? detail::MemoKind::kDbt4
+                                                           : detail::MemoKind::kDbt3;
+    auto candidates = MemoCandidates(path, kind == detail::MemoKind::kFpt ? ".fpt" : ".dbt");
+    for (const auto& c : candidates)
+      if (im->memo.Open(c, kind)) break;
+    if (!im->memo.IsOpen()) im->memo_missing = candidates.front();
+  }
+  im->SeekFrom(0);
+  impl_ = std::move(im);
+}
+
+void Table::Create(const std::string& path, const std::vector<FieldDef>& fields, CodePage cp,
+                   bool overwrite) {
+  Close();
+  auto fail = [&](std::string_view what) {
+    return Error(fmt::format("{}: cannot create the table: {}", path, what));
+  };
+  if (fields.empty()) throw fail("no fields given");
+  if (static_cast<int>(fields.size()) > kMaxCreateFields)
+    throw fail(fmt::format("{} fields given, at most {} allowed", fields.size(), kMaxCreateFields));
+  const uint32_t header_len = static_cast<uint32_t>(kHeaderSize + kDescriptorSize * fields.size() + 1);
+  std::vector<unsigned char> h(header_len + 1, 0);
+  std::vector<std::string> seen;
+  uint32_t offset = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    std::string name = f.name;
+    bool ok = !name.empty() && name.size() <= 10 &&
+              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z') || name[0] == '_');
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) ok = false;
+    }
+    if (!ok)
+      throw fail(fmt::format("field name \"{}\" is not 1 to 10 Latin letters, digits or _ "
+                             "starting with a letter",
+                             f.name));
+    for (const auto& s : seen)
+      if (s == name) throw fail(fmt::format("field name {} appears twice", name));
+    seen.push_back(name);
+    int len = f.length, dec = f.decimals;
+    auto bad = [&]() {
+      return fail(fmt::format("field {}: impossible length {} with {} decimals for type {}", name,
+                              f.length, f.decimals, static_cast<char>(f.type)));
+    };
+    switch (f.type) {
+      case FieldType::kChar:
+        if (len < 1 || len > 254 || dec != 0) throw bad();
+        break;
+      case FieldType::kNumeric:
+      case FieldType::kFloat:
+        if (len < 1 || len > 20 || dec < 0 || (dec != 0 && dec > len - 2)) throw bad();
+        break;
+      case FieldType::kLogical:
+        if (len == 0) len = 1;
+        if (len != 1 || dec != 0) throw bad();
+        break;
+      case FieldType::kDate:
+        if (len == 0) len = 8;
+        if (len != 8 || dec != 0) throw bad();
+        break;
+      case FieldType::kMemo:
+        throw fail(fmt::format("field {}: memo fields cannot be created", name));
+      default:
+        throw fail(fmt::format("field {}: unknown type", name));
+    }
+    unsigned char* d = h.data() + kHeaderSize + kDescriptorSize * i;
+    std::memcpy(d, name.data(), name.size());
+    d[11] = static_cast<unsigned char>(f.type);
+    PutLe32(d + 12, offset);
+    d[16] = static_cast<unsigned char>(len);
+    d[17] = static_cast<unsigned char>(dec);
+    offset += static_cast<uint32_t>(len);
+  }
+  if (offset > 0xFFFF) throw fail(fmt::format("records of {} bytes are too long", offset));
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h[0] = 0x03;
+  h[1] = static_cast<unsigned char>(std::clamp(tm.tm_year, 0, 255));
+  h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+  h[3] = static_cast<unsigned char>(tm.tm_mday);
+  PutLe16(h.data() + 8, header_len);
+  PutLe16(h.data() + 10, offset);
+  h[29] = LanguageByte(cp);
+  h[header_len - 1] = kDescriptorEnd;
+  h[header_len] = static_cast<unsigned char>(kEndOfFile);
+
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) throw fail("the file exists");
+    throw fail(std::strerror(errno));
+  }
+  int e = WriteFull(fd, h.data(), h.size(), 0);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) throw fail(std::strerror(e));
+  Open(path, cp, false);
+}
+
+void Table::Close() {
+  if (!impl_ || impl_->fd < 0) return;
+  impl_->editing = impl_->appending = false;
+  if (impl_->dirty && !impl_->read_only) impl_->WriteHeaderCounts();
+  impl_ = std::make_unique<Impl>();
+}
+
+bool Table::IsOpen() const { return impl_->fd >= 0; }
+const std::string& Table::Path() const { return impl_->path; }
+
+void Table::First() {
+  impl_->RequireOpen();
+  if (impl_->editing) impl_->Post();
+  impl_->SeekFrom(0);
+}
+
+void Table::Next() {
+  impl_->RequireOpen();
+  if (impl_->editing) impl_->Post();
+  if (impl_->cur >= 0) impl_->SeekFrom(impl_->cur + 1);
+}
+
+bool Table::Eof() const { return impl_->fd < 0 || (!impl_->editing && impl_->cur < 0); }
+int64_t Table::RecordCount() const { return impl_->count; }
+int64_t Table::RecNo() const {
+  if (impl_->appending) return impl_->count + 1;
+  return impl_->cur + 1;
+}
+
+int Table::FieldCount() const { return static_cast<int>(impl_->fields.size()); }
+
+Field Table::FieldAt(int index) {
+  impl_->At(index);
+  return Field(this, index);
+}
+
+std::optional<Field> Table::FindField(std::string_view name) {
+  impl_->RequireOpen();
+  for (size_t i = 0; i < impl_->names.size(); ++i)
+    if (NamesEqual(impl_->names[i], name)) return Field(this, static_cast<int>(i));
+  return std::nullopt;
+}
+
+Field Table::FieldByName(std::string_view name) {
+  if (auto f = FindField(name)) return *f;
+  throw impl_->Fail(fmt::format("no field named \"{}\"", name));
+}
+
+std::vector<std::string> Table::FieldNames() const { return impl_->names; }
+std::vector<FieldDef>& Table::Fields() { return impl_->fields; }
+
+void Table::Edit() {
+  impl_->RequireOpen();
+  if (impl_->read_only) throw impl_->Fail("the table is open read only");
+  if (impl_->editing) return;
+  if (impl_->cur < 0) throw impl_->Fail("no current record to edit (end of table)");
+  const char* r = impl_->Record();
+  impl_->edit.assign(r, r + impl_->record_len);
+  impl_->editing = true;
+  impl_->appending = false;
+}
+
+void Table::Post() { impl_->Post(); }
+void Table::Cancel() { impl_->Cancel(); }
+bool Table::Editing() const { return impl_->editing; }
+
+void Table::Append() {
+  impl_->RequireOpen();
+  if (impl_->read_only) throw impl_->Fail("the table is open read only");
+  if (impl_->editing) throw impl_->Fail("a record is already being edited");
+  impl_->edit.assign(impl_->record_len, ' ');
+  impl_->before_append = impl_->cur;
+  impl_->editing = impl_->appending = true;
+}
+
+}  // namespace norvik::dbf
