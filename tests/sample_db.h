@@ -2,6 +2,7 @@
 // that the set-up builds from data/ with our own importer (build/sample/cladr.fdb).
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -44,7 +45,7 @@ class SampleDb : public ::testing::Test {
                    << " (run the set-up: scripts/setup.sh)";
     op_ = std::make_unique<RecordingOperator>();
     session_ = std::make_unique<Session>(*op_, (std::filesystem::temp_directory_path() /
-                                                "norvik-test-zuviduv.ini").string());
+                                                ("norvik-test-zuviduv-" + std::to_string(getpid()) + ".ini")).string());
     session_->settings.DBName = SampleDbPath();
     session_->preset = Credentials{"SYSDBA", ""};
     session_->ConnectDatabase();

@@ -1,6 +1,8 @@
 // The Firebird layer on a scratch embedded database: binding, cursors, caching, text.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "classifier/fb/connection.h"
@@ -13,7 +15,7 @@ class FbLayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
-    path_ = (std::filesystem::temp_directory_path() / "norvik-fb-layer.fdb").string();
+    path_ = (std::filesystem::temp_directory_path() / ("norvik-fb-layer-" + std::to_string(getpid()) + ".fdb")).string();
     std::filesystem::remove(path_);
     conn_ = std::make_unique<Connection>();
     ConnectParams p;
@@ -144,7 +146,7 @@ TEST(FbLayerErrors, MissingDatabaseIsAnError) {
 
 TEST(FbLayerErrors, QueriesSurviveTheirConnectionClosing) {
   UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
-  auto path = (std::filesystem::temp_directory_path() / "norvik-fb-close.fdb").string();
+  auto path = (std::filesystem::temp_directory_path() / ("norvik-fb-close-" + std::to_string(getpid()) + ".fdb")).string();
   std::filesystem::remove(path);
   Connection c;
   ConnectParams p;

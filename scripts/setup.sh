@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Everything Norvik needs on a fresh Debian 12 machine: the packages, the build, the private
+# database engine folder and the sample classifier database. Idempotent: a second run
+# installs nothing, rebuilds only what changed and re-imports the sample only when its data
+# or the importer changed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+packages=(
+  g++ cmake make pkg-config
+  libgtest-dev              # unit tests
+  libcli11-dev              # command-line parsing of norvik-cli
+  libfmt-dev                # text formatting
+  firebird3.0-server-core   # the embedded database engine (no server is started)
+  firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
+  libfbclient2 firebird-dev # the client library and its OO API headers
+  python3-dbf               # independent DBF reader the interop tests compare against
+)
+missing=()
+for p in "${packages[@]}"; do
+  [[ $p == \#* ]] && continue
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq || true
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 8)) && jobs=8
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# The sample classifier: data/*.txt -> KLADR DBF files -> our importer -> cladr.fdb.
+sample="$build/sample"
+db="$sample/cladr.fdb"
+stamp="$sample/.inputs"
+inputs=$(cat "$root"/data/*.txt "$root/src/classifier/schema.sql" | sha256sum | cut -d' ' -f1)
+inputs="$inputs $(sha256sum "$build/norvik-cli" | cut -d' ' -f1)"
+if [[ ! -f $db || ! -f $stamp || $(cat "$stamp") != "$inputs" ]]; then
+  echo "Building the sample classifier database $db"
+  rm -rf "$sample/kladr"
+  "$build/norvik-cli" sample-dbf "$root/data" "$sample/kladr"
+  "$build/norvik-cli" import "$sample/kladr" "$db" --force
+  echo "$inputs" >"$stamp"
+fi
+
+# Settings beside the executable: the sample database under its alias.
+[[ -f $build/zuviduv.ini ]] || printf '[INIT]\r\nDBName=CLADR\r\n' >"$build/zuviduv.ini"
