@@ -1,0 +1,312 @@
+// The address check engine: a comma-separated address against the classifier.
+//
+// The text is split into tokens; the house parts are peeled off its end (flat, then
+// building, then house), and what remains is cut at the commas into segments: the postal
+// index, and one segment per object with its name followed by its type abbreviation.
+// Each object is looked up below the objects recognised before it; its codes are merged
+// into the result, and any level where they contradict an earlier object is an error.
+#include <string>
+#include <string_view>
+
+#include "classifier/fb/error.h"
+#include "shell/session.h"
+#include "text/text_routines.h"
+#include "text/word_list.h"
+
+namespace norvik {
+
+int CountEqualCodes(const TKladrCodes& a, const TKladrCodes& b) {
+  int n = 0;
+  while (n < 5 && a[n] == b[n]) ++n;
+  return n;
+}
+
+namespace {
+
+constexpr std::size_t kMaxCheckedText = 255;
+
+std::string Quoted(std::string_view v) {
+  std::string s;
+  s.reserve(v.size() + 2);
+  s += Q;
+  s += v;
+  s += Q;
+  return s;
+}
+
+// «"name","type"»
+std::string QuotedPair(std::string_view a, std::string_view b) {
+  return Quoted(a) + "," + Quoted(b);
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The house prefix words in their short form; "" for any other word.
+std::string NormalisePrefix(std::string_view w) {
+  if (w == "ДОМ") return "Д";
+  if (w == "КВ" || w == "КВАРТИРА" || w == "КОМ") return "К";
+  if (w == "КОР" || w == "КОРПУС") return "КОРП";
+  if (w == "СТРОЕНИЕ") return "СТР";
+  if (w == "ВЛАДЕНИЕ") return "ВЛД";
+  return std::string(w);
+}
+
+bool IsHousePrefix(std::string_view p) {
+  return p == "Д" || p == "К" || p == "СТР" || p == "КОРП" || p == "ВЛД";
+}
+
+// A one-letter building suffix: 'А'..'Й'.
+bool IsLetterSuffix(const TWordItem& item) {
+  if (item.Kind != kKindWord || item.Len != 1) return false;
+  unsigned char c = static_cast<unsigned char>(item.Text()[0]);
+  return c >= 0xC0 && c <= 0xC9;
+}
+
+bool IsNumberKind(uint8_t kind) { return kind == kKindNumber || kind == kKindNumberTail; }
+
+void MovePart(std::string& from, std::string& to) {
+  SetHousePart(to, from);
+  from.clear();
+}
+
+// One pass of the house-part phase over W[1..last]. Returns false when the pass consumed
+// nothing (the phase ends); otherwise lowers last and stores the part.
+bool HousePartPass(TWordList& w, int& last, int pass, std::string& part) {
+  int i = last;
+  std::string value = w[i].Str();
+  std::string prefix;
+  bool consumed = false;
+  bool number = false;
+
+  if (value.empty()) {
+    --i;  // a bare comma: the part stays empty
+  } else {
+    if (IsLetterSuffix(w[i])) {
+      --i;
+      consumed = true;
+    }
+    if (i >= 1 && IsNumberKind(w[i].Kind)) {
+      if (consumed) value = w[i].Str() + " " + value;  // «12 А»
+      --i;
+      consumed = true;
+      number = true;
+    }
+    // The word before what was taken is examined as a prefix word unless it ends a
+    // segment. With nothing taken, only the first pass looks at the last token itself.
+    bool examine = i >= 1 && w[i].Sep != kSepComma && (consumed || pass == 1);
+    if (examine) {
+      prefix = NormalisePrefix(w[i].Text());
+      if (IsHousePrefix(prefix)) {
+        if (!consumed) {
+          // The last token is the prefix word itself: the part is the prefix alone
+          // (never «К КВ»). Without a comma before it, it is taken for the type word
+          // of the segment it ends and the pass is undone.
+          if (i > 1 && w[i - 1].Sep == kSepComma) {
+            w[i].SetText(prefix);
+            value = prefix;
+            prefix.clear();
+            --i;
+          } else {
+            prefix.clear();
+          }
+        } else {
+          w[i].SetText(prefix);
+          // In the comma form the prefix word opens its segment. In free text, where the
+          // token before it ends with no comma (or there is none), the prefix word and
+          // the number are still taken together as the part («УЛ ЛЕНИНА Д 16» gives
+          // «Д 16»): the prefix word is a house word, not a name.
+          --i;
+        }
+      } else if (prefix == "/" || prefix == "\\" || prefix == "_") {
+        if (prefix == "\\") prefix = "/";
+        --i;
+        // Glue the tokens written before the slash: «45 / 12» gives «45/ 12».
+        while (i >= 1 && !w[i].Text().empty() &&
+               (w[i].Sep == kSepNone || w[i].Sep == kSepSpace)) {
+          prefix = w[i].Str() + prefix;
+          --i;
+        }
+        if (!consumed) {  // a trailing slash with nothing after it
+          value = prefix;
+          prefix.clear();
+        }
+      } else {
+        if (prefix != "ОБЩ" && prefix != "ОБЩЕЖИТИЕ" && !number) {
+          i = last;  // a lone letter after a word is the word's type, not a suffix
+          consumed = false;
+        }
+        prefix.clear();
+      }
+      if (i == last) prefix.clear();
+    }
+  }
+
+  if (i >= last) return false;
+  last = i;
+  if (!prefix.empty()) value = prefix + " " + value;
+  SetHousePart(part, value);
+  return true;
+}
+
+}  // namespace
+
+int Session::CheckAddress(std::string_view text) {
+  OperatorLog& log = Log();
+  Classifier& cls = Cls();
+  log.ClearLog();
+  FAddress = TParsedAddress{};
+  TParsedAddress result;
+  TKladrCodes index_codes;
+  bool index_found = false;
+  int32_t index_value = 0;
+  int depth = 0;
+
+  std::string upper = UpperCyr(text);
+  if (upper.size() > kMaxCheckedText) upper.resize(kMaxCheckedText);
+  TWordList w;
+  SplitAddress(w, upper);
+  int last = w.Count;
+
+  // Phase 1: house parts, from the end.
+  std::string* parts[3] = {&result.Flat, &result.Corpus, &result.House};
+  for (int pass = 1; pass <= 3 && last >= 1; ++pass)
+    if (!HousePartPass(w, last, pass, *parts[pass - 1])) break;
+  if (result.House.empty() && !result.Corpus.empty()) MovePart(result.Corpus, result.House);
+  if (!result.Flat.empty() && result.Corpus.empty() &&
+      (StartsWith(result.Flat, "СТР") || StartsWith(result.Flat, "КОРП") ||
+       StartsWith(result.Flat, "ВЛД")))
+    MovePart(result.Flat, result.Corpus);
+
+  log.AddLine("Разбор адреса в подстроке " + Quoted(JoinWords(w, 1, last)));
+
+  // Phase 2: segments.
+  int seg = 0;
+  int first = 1;
+  while (first <= last) {
+    int end = first;
+    while (end < last && w[end].Sep != kSepComma) ++end;
+    ++seg;
+    const int L = seg;
+    const int from = first;
+    first = end + 1;
+    if (w[from].Kind == kKindEmpty) continue;
+
+    if (from == end) {
+      const TWordItem& tok = w[from];
+      if (tok.Kind == kKindNumber) {
+        if (tok.Len == 6 && index_value == 0) {
+          index_value = std::stoi(tok.Str());
+          result.Index = index_value;
+          try {
+            bool covered = false;
+            if (cls.FindCladrByIndex(index_value)) {
+              fb::Query& q = cls.qCLADR();
+              covered = q.Int("IDX") <= index_value && q.Int("IDXMAX") >= index_value;
+              if (covered)
+                for (int j = 0; j < 5; ++j) index_codes[j] = q.Int(3 + j);
+            }
+            if (covered)
+              index_found = true;
+            else
+              log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
+          } catch (const fb::Error&) {
+            // The index is a hint only: a fault looking it up leaves it unrecognised.
+          }
+        }
+      } else {
+        log.LogError(1, L, "Ошибка в адресе " + Quoted(tok.Text()));
+      }
+      continue;
+    }
+
+    const std::string name = JoinWords(w, from, end - 1);
+    const std::string type = w[end].Str();
+
+    if (index_found && result.Codes.CODREG <= 0 && (type == "УЛ" || type == "ПР-КТ")) {
+      result.Codes.CODREG = index_codes.CODREG;
+      result.Codes.CODDISTR = index_codes.CODDISTR;
+      result.Codes.CODTOWN = index_codes.CODTOWN;
+    }
+
+    int32_t idn = -1;
+    if (cls.FindName(name)) {
+      idn = cls.qNAME().Int(2);
+    } else if ((w[end - 1].Sep == kSepDot || w[end - 1].Sep == kSepDotSpace) &&
+               cls.FindName(name + ".")) {
+      idn = cls.qNAME().Int(2);
+    } else {
+      log.LogError(1, L, "Не найдено имя " + Quoted(name));
+    }
+
+    int32_t ids = -1;
+    if (cls.FindSocr(type))
+      ids = cls.qSOCR().Int(2);
+    else
+      log.LogError(2, L, "Не найден тип " + Quoted(name));
+
+    if (idn <= 0 || ids <= 0) continue;
+
+    log.AddLine("Коды " + std::to_string(idn) + " " + std::to_string(ids) + " для " +
+                QuotedPair(name, type));
+
+    const TKladrCodes& c = result.Codes;
+    bool found = false;
+    switch (depth) {
+      case 0:
+        if (index_found && index_codes.CODREG > 0)
+          found = cls.FindCladrInRegion(idn, ids, index_codes.CODREG);
+        if (!found) found = cls.FindCladrByNameType(idn, ids);
+        break;
+      case 1:
+        found = cls.FindCladrInRegion(idn, ids, c.CODREG);
+        break;
+      case 2:
+        found = cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
+        break;
+      case 3:
+        found = cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
+        break;
+      default:
+        found = cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
+        break;
+    }
+    if (!found) {
+      log.LogError(4, L, "Не найден объект " + QuotedPair(name, type));
+      continue;
+    }
+
+    fb::Query& q = cls.qCLADR();
+    TKladrCodes obj;
+    for (int j = 0; j < 5; ++j) obj[j] = q.Int(3 + j);
+    const int32_t obj_idx = q.Int("IDX");
+    if (index_found) {
+      // Of the objects bearing this name and type, the one that shares the most leading
+      // levels with the index's object.
+      int best = CountEqualCodes(index_codes, obj);
+      for (q.Next(); !q.Eof(); q.Next()) {
+        TKladrCodes row;
+        for (int j = 0; j < 5; ++j) row[j] = q.Int(3 + j);
+        int n = CountEqualCodes(index_codes, row);
+        if (n > best) {
+          best = n;
+          obj = row;
+        }
+      }
+    }
+
+    for (int j = 0; j < 5; ++j) {
+      if (result.Codes[j] == 0)
+        result.Codes[j] = obj[j];
+      else if (result.Codes[j] != obj[j])
+        log.LogError(8, L, "Несоответствие объекта " + QuotedPair(name, type));
+      if (result.Codes[j] > 0 && j >= depth) depth = j + 1;
+    }
+
+    if (!index_found) index_value = obj_idx;
+  }
+
+  FAddress = result;
+  return log.FErrorCount;
+}
+
+}  // namespace norvik
