@@ -615,9 +615,9 @@ void Table::Open(const std::string& path, CodePage cp, bool read_only) {
   im->ParseHeader(static_cast<uint64_t>(st.st_size));
   im->block_cap = std::max<int64_t>(1, static_cast<int64_t>(kReadBlockBytes / im->record_len));
   if (im->has_memo) {
-    detail::MemoKind kind = im->version == 0xF5            ? detail::MemoKind::kFpt
-                            : (im->version & 0x07) == 0x04 ? detail::MemoKind::kDbt4
-                                                           : detail::MemoKind::kDbt3;
+    detail::MemoKind kind = im->version == 0xF5                           ? detail::MemoKind::kFpt
+                            : im->version == 0x8B || im->version == 0x04 ? detail::MemoKind::kDbt4
+                                                                          : detail::MemoKind::kDbt3;
     auto candidates = MemoCandidates(path, kind == detail::MemoKind::kFpt ? ".fpt" : ".dbt");
     for (const auto& c : candidates)
       if (im->memo.Open(c, kind)) break;
