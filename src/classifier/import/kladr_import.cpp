@@ -1,0 +1,605 @@
+#include "classifier/import/kladr_import.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "batch/dbf/dbf_table.h"
+#include "classifier/fb/connection.h"
+#include "classifier/fb/query.h"
+#include "classifier/import/schema_script.h"
+#include "classifier/import/type_words.h"
+#include "text/word_list.h"
+
+namespace norvik::classifier {
+
+namespace fs = std::filesystem;
+
+std::string FindFileNoCase(const std::string& dir, std::string_view name) {
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+  };
+  const std::string want = upper(std::string(name));
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (upper(entry.path().filename().string()) == want) return entry.path().string();
+  }
+  return {};
+}
+
+namespace {
+
+constexpr size_t kNameWidth = 40;
+constexpr size_t kSocrWidth = 10;
+constexpr size_t kAbbrWidth = 15;
+constexpr size_t kWordWidth = 28;
+constexpr size_t kOkatoWidth = 11;
+
+// One CLADR2 row while it is being built.
+struct Row {
+  int32_t idn = 0;
+  int32_t ids = 0;
+  std::array<int32_t, 5> code{};
+  int32_t own_index = 0;  // INDEX of the object itself, 0 when empty
+  int32_t idx_min = 0;    // range of everything at and under the object, 0..0 when none
+  int32_t idx_max = 0;
+  int32_t status = 0;
+  int32_t indx = 0;
+  int8_t lvl = 0;
+  char okato[kOkatoWidth + 1] = {};
+};
+
+// A type abbreviation (CLSOCR row) with what the variants need to know about it.
+struct SocrType {
+  std::string socr;
+  int32_t ids = 0;
+  unsigned levels = 0;  // bit L set: SOCRBASE (or the data) uses it at level L
+  std::vector<std::string> full_names;
+  int64_t uses = 0;     // CLADR2 rows of this type
+};
+
+uint64_t CodeKey(const std::array<int32_t, 5>& c) {
+  return (((uint64_t(c[0]) * 1000 + uint64_t(c[1])) * 1000 + uint64_t(c[2])) * 1000 +
+          uint64_t(c[3])) * 10000 + uint64_t(c[4]);
+}
+
+bool AllDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int32_t Digits(std::string_view s, size_t from, size_t len) {
+  int32_t v = 0;
+  for (size_t i = from; i < from + len; ++i) v = v * 10 + (s[i] - '0');
+  return v;
+}
+
+std::string Trim(std::string s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
+// Calls the progress callback at most every `step` units and at the end of a stage.
+class Ticker {
+ public:
+  Ticker(const ImportProgress& p, std::string stage, int64_t total, int64_t step = 20000)
+      : p_(p), stage_(std::move(stage)), total_(total), step_(step) {
+    if (p_) p_(stage_, 0, total_);
+  }
+  void Tick() {
+    if (++done_ % step_ == 0 && p_) p_(stage_, done_, total_);
+  }
+  void Done() {
+    if (p_) p_(stage_, total_ > 0 ? total_ : done_, total_ > 0 ? total_ : done_);
+  }
+ private:
+  const ImportProgress& p_;
+  std::string stage_;
+  int64_t total_;
+  int64_t step_;
+  int64_t done_ = 0;
+};
+
+// The classifier read from the DBF files, before anything is written.
+class KladrData {
+ public:
+  explicit KladrData(const ImportProgress& progress) : progress_(progress) {}
+
+  void ReadSocrbase(const std::string& path);
+  // KLADR.DBF (streets = false: CODE of 13 digits, STATUS) or STREET.DBF (17 digits).
+  void ReadObjects(const std::string& path, bool streets);
+  void ReadHouses(const std::string& path);
+  // Postal index ranges and inherited indexes, once everything is read.
+  void ComputeIndexes();
+  // CLABBR: written form -> IDS.
+  std::map<std::string, int32_t> Abbreviations() const;
+
+  std::vector<Row> rows;
+  std::vector<std::string> names;  // names[IDN - 1]
+  std::vector<SocrType> types;     // types[IDS - 1]
+  ImportCounts counts;
+
+ private:
+  int32_t NameId(const std::string& name);
+  int32_t TypeId(const std::string& socr, int level);
+  // Index into rows of the nearest existing object above rows[i]; -1 when none.
+  int64_t Parent(size_t i) const;
+
+  const ImportProgress& progress_;
+  std::unordered_map<std::string, int32_t> name_ids_;
+  std::unordered_map<std::string, int32_t> type_ids_;
+  std::unordered_map<uint64_t, uint32_t> by_code_;
+};
+
+// Opens a DBF for reading; every failure becomes an ImportError naming the file.
+void OpenDbf(dbf::Table& t, const std::string& path) {
+  try {
+    t.Open(path, dbf::CodePage::k866, /*read_only=*/true);
+  } catch (const dbf::Error& e) {
+    throw ImportError(e.what());
+  }
+}
+
+std::string FileLabel(const std::string& path) { return fs::path(path).filename().string(); }
+
+void KladrData::ReadSocrbase(const std::string& path) {
+  const std::string file = FileLabel(path);
+  try {
+    dbf::Table t;
+    OpenDbf(t, path);
+    dbf::Field f_level = t.FieldByName("LEVEL");
+    dbf::Field f_scname = t.FieldByName("SCNAME");
+    dbf::Field f_socrname = t.FieldByName("SOCRNAME");
+    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    std::string level_text, scname, socrname;
+    for (t.First(); !t.Eof(); t.Next()) {
+      f_level.ReadString(level_text);
+      f_scname.ReadString(scname);
+      f_socrname.ReadString(socrname);
+      level_text = Trim(level_text);
+      if (level_text.empty() || level_text.size() > 2 || !AllDigits(level_text))
+        throw ImportError(fmt::format("{}, record {}: LEVEL \"{}\" is not a level number", file,
+                                      t.RecNo(), level_text));
+      std::string socr = NormalizeName(scname).substr(0, kSocrWidth);
+      if (socr.empty())
+        throw ImportError(fmt::format("{}, record {}: SCNAME is empty", file, t.RecNo()));
+      int32_t ids = TypeId(socr, std::stoi(level_text));
+      std::string full = NormalizeName(socrname);
+      auto& fulls = types[ids - 1].full_names;
+      if (!full.empty() && std::find(fulls.begin(), fulls.end(), full) == fulls.end())
+        fulls.push_back(full);
+      tick.Tick();
+    }
+    tick.Done();
+  } catch (const dbf::Error& e) {
+    throw ImportError(e.what());
+  }
+  if (types.empty()) throw ImportError(file + ": the table holds no abbreviations");
+}
+
+int32_t KladrData::NameId(const std::string& name) {
+  auto [it, added] = name_ids_.try_emplace(name, int32_t(names.size() + 1));
+  if (added) names.push_back(name);
+  return it->second;
+}
+
+int32_t KladrData::TypeId(const std::string& socr, int level) {
+  auto [it, added] = type_ids_.try_emplace(socr, int32_t(types.size() + 1));
+  if (added) types.push_back(SocrType{socr, it->second, 0, {}, 0});
+  if (level >= 0 && level < 32) types[it->second - 1].levels |= 1u << level;
+  return it->second;
+}
+
+void KladrData::ReadObjects(const std::string& path, bool streets) {
+  const std::string file = FileLabel(path);
+  const size_t code_len = streets ? 17 : 13;
+  try {
+    dbf::Table t;
+    OpenDbf(t, path);
+    dbf::Field f_name = t.FieldByName("NAME");
+    dbf::Field f_socr = t.FieldByName("SOCR");
+    dbf::Field f_code = t.FieldByName("CODE");
+    dbf::Field f_index = t.FieldByName("INDEX");
+    dbf::Field f_ocatd = t.FieldByName("OCATD");
+    std::optional<dbf::Field> f_status;
+    if (!streets) f_status = t.FieldByName("STATUS");
+    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    std::string name, socr, code, index, ocatd, status;
+    for (t.First(); !t.Eof(); t.Next()) {
+      tick.Tick();
+      f_code.ReadString(code);
+      code = Trim(code);
+      if (code.size() != code_len || !AllDigits(code))
+        throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of {} digits",
+                                      file, t.RecNo(), code, code_len));
+      if (code.compare(code_len - 2, 2, "00") != 0) {  // renamed, moved or abolished
+        ++counts.historical;
+        continue;
+      }
+      Row row;
+      row.code = {Digits(code, 0, 2), Digits(code, 2, 3), Digits(code, 5, 3),
+                  Digits(code, 8, 3), streets ? Digits(code, 11, 4) : 0};
+      for (int l = 0; l < 5; ++l)
+        if (row.code[l] > 0) row.lvl = int8_t(l + 1);
+      if (row.lvl == 0)
+        throw ImportError(
+            fmt::format("{}, record {}: CODE \"{}\" names no object", file, t.RecNo(), code));
+
+      f_name.ReadString(name);
+      std::string n = NormalizeName(name).substr(0, kNameWidth);
+      if (n.empty())
+        throw ImportError(fmt::format("{}, record {}: NAME is empty", file, t.RecNo()));
+      f_socr.ReadString(socr);
+      std::string s = NormalizeName(socr).substr(0, kSocrWidth);
+      if (s.empty())
+        throw ImportError(fmt::format("{}, record {}: SOCR is empty", file, t.RecNo()));
+      f_index.ReadString(index);
+      index = Trim(index);
+      if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
+        throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
+                                      t.RecNo(), index));
+      if (f_status) {
+        f_status->ReadString(status);
+        status = Trim(status);
+        if (!status.empty() && (status.size() > 2 || !AllDigits(status)))
+          throw ImportError(fmt::format("{}, record {}: STATUS \"{}\" is not a number", file,
+                                        t.RecNo(), status));
+        row.status = status.empty() ? 0 : std::stoi(status);
+      }
+      f_ocatd.ReadString(ocatd);
+      ocatd = Trim(ocatd).substr(0, kOkatoWidth);
+      std::memcpy(row.okato, ocatd.data(), ocatd.size());
+
+      auto [it, added] = by_code_.try_emplace(CodeKey(row.code), uint32_t(rows.size()));
+      if (!added) {
+        ++counts.duplicates;
+        continue;
+      }
+      row.idn = NameId(n);
+      row.ids = TypeId(s, row.lvl);
+      ++types[row.ids - 1].uses;
+      row.own_index = index.empty() ? 0 : Digits(index, 0, 6);
+      row.idx_min = row.idx_max = row.own_index;
+      rows.push_back(row);
+      ++(row.lvl == 5 ? counts.streets : counts.objects);
+    }
+    tick.Done();
+  } catch (const dbf::Error& e) {
+    throw ImportError(e.what());
+  }
+}
+
+void KladrData::ReadHouses(const std::string& path) {
+  const std::string file = FileLabel(path);
+  try {
+    dbf::Table t;
+    OpenDbf(t, path);
+    dbf::Field f_code = t.FieldByName("CODE");
+    dbf::Field f_index = t.FieldByName("INDEX");
+    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    std::string code, index;
+    for (t.First(); !t.Eof(); t.Next()) {
+      tick.Tick();
+      f_code.ReadString(code);
+      code = Trim(code);
+      if (code.size() != 19 || !AllDigits(code))
+        throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of 19 digits",
+                                      file, t.RecNo(), code));
+      f_index.ReadString(index);
+      index = Trim(index);
+      if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
+        throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
+                                      t.RecNo(), index));
+      // The house list hangs on the street (or, with street 0000, on the object) whose
+      // code is the first 15 digits.
+      std::array<int32_t, 5> c = {Digits(code, 0, 2), Digits(code, 2, 3), Digits(code, 5, 3),
+                                  Digits(code, 8, 3), Digits(code, 11, 4)};
+      auto it = by_code_.find(CodeKey(c));
+      if (it == by_code_.end()) {
+        ++counts.orphan_houses;
+        continue;
+      }
+      ++counts.houses;
+      if (index.empty()) continue;
+      Row& r = rows[it->second];
+      int32_t v = Digits(index, 0, 6);
+      if (r.idx_max == 0) {
+        r.idx_min = r.idx_max = v;
+      } else {
+        r.idx_min = std::min(r.idx_min, v);
+        r.idx_max = std::max(r.idx_max, v);
+      }
+    }
+    tick.Done();
+  } catch (const dbf::Error& e) {
+    throw ImportError(e.what());
+  }
+}
+
+int64_t KladrData::Parent(size_t i) const {
+  const Row& r = rows[i];
+  for (int l = r.lvl - 1; l >= 1; --l) {
+    if (r.code[l - 1] == 0) continue;
+    std::array<int32_t, 5> c{};
+    for (int k = 0; k < l; ++k) c[k] = r.code[k];
+    auto it = by_code_.find(CodeKey(c));
+    if (it != by_code_.end()) return it->second;
+  }
+  return -1;
+}
+
+void KladrData::ComputeIndexes() {
+  std::array<std::vector<uint32_t>, 6> by_level;
+  for (size_t i = 0; i < rows.size(); ++i) by_level[rows[i].lvl].push_back(uint32_t(i));
+  // Ranges grow upwards: every object takes in the range of what lies under it. Deeper
+  // levels first, so a range is complete before it is passed on.
+  for (int lvl = 5; lvl >= 2; --lvl)
+    for (uint32_t i : by_level[lvl]) {
+      const Row& r = rows[i];
+      if (r.idx_max == 0) continue;
+      int64_t p = Parent(i);
+      if (p < 0) continue;
+      Row& up = rows[size_t(p)];
+      if (up.idx_max == 0) {
+        up.idx_min = r.idx_min;
+        up.idx_max = r.idx_max;
+      } else {
+        up.idx_min = std::min(up.idx_min, r.idx_min);
+        up.idx_max = std::max(up.idx_max, r.idx_max);
+      }
+    }
+  // The own index is inherited downwards by objects that have none.
+  for (int lvl = 1; lvl <= 5; ++lvl)
+    for (uint32_t i : by_level[lvl]) {
+      Row& r = rows[i];
+      if (r.own_index > 0) {
+        r.indx = r.own_index;
+      } else {
+        int64_t p = Parent(i);
+        r.indx = p < 0 ? 0 : rows[size_t(p)].indx;
+      }
+    }
+}
+
+// CLABBR. Every abbreviation of levels 1..5 stands for itself (house-level types such as
+// "ДОМ" are left out: that word is reserved). Full names (SOCRNAME) and the hand-written
+// variants that are no abbreviation themselves go to their type; a form that could stand
+// for several types (no two full names coincide in the official list, but a variant may
+// name two abbreviations) goes to the type with the most classifier rows, the one of the
+// more common level, ties to the smaller IDS.
+std::map<std::string, int32_t> KladrData::Abbreviations() const {
+  constexpr unsigned kAddressLevels = 0x3E;  // bits 1..5
+  std::map<std::string, int32_t> abbr;
+  for (const SocrType& t : types)
+    if (t.levels & kAddressLevels) abbr.emplace(t.socr, t.ids);
+  std::map<std::string, std::vector<int32_t>> candidates;
+  for (const SocrType& t : types) {
+    if (!(t.levels & kAddressLevels)) continue;
+    for (const std::string& f : t.full_names)
+      if (f.size() <= kAbbrWidth) candidates[f].push_back(t.ids);
+  }
+  for (const TypeVariant& v : TypeVariants())
+    for (const std::string& s : v.socr) {
+      auto it = type_ids_.find(s);
+      if (it != type_ids_.end() && (types[it->second - 1].levels & kAddressLevels))
+        candidates[v.text].push_back(it->second);
+    }
+  for (const auto& [text, ids] : candidates) {
+    if (abbr.count(text)) continue;
+    int32_t best = ids.front();
+    for (int32_t id : ids) {
+      const SocrType& a = types[id - 1];
+      const SocrType& b = types[best - 1];
+      if (a.uses > b.uses || (a.uses == b.uses && id < best)) best = id;
+    }
+    abbr.emplace(text, best);
+  }
+  return abbr;
+}
+
+// Inserts rows with one prepared statement, committing every so many rows.
+class Loader {
+ public:
+  Loader(fb::Connection& conn, fb::Transaction& tra, int commit_every)
+      : conn_(conn), tra_(tra), commit_every_(commit_every) {}
+  fb::Query& Insert(const std::string& sql) {
+    queries_.push_back(std::make_unique<fb::Query>(conn_, &tra_));
+    queries_.back()->SetSQL(sql);
+    return *queries_.back();
+  }
+  void Execute(fb::Query& q) {
+    q.Execute();
+    if (++pending_ >= commit_every_) {
+      tra_.CommitRetaining();
+      pending_ = 0;
+    }
+  }
+ private:
+  fb::Connection& conn_;
+  fb::Transaction& tra_;
+  int commit_every_;
+  int pending_ = 0;
+  std::vector<std::unique_ptr<fb::Query>> queries_;
+};
+
+void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
+               const ImportProgress& progress) {
+  fb::Transaction tra(conn, fb::Transaction::Kind::kWrite);
+  Loader load(conn, tra, std::max(1, opt.commit_every));
+
+  {  // CLSOCR, CLABBR
+    fb::Query& q = load.Insert("INSERT INTO CLSOCR (SOCR, IDS) VALUES (?, ?)");
+    for (const SocrType& t : d.types) {
+      q.SetParam(1, t.socr);
+      q.SetParam(2, int64_t{t.ids});
+      load.Execute(q);
+    }
+    d.counts.types = int64_t(d.types.size());
+    fb::Query& a = load.Insert("INSERT INTO CLABBR (SOCR, IDS) VALUES (?, ?)");
+    for (const auto& [text, ids] : d.Abbreviations()) {
+      a.SetParam(1, text);
+      a.SetParam(2, int64_t{ids});
+      load.Execute(a);
+      ++d.counts.abbreviations;
+    }
+  }
+
+  {  // CLNAME, CLWORDS, WLIST
+    fb::Query& qn = load.Insert("INSERT INTO CLNAME (NAME, IDN) VALUES (?, ?)");
+    fb::Query& qw = load.Insert("INSERT INTO CLWORDS (IDW, WRD) VALUES (?, ?)");
+    fb::Query& ql = load.Insert("INSERT INTO WLIST (IDN, IDW) VALUES (?, ?)");
+    std::unordered_map<std::string, int32_t> word_ids;
+    auto add_word = [&](const std::string& w, int32_t id) {
+      word_ids.emplace(w, id);
+      qw.SetParam(1, int64_t{id});
+      qw.SetParam(2, w);
+      load.Execute(qw);
+    };
+    int32_t id = 1;
+    for (const std::string& w : ReservedWords()) add_word(w, id++);
+    int32_t next_word = kFirstNameWordId;
+    TWordList list;
+    std::vector<int32_t> of_name;
+    Ticker tick(progress, "writing names and words", int64_t(d.names.size()));
+    for (size_t i = 0; i < d.names.size(); ++i) {
+      const int32_t idn = int32_t(i + 1);
+      qn.SetParam(1, d.names[i]);
+      qn.SetParam(2, int64_t{idn});
+      load.Execute(qn);
+      SplitWords(list, d.names[i]);
+      of_name.clear();
+      for (int p = 1; p <= list.Count; ++p) {
+        const TWordItem& item = list[p];
+        if (item.Kind != kKindWord && item.Kind != kKindNumber) continue;
+        if (item.Len == 0 || item.Len > kWordWidth) continue;
+        std::string w = item.Str();
+        auto it = word_ids.find(w);
+        int32_t idw;
+        if (it != word_ids.end()) {
+          idw = it->second;
+        } else {
+          idw = next_word++;
+          add_word(w, idw);
+        }
+        if (std::find(of_name.begin(), of_name.end(), idw) != of_name.end()) continue;
+        of_name.push_back(idw);
+        ql.SetParam(1, int64_t{idn});
+        ql.SetParam(2, int64_t{idw});
+        load.Execute(ql);
+      }
+      tick.Tick();
+    }
+    tick.Done();
+    d.counts.names = int64_t(d.names.size());
+    d.counts.words = int64_t(word_ids.size());
+  }
+
+  {  // CLADR2, deepest level first: among rows of equal IDXMAX the index keeps them in
+     // the order they were written, so a postal index finds the most local object first.
+    fb::Query& q = load.Insert(
+        "INSERT INTO CLADR2 (IDN, IDS, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDX, "
+        "IDXMAX, STATUS, LVL, INDX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    fb::Query& qa = load.Insert(
+        "INSERT INTO CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT, CATD) VALUES (?, ?, ?, ?, ?, ?)");
+    Ticker tick(progress, "writing objects and streets", int64_t(d.rows.size()));
+    for (int lvl = 5; lvl >= 1; --lvl)
+      for (const Row& r : d.rows) {
+        if (r.lvl != lvl) continue;
+        q.SetParam(1, int64_t{r.idn});
+        q.SetParam(2, int64_t{r.ids});
+        for (int k = 0; k < 5; ++k) q.SetParam(3 + k, int64_t{r.code[k]});
+        q.SetParam(8, int64_t{r.idx_min});
+        q.SetParam(9, int64_t{r.idx_max});
+        q.SetParam(10, int64_t{r.status});
+        q.SetParam(11, int64_t{r.lvl});
+        q.SetParam(12, int64_t{r.indx});
+        load.Execute(q);
+        if (r.okato[0] != 0) {
+          for (int k = 0; k < 5; ++k) qa.SetParam(1 + k, int64_t{r.code[k]});
+          qa.SetParam(6, std::string_view(r.okato));
+          load.Execute(qa);
+          ++d.counts.okato;
+        }
+        tick.Tick();
+      }
+    tick.Done();
+  }
+  tra.Commit();
+}
+
+}  // namespace
+
+ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progress) {
+  std::error_code ec;
+  if (!fs::is_directory(opt.kladr_dir, ec))
+    throw ImportError(fmt::format("{}: no such folder", opt.kladr_dir));
+  if (opt.out_path.empty()) throw ImportError("no output database given");
+  if (fs::exists(opt.out_path, ec) && !opt.force)
+    throw ImportError(fmt::format("{} exists; give --force to replace it", opt.out_path));
+
+  auto need = [&](std::string_view name) {
+    std::string p = FindFileNoCase(opt.kladr_dir, name);
+    if (p.empty())
+      throw ImportError(fmt::format("{}: file not found", (fs::path(opt.kladr_dir) / name).string()));
+    return p;
+  };
+  const std::string socrbase = need("SOCRBASE.DBF");
+  const std::string kladr = need("KLADR.DBF");
+  const std::string street = need("STREET.DBF");
+  const std::string doma = FindFileNoCase(opt.kladr_dir, "DOMA.DBF");
+
+  // Everything is read and checked before the database exists.
+  KladrData d(progress);
+  d.ReadSocrbase(socrbase);
+  d.ReadObjects(kladr, false);
+  d.ReadObjects(street, true);
+  if (!doma.empty()) d.ReadHouses(doma);
+  d.ComputeIndexes();
+
+  const fs::path out = fs::absolute(opt.out_path);
+  const fs::path part = out.string() + ".part";
+  if (!out.parent_path().empty()) fs::create_directories(out.parent_path(), ec);
+  fs::remove(part, ec);  // left over by an interrupted run
+
+  fb::Connection conn;
+  try {
+    fb::ConnectParams params;
+    params.database = part.string();
+    params.user = "SYSDBA";
+    params.page_size = opt.page_size;
+    params.forced_writes = false;
+    conn.CreateDatabase(params);
+    const SchemaScript& schema = Schema();
+    for (const std::string& sql : schema.before_load) conn.ExecuteImmediate(sql);
+    WriteData(conn, d, opt, progress);
+    Ticker tick(progress, "building indexes", int64_t(schema.after_load.size()), 1);
+    for (const std::string& sql : schema.after_load) {
+      conn.ExecuteImmediate(sql);
+      tick.Tick();
+    }
+    conn.Close();
+    fs::rename(part, out);
+  } catch (const std::exception& e) {
+    try {
+      if (conn.IsOpen()) conn.DropDatabase();
+    } catch (...) {
+    }
+    conn.Close();
+    fs::remove(part, ec);
+    throw ImportError(fmt::format("building {}: {}", out.string(), e.what()));
+  }
+  return d.counts;
+}
+
+}  // namespace norvik::classifier

@@ -1,0 +1,69 @@
+// Builds the classifier database from the KLADR distribution files.
+//
+// Input: a folder with KLADR.DBF, STREET.DBF and SOCRBASE.DBF, and DOMA.DBF when present
+// (code page 866; names are matched without regard to case). Output: a new embedded
+// Firebird database with the schema of src/classifier/schema.sql and the data:
+//   CLSOCR   one row per distinct upper-case SCNAME;
+//   CLABBR   every SCNAME, its full name and the usual variants (TypeVariants), each with
+//            the IDS of its type;
+//   CLNAME   one row per distinct name (upper case, Ё written Е, otherwise as written);
+//   CLWORDS, WLIST  the words of the names (letter and digit tokens of SplitWords) and
+//            the reserved ids 1..24 (type_words.h);
+//   CLADR2   every actual object (actuality digits 00) and street, with postal index
+//            ranges, STATUS, LVL and the own-or-inherited index INDX;
+//   CLATD    the OKATO code of every object and street that has one.
+//
+// The input is read and checked in full before the database is created; the database is
+// built as OUT.part and renamed to OUT at the end, so a failure never leaves a database
+// behind and never touches an existing OUT.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace norvik::classifier {
+
+// A failure of the import: a missing or malformed input file (the message names the file
+// and, where there is one, the record), an existing output without force, or a database
+// error while building.
+class ImportError : public std::runtime_error {
+ public:
+  explicit ImportError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct ImportOptions {
+  std::string kladr_dir;  // folder of the DBF files
+  std::string out_path;   // database file to create
+  bool force = false;     // replace out_path when it exists
+  int page_size = 16384;
+  int commit_every = 50000;  // rows between CommitRetaining calls
+};
+
+struct ImportCounts {
+  int64_t objects = 0;      // CLADR2 rows of levels 1..4
+  int64_t streets = 0;      // CLADR2 rows of level 5
+  int64_t houses = 0;       // DOMA rows whose indexes went into the ranges
+  int64_t names = 0;        // CLNAME rows
+  int64_t words = 0;        // CLWORDS rows, reserved ones included
+  int64_t types = 0;        // CLSOCR rows
+  int64_t abbreviations = 0;  // CLABBR rows
+  int64_t okato = 0;        // CLATD rows
+  int64_t historical = 0;   // KLADR and STREET rows skipped: actuality not 00
+  int64_t duplicates = 0;   // actual rows skipped: their codes came earlier
+  int64_t orphan_houses = 0;  // DOMA rows under no actual object or street
+};
+
+// Progress of a stage (text ASCII): done of total units (total 0: unknown).
+using ImportProgress =
+    std::function<void(std::string_view stage, int64_t done, int64_t total)>;
+
+// Runs the import. Throws ImportError. The embedded engine must already be configured
+// (fb::UsePrivateConfig).
+ImportCounts ImportKladr(const ImportOptions& options, const ImportProgress& progress = {});
+
+// The path of a file in dir whose name equals name without regard to case; "" when none.
+std::string FindFileNoCase(const std::string& dir, std::string_view name);
+
+}  // namespace norvik::classifier

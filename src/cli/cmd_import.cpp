@@ -1,0 +1,63 @@
+// norvik-cli import KLADR_DIR OUT.fdb [--force]: builds the classifier database from the
+// KLADR distribution files (KLADR.DBF, STREET.DBF, SOCRBASE.DBF, DOMA.DBF when present).
+// Progress goes to standard error; the counts of what was loaded to standard output.
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "classifier/import/kladr_import.h"
+#include "cli/cli_env.h"
+
+namespace norvik::cli {
+
+namespace {
+
+struct ImportArgs {
+  std::string kladr_dir;
+  std::string out;
+  bool force = false;
+};
+
+void RunImport(CliEnv& env, const ImportArgs& a) {
+  classifier::ImportOptions opt;
+  opt.kladr_dir = a.kladr_dir;
+  opt.out_path = a.out;
+  opt.force = a.force;
+  std::string last_stage;
+  auto progress = [&](std::string_view stage, int64_t done, int64_t total) {
+    if (stage != last_stage) {
+      env.op.EndProgress();
+      last_stage = stage;
+    }
+    env.op.Progress(total > 0 ? fmt::format("{} {}/{}", stage, done, total) : std::string(stage),
+                    done, total);
+  };
+  classifier::ImportCounts c = classifier::ImportKladr(opt, progress);
+  env.op.EndProgress();
+  std::printf("%s\n", a.out.c_str());
+  std::printf("objects %lld, streets %lld, houses %lld\n", (long long)c.objects,
+              (long long)c.streets, (long long)c.houses);
+  std::printf("names %lld, words %lld, types %lld, abbreviations %lld, OKATO codes %lld\n",
+              (long long)c.names, (long long)c.words, (long long)c.types,
+              (long long)c.abbreviations, (long long)c.okato);
+  std::printf("skipped: historical rows %lld, repeated codes %lld, houses under no actual "
+              "object %lld\n",
+              (long long)c.historical, (long long)c.duplicates, (long long)c.orphan_houses);
+}
+
+Registrar reg{"import", [](CLI::App& app, CliEnv& env) {
+  auto args = std::make_shared<ImportArgs>();
+  CLI::App* cmd = app.add_subcommand(
+      "import", "Build the classifier database from KLADR DBF files (code page 866)");
+  cmd->add_option("KLADR_DIR", args->kladr_dir,
+                  "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF")
+      ->required();
+  cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
+  cmd->add_flag("--force", args->force, "Replace OUT when it exists");
+  cmd->callback([args, &env] { RunImport(env, *args); });
+}};
+
+}  // namespace
+
+}  // namespace norvik::cli
