@@ -1,0 +1,179 @@
+// Preparation before the segment loop: trailing dashes and commas, the house-number tail,
+// the country word and the postal index.
+#include <exception>
+#include <string>
+
+#include "correct/address_corrector.h"
+#include "correct/text_bits.h"
+#include "text/word_list.h"
+
+namespace norvik::correct {
+
+namespace {
+
+constexpr std::size_t kLongTail = 12;  // an item this long is never a house part
+constexpr int kMaxTailGroups = 3;
+
+// Single house letters: the capitals А..О (cp1251 0xC0..0xCE).
+bool IsHouseLetter(const TWordItem& it) {
+  if (it.Len != 1 || it.Kind != kKindWord) return false;
+  unsigned char c = static_cast<unsigned char>(it.Text()[0]);
+  return c >= 0xC0 && c <= 0xCE;
+}
+
+// Keyword of a house part in its short form, or the text unchanged.
+std::string HouseKeyword(const std::string& w, bool context_engine) {
+  if (w == "ДОМ") return "Д";
+  if (w == "КВ" || w == "КВАРТИРА" || w == "КОМ" || w == "ОФИС" || w == "ОФ") return "К";
+  if (w == "КВАРТ" && !context_engine) return "К";
+  if (w == "КОР" || w == "КОРПУС") return "КОРП";
+  if (w == "СТРОЕНИЕ" || w == "ВЛАДЕНИЕ") return "СТР";
+  return w;
+}
+
+bool IsHouseKeyword(const std::string& w) {
+  return w == "Д" || w == "К" || w == "СТР" || w == "КОРП" || w == "ВЛД";
+}
+
+bool AllLetters(std::string_view s) {
+  for (char c : s)
+    if (!IsLetter(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+void AddressCorrector::TrimTrailingDashes() {
+  TWordList& w = s_.FWords;
+  int commas = 0;
+  for (int i = 1; i <= w.Count; ++i) {
+    TWordItem& it = w[i];
+    std::string_view t = it.Text();
+    if (!t.empty() && t.back() == '-') {
+      it.SetText(t.substr(0, t.size() - 1));
+      it.Sep = kSepDash;
+    }
+    if (it.Sep == kSepComma) ++commas;
+  }
+  st_.CommaForm = commas > 5;
+}
+
+void AddressCorrector::PeelHouseTail() {
+  TWordList& w = s_.FWords;
+  st_.PlaceLast = w.Count;
+  int groups = 0;
+  bool moved = true;
+  while (moved && groups < kMaxTailGroups) {
+    moved = false;
+    int cur = st_.PlaceLast;
+    bool stepped = false;
+    if (cur < 1) break;
+    if (w[cur].Len == 0) {
+      --cur;
+    } else if (w[cur].Len < kLongTail) {
+      if (IsHouseLetter(w[cur])) {
+        --cur;
+        stepped = true;
+      }
+      if (cur > 0 && w[cur].Len < kLongTail &&
+          (w[cur].Kind == kKindNumber || w[cur].Kind == kKindNumberTail)) {
+        std::string s = w[cur].Str();
+        const std::size_t len = s.size();
+        const std::size_t dash = s.find('-');
+        const std::size_t d = dash == std::string::npos ? 0 : dash + 1;  // 1-based
+        if (d == 1 && len > 1) {
+          w[cur].SetText(s.substr(1));
+        } else if (d > 1 && d < len && s[d] >= '1' && s[d] <= '9') {
+          // "22-1": house 22 and flat 1, with a comma between them.
+          TWordItem flat;
+          flat.SetText(s.substr(d));
+          flat.Kind = kKindDashWord;
+          flat.Sep = w[cur].Sep;
+          w[cur].SetText(s.substr(0, d - 1));
+          w[cur].Sep = kSepComma;
+          InsertItem(w, flat, cur + 1);
+          ++groups;
+        } else if (d > 1 && d < len && !stepped && len - d >= 3) {
+          // A number, a dash and a word is a name ("8-МАРТА"), not a house part.
+          if (AllLetters(std::string_view(s).substr(d))) ++cur;
+        }
+        --cur;
+        stepped = true;
+      }
+      if (cur > 0 && (stepped || (groups == 0 && cur == st_.PlaceLast))) {
+        std::string word = HouseKeyword(w[cur].Str(), ctx_);
+        if (IsHouseKeyword(word)) {
+          w[cur].SetText(word);
+          if (w[cur].Sep == kSepDot || w[cur].Sep == kSepDash) w[cur].Sep = kSepSpace;
+          --cur;
+          // A keyword glued to the word before it.
+          for (int k = 0; k < 2; ++k)
+            if (cur > 0 && w[cur].Len > 0 && w[cur].Sep == kSepNone) --cur;
+          if ((word == "СТР" || word == "КОРП") && groups <= 1) {
+            w[w.Count].Sep = kSepComma;
+            TWordItem empty;
+            empty.Kind = kKindEmpty;
+            empty.Sep = kSepComma;
+            InsertItem(w, empty, w.Count + 1);
+          }
+        }
+        // The keyword may have been the first item: nothing stands before it then.
+        if (cur > 0 && (w[cur].Sep == kSepSpace || w[cur].Sep == kSepDash))
+          w[cur].Sep = kSepComma;
+      }
+    }
+    if (cur < st_.PlaceLast) {
+      st_.PlaceLast = cur;
+      ++groups;
+      moved = true;
+    }
+  }
+  if (st_.PlaceLast >= 1 && st_.PlaceLast < w.Count && w[st_.PlaceLast].Sep == kSepSpace)
+    w[st_.PlaceLast].Sep = kSepComma;
+}
+
+void AddressCorrector::SkipCountryWord() {
+  const TWordList& w = s_.FWords;
+  if (w.Count < 1 || !(st_.CommaForm || w.Count <= 2)) return;
+  std::string_view first = w[1].Text();
+  std::string_view six = first.substr(0, 6);
+  if (six == "РОССИЯ" || six == "РОССИЙ" || six == "УКРАИН" || six == "МОЛДОВ" ||
+      six == "БЕЛОРУ" || first == "РФ")
+    st_.PlaceFirst = 2;
+}
+
+void AddressCorrector::SkipEmptyItems() {
+  while (st_.PlaceFirst <= st_.PlaceLast && Item(st_.PlaceFirst).Kind == kKindEmpty)
+    ++st_.PlaceFirst;
+}
+
+void AddressCorrector::TakePostalIndex() {
+  if (st_.PlaceFirst > st_.PlaceLast) return;
+  TWordItem& it = Item(st_.PlaceFirst);
+  if (it.Kind != kKindNumber) return;
+  if (it.Len == 6) {
+    try {
+      st_.IndexText = it.Str();
+      if (it.Sep == kSepSpace) it.Sep = kSepComma;
+      st_.IndexPos = st_.PlaceFirst;
+      ++st_.PlaceFirst;
+      st_.IndexValue = std::stoi(st_.IndexText);
+      st_.IndexFound = cls_.FindCladrByIndex(st_.IndexValue);
+      if (st_.IndexFound) {
+        fb::Query& q = cls_.qCLADR();
+        if (q.Int("IDX") <= st_.IndexValue && q.Int("IDXMAX") >= st_.IndexValue) {
+          st_.IndexFound = true;
+          for (int l = 0; l < 5; ++l) st_.IndexCodes.Codes[l] = q.Int(3 + l);
+        }
+      }
+    } catch (const std::exception&) {
+      st_.IndexValue = 0;
+      st_.IndexPos = 0;
+      st_.IndexFound = false;
+    }
+  } else if (it.Text() == "0") {
+    ++st_.PlaceFirst;
+  }
+}
+
+}  // namespace norvik::correct

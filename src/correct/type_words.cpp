@@ -1,0 +1,135 @@
+// Type words: finding and normalising the type word of a span, and inserting a type
+// abbreviation after a name that came without one.
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "classifier/fb/query.h"
+#include "correct/address_corrector.h"
+#include "correct/text_bits.h"
+#include "text/word_list.h"
+
+namespace norvik::correct {
+
+namespace {
+
+constexpr std::size_t kMaxTypeWordLen = 10;
+
+using Pair = std::pair<std::string_view, std::string_view>;
+
+// Full and variant forms of type words and the abbreviation each becomes, in the order
+// they are tested.
+constexpr std::array<Pair, 26> kTypeWords{{
+    {"Р", "Р-Н"},           {"РАЙОН", "Р-Н"},      {"Р-ОН", "Р-Н"},
+    {"О", "ОБЛ"},           {"ОБЛАСТЬ", "ОБЛ"},    {"ОБ", "ОБЛ"},
+    {"ДЕР", "Д"},           {"ДЕРЕВНЯ", "Д"},      {"ГОР", "Г"},
+    {"ГОРОД", "Г"},         {"КВАРТАЛ", "КВ-Л"},   {"КВАРТ", "КВ-Л"},
+    {"НАБЕРЕЖНАЯ", "НАБ"},  {"ПОС", "П"},          {"ПОСЕЛОК", "П"},
+    {"ПЕРЕУЛОК", "ПЕР"},    {"ПЛОЩАДЬ", "ПЛ"},     {"ПЛ-ДЬ", "ПЛ"},
+    {"ПР-Т", "ПР-КТ"},      {"ПРОСП", "ПР-КТ"},    {"ПРОСПЕКТ", "ПР-КТ"},
+    {"РЕСПУБЛИКА", "РЕСП"}, {"РЕСП-КА", "РЕСП"},   {"СЕЛО", "С"},
+    {"УЛИЦА", "УЛ"},        {"ШОССЕ", "Ш"},
+}};
+
+bool IsGenitiveDistrict(std::string_view w) {
+  return w == "Р-НА" || w == "Р-ОНА" || w == "РАЙОНА";
+}
+
+bool IsGenitiveRegion(std::string_view w) {
+  return w == "ОБЛАСТИ" || w == "ОБЛ-ТИ" || w == "ОБЛ-СТИ" || w == "ОБ-СТИ";
+}
+
+// The abbreviation a type word becomes, or "" when the word is not in the table. The
+// context engine knows "КВАРТ" as no type word.
+std::string_view TableType(std::string_view w, bool context_engine) {
+  if (context_engine && w == "КВАРТ") return {};
+  for (const auto& [from, to] : kTypeWords)
+    if (w == from) return to;
+  return {};
+}
+
+}  // namespace
+
+bool AddressCorrector::FindTypeWord(int first, int last) {
+  st_.TypePos = 0;
+  st_.TypeOrigText.clear();
+  if (first < 1) first = 1;
+  for (int a = first; a <= last && st_.TypePos == 0; ++a) {
+    std::string w = Text(a);
+    if (w.empty() || w.size() > kMaxTypeWordLen || HasDigit(w)) continue;
+    if (IsGenitiveDistrict(w)) {
+      // "СОБИНСКОГО РАЙОНА" -> "СОБИНСКИЙ Р-Н".
+      w = "Р-Н";
+      Item(a).SetText(w);
+      if (a > 1) {
+        std::string adj = Text(a - 1);
+        if (adj.size() > 3 && EndsWith(adj, "ОГО")) {
+          adj.resize(adj.size() - 3);
+          adj += (!adj.empty() && adj.back() == 'К') ? "ИЙ" : "ЫЙ";
+          Item(a - 1).SetText(adj);
+        }
+      }
+    }
+    if (IsGenitiveRegion(w)) {
+      // "ВЛАДИМИРСКОЙ ОБЛАСТИ" -> "ВЛАДИМИРСКАЯ ОБЛ".
+      w = "ОБЛ";
+      Item(a).SetText(w);
+      if (a > 1) {
+        std::string adj = Text(a - 1);
+        if (adj.size() > 3 && EndsWith(adj, "ОЙ")) {
+          adj.resize(adj.size() - 2);
+          adj += "АЯ";
+          Item(a - 1).SetText(adj);
+        }
+      }
+    }
+    std::string_view abbr = TableType(w, ctx_);
+    if (!abbr.empty()) {
+      s_.Log().LogError(2, a, WordReplaced(w, abbr));
+      st_.TypeOrigText = w;
+      Item(a).SetText(abbr);
+      w = abbr;
+    }
+    if (cls_.FindAbbr(w)) {
+      st_.TypePos = a;
+      st_.TypeIds = cls_.qABBR().Int(2);
+    }
+  }
+  return st_.TypePos > 0;
+}
+
+void AddressCorrector::InsertTypeWord(int32_t type_id, int at, fb::Query* row) {
+  TParsedAddress& found = Found();
+  // The type should belong to a row of the name in the region already known.
+  if (found.Codes.CODREG > 0 && row != nullptr && row->Active() && !row->Eof()) {
+    const int32_t idn = row->Int("IDN");
+    if (row->Int("CODREG") == found.Codes.CODREG) {
+      if (found.Codes.CODDISTR <= 0) found.Codes.CODDISTR = row->Int("CODDISTR");
+    } else {
+      for (row->Next(); !row->Eof() && row->Int("IDN") == idn; row->Next()) {
+        if (row->Int("CODREG") == found.Codes.CODREG) {
+          type_id = row->Int("IDS");
+          if (found.Codes.CODDISTR <= 0) found.Codes.CODDISTR = row->Int("CODDISTR");
+          break;
+        }
+      }
+    }
+  }
+  std::string text = "?Г/УЛ?";
+  if (cls_.FindSocrById(type_id)) text = cls_.qSOCR().Str(1).substr(0, kMaxWordLen);
+  Error(2, " Вставка типа " + Quoted(text));
+  if (st_.TypePos == 0) st_.TypePos = st_.NameEnd + 1;
+  TWordList& w = s_.FWords;
+  if (at > 1) w[at - 1].Sep = kSepSpace;
+  TWordItem item;
+  item.SetText(text);
+  item.Kind = kKindTypeWord;
+  item.Sep = kSepComma;
+  InsertItem(w, item, at);
+  ++st_.ScanEnd;
+  ++st_.SegEnd;
+  ++st_.PlaceLast;
+}
+
+}  // namespace norvik::correct
