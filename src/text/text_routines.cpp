@@ -33,6 +33,7 @@ struct Adjective {
 constexpr std::string_view kHardEndings = "АЯ ЫЙ ОЕ ОЙ ОГО";
 constexpr std::string_view kSoftEndings = "ЯЯ ИЙ ЕЕ ЕЙ ЕГО";
 
+// "big" has ОЙ where the other hard stems have ЫЙ.
 constexpr Adjective kBig{"БОЛЬШ", "АЯ ОЙ ОЕ ОЙ ОГО", "Б"};
 constexpr Adjective kUpper{"ВЕРХН", kSoftEndings, "В"};
 constexpr Adjective kSmall{"МАЛ", kHardEndings, "М"};

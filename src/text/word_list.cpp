@@ -152,7 +152,7 @@ void SplitWords(TWordList& list, std::string_view text) {
     const char first = in.cur();
     if (IsCyrLetter(first)) {
       item.Kind = kKindWord;
-      while (!in.ended() && IsCyrLetter(in.cur())) Take(item, in.cur()), in.Next();
+      while (IsCyrLetter(in.cur())) Take(item, in.cur()), in.Next();
     } else if (IsLatLetter(first)) {
       item.Kind = kKindWord;
       while (IsLatLetter(in.cur())) Take(item, in.cur()), in.Next();
@@ -163,7 +163,7 @@ void SplitWords(TWordList& list, std::string_view text) {
       item.Kind = kKindOther;
       Take(item, first), in.Next();
       if (first == ' ')
-        while (!in.ended() && in.cur() == ' ') in.Next();
+        while (in.cur() == ' ') in.Next();  // the end marker is no space
     }
     Store(list, item);
   }

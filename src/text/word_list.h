@@ -70,11 +70,11 @@ void SplitAddress(TWordList& list, std::string_view text);
 // The character-class tokenizer: keeps every character (spaces become tokens). Clears first.
 void SplitWords(TWordList& list, std::string_view text);
 // Texts of items from..to with the separator of every item but the last. to is lowered
-// to 48; from > to gives "".
+// to 48; from > to gives "". Precondition: from >= 1.
 std::string JoinWords(const TWordList& list, int from, int to);
 std::string JoinAllWords(const TWordList& list);
 // Texts of items from..to with nothing between them; from > to gives "".
-// Precondition: to <= Count.
+// Precondition: from >= 1, to <= Count.
 std::string ConcatWords(const TWordList& list, int from, int to);
 // Inserts a copy of item at position (clamped to 1..47); a full list drops its last item.
 // Precondition: position <= Count + 1.
@@ -83,6 +83,7 @@ void InsertItem(TWordList& list, const TWordItem& item, int position);
 void InsertWord(TWordList& list, std::string_view text, uint8_t kind, int position);
 // Moves the block a..b (either order, inclusive) so that it starts (target < lo) or ends
 // (target > hi) at target; a target inside the block changes nothing.
+// Precondition: a, b and target within 1..48.
 void MoveWords(TWordList& list, int a, int b, int target);
 
 }  // namespace norvik
