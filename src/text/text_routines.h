@@ -18,8 +18,7 @@ std::string FormatKladrCode(const TKladrCodes& codes);
 // adjectives big, upper, small, lower, middle, old; "" for any other word.
 std::string AbbreviateAdjective(std::string_view word);
 
-// A printf-style formatter for the engines' message texts (cp1251 in, cp1251 out).
-// Q is the straight double quotation mark the messages put around values.
+// The straight double quotation mark the engines' messages put around values.
 inline constexpr char Q = '"';
 
 }  // namespace norvik
