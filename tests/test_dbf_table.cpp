@@ -380,6 +380,10 @@ TEST_F(DbfTable, FieldLookupAndNames) {
   EXPECT_EQ(d.length, 7);
   EXPECT_EQ(d.decimals, 2);
   EXPECT_EQ(d.display_width, 7);
+  EXPECT_EQ(KindOf(t.FieldAt(0).Def()), DataKind::kString);
+  EXPECT_EQ(KindOf(t.FieldAt(1).Def()), DataKind::kFloat);
+  EXPECT_EQ(KindOf(t.FieldAt(2).Def()), DataKind::kInteger);
+  EXPECT_EQ(KindOf(t.FieldAt(3).Def()), DataKind::kOther);
   t.Fields()[1].display_width = 3;
   EXPECT_EQ(t.FieldAt(1).Def().display_width, 3);
 }

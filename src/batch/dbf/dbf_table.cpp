@@ -415,10 +415,12 @@ struct Table::Impl {
     if (!editing) throw Fail("no record is being edited");
     if (appending) {
       if (count >= int64_t{0xFFFFFFFF}) throw Fail("the table cannot hold more records");
-      std::vector<char> out(edit);
-      out.push_back(kEndOfFile);
+      // The record and the end-of-file mark after it, in one write.
+      edit.push_back(kEndOfFile);
       uint64_t off = header_len + static_cast<uint64_t>(count) * record_len;
-      if (int e = WriteFull(fd, out.data(), out.size(), off); e != 0)
+      int e = WriteFull(fd, edit.data(), edit.size(), off);
+      edit.pop_back();
+      if (e != 0)
         throw Fail(fmt::format("record {} could not be written: {}", count + 1, std::strerror(e)));
       cur = count++;
       if (block.size() < record_len) block.resize(record_len);
@@ -567,6 +569,18 @@ void Table::Impl::ParseDescriptor(const unsigned char* d, int number, uint32_t& 
   layout.push_back(Layout{offset, len, def.type, dec});
   names.push_back(name);
   offset += len;
+}
+
+DataKind KindOf(const FieldDef& def) {
+  switch (def.type) {
+    case FieldType::kChar:
+      return DataKind::kString;
+    case FieldType::kNumeric:
+    case FieldType::kFloat:
+      return def.decimals > 0 ? DataKind::kFloat : DataKind::kInteger;
+    default:
+      return DataKind::kOther;
+  }
 }
 
 // ---- Field ----

@@ -65,6 +65,11 @@ struct FieldDef {
   int display_width = 0;  // the grid's width; starts at length
 };
 
+// How a field is presented as data: text fields as strings, numbers without decimals as
+// integers, numbers with decimals as floating point; logicals, dates and memos are kOther.
+enum class DataKind { kString, kInteger, kFloat, kOther };
+DataKind KindOf(const FieldDef& def);
+
 class Table;
 
 // One field of an open table, bound to its current record.
