@@ -39,7 +39,7 @@ TEST_F(CheckAddressTest, Cases) {
     EXPECT_EQ(U(a.Corpus), U(c[2]));
     EXPECT_EQ(U(a.Flat), U(c[3]));
     EXPECT_EQ(a.Index, std::stoi(c[4]));
-    EXPECT_EQ(FormatKladrCode(a.Codes), c[5]);
+    EXPECT_TRUE(GlobMatch(c[5], FormatKladrCode(a.Codes))) << FormatKladrCode(a.Codes);
     EXPECT_EQ(n, std::stoi(c[6]));
     EXPECT_EQ(S().Log().FErrorCount, n);
     EXPECT_EQ(S().Log().FFirstError, std::stoi(c[7]));

@@ -38,13 +38,14 @@ std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// Runs norvik-cli on the sample database; args and input are UTF-8.
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
+// Runs norvik-cli on a database (the sample one by default); args and input are UTF-8.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input,
+              const std::string& db = SampleDbPath()) {
   const fs::path dir = fs::temp_directory_path();
   const std::string tag = "norvik-check-cli-" + std::to_string(getpid());
   const fs::path in = dir / (tag + ".in"), out = dir / (tag + ".out"), err = dir / (tag + ".err");
   std::ofstream(in, std::ios::binary) << input;
-  std::string cmd = ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(SampleDbPath());
+  std::string cmd = ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(db);
   for (const std::string& a : args) cmd += " " + ShellQuote(a);
   cmd += " <" + ShellQuote(in.string()) + " >" + ShellQuote(out.string()) + " 2>" +
          ShellQuote(err.string());
@@ -123,6 +124,24 @@ TEST_F(CheckCliTest, UnconvertibleLineIsMarkedAndTheRunGoesOn) {
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("line 1:"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("line 3:"), std::string::npos) << r.err;
+}
+
+// A database fault on a line is reported for that line and the run goes on.
+TEST_F(CheckCliTest, DatabaseFaultOnALineIsReportedAndTheRunGoesOn) {
+  const std::string path =
+      (fs::temp_directory_path() / ("norvik-check-cli-fault-" + std::to_string(getpid()) + ".fdb"))
+          .string();
+  fs::remove(path);
+  MakeClassifierWithoutObjects(path);
+  CliRun r = RunCli({"check", "-"}, U("МУРОМ Г\nмуром г\n"), path);
+  fs::remove(path);
+  EXPECT_NE(r.status, 0);
+  ASSERT_EQ(r.out.size(), 2u);
+  EXPECT_EQ(r.out[0], "-1\t\t");
+  EXPECT_EQ(r.out[1], "-1\t\t");
+  EXPECT_NE(r.err.find("line 1:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 2:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of 2 lines"), std::string::npos) << r.err;
 }
 
 }  // namespace

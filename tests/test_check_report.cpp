@@ -48,18 +48,7 @@ TEST_F(CheckReportTest, FaultKeepsTheLinesAndClosesTheQueries) {
   const fs::path dir = fs::temp_directory_path();
   const std::string path = (dir / ("norvik-check-fault-" + std::to_string(getpid()) + ".fdb")).string();
   fs::remove(path);
-  {
-    fb::Connection conn;
-    fb::ConnectParams p;
-    p.database = path;
-    p.user = "SYSDBA";
-    conn.CreateDatabase(p);
-    conn.ExecuteImmediate("CREATE TABLE CLNAME (NAME VARCHAR(40) CHARACTER SET WIN1251, IDN INTEGER)");
-    conn.ExecuteImmediate("CREATE TABLE CLSOCR (SOCR VARCHAR(10) CHARACTER SET WIN1251, IDS INTEGER)");
-    conn.ExecuteImmediate("INSERT INTO CLNAME VALUES ('МУРОМ', 7)");
-    conn.ExecuteImmediate("INSERT INTO CLSOCR VALUES ('Г', 5)");
-    conn.Close();
-  }
+  MakeClassifierWithoutObjects(path);
   {
     Session broken(*op_, (dir / "norvik-check-fault-zuviduv.ini").string());
     broken.settings.DBName = path;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classifier/fb/connection.h"
 #include "text/kladr_types.h"
 #include "text/utf8_cp1251.h"
 
@@ -45,7 +46,7 @@ inline bool GlobMatch(std::string_view p, std::string_view s) {
 }
 
 // Expected lines are written in one field separated by '¦' (cp1251 0xA6); each may hold
-// '*'. The lines must match one for one.
+// '*' and is trimmed of spaces. The lines must match one for one.
 inline std::vector<std::string> SplitExpected(const std::string& field) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -53,7 +54,8 @@ inline std::vector<std::string> SplitExpected(const std::string& field) {
     size_t bar = field.find('\xA6', start);
     std::string part = field.substr(start, bar == std::string::npos ? bar : bar - start);
     size_t b = part.find_first_not_of(' '), e = part.find_last_not_of(' ');
-    out.push_back(b == std::string::npos ? std::string() : part.substr(b, e - b + 1));
+    part = b == std::string::npos ? std::string() : part.substr(b, e - b + 1);
+    out.push_back(part);
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -68,6 +70,22 @@ inline void ExpectLines(const std::vector<std::string>& lines, const std::string
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_TRUE(GlobMatch(want[i], lines[i]))
         << "line " << i + 1 << ": <" << U(lines[i]) << "> does not match <" << U(want[i]) << ">";
+}
+
+// Creates at path a classifier that holds the name МУРОМ (IDN 7) and the type Г (IDS 5)
+// but no object table and no procedures: a session connects to it, and the check fails
+// at its first object lookup, after the name and type lookups have left their rows open.
+inline void MakeClassifierWithoutObjects(const std::string& path) {
+  fb::Connection conn;
+  fb::ConnectParams p;
+  p.database = path;
+  p.user = "SYSDBA";
+  conn.CreateDatabase(p);
+  conn.ExecuteImmediate("CREATE TABLE CLNAME (NAME VARCHAR(40) CHARACTER SET WIN1251, IDN INTEGER)");
+  conn.ExecuteImmediate("CREATE TABLE CLSOCR (SOCR VARCHAR(10) CHARACTER SET WIN1251, IDS INTEGER)");
+  conn.ExecuteImmediate("INSERT INTO CLNAME VALUES ('МУРОМ', 7)");
+  conn.ExecuteImmediate("INSERT INTO CLSOCR VALUES ('Г', 5)");
+  conn.Close();
 }
 
 }  // namespace norvik::test
