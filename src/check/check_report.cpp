@@ -20,9 +20,9 @@ struct QueriesCloser {
 }  // namespace
 
 void RunCheckReport(Session& s, std::string_view typed, CheckReport& report) {
-  report = CheckReport{};
-  s.ConnectDatabase();
+  s.ConnectDatabase();  // a failure to connect leaves the report as it was
   QueriesCloser closer{s};
+  report = CheckReport{};
   s.Log().FLogEnabled = true;
 
   auto& memo = report.memo;

@@ -20,7 +20,8 @@ struct CheckReport {
 // postal index and the five codes, then the classifier's text of the address.
 //
 // The report is filled as it goes: when a database fault stops the check, it keeps the
-// lines written so far, the lookup queries are closed and the fault propagates.
+// lines written so far, the lookup queries are closed and the fault propagates. When the
+// connection cannot be made, the report is left as it was.
 void RunCheckReport(Session& s, std::string_view typed, CheckReport& report);
 
 // The same, returning the report (a fault propagates and the partial report is lost).
