@@ -172,8 +172,8 @@ TEST_F(DbfInterop, TablesWrittenThereReadTheSameHere) {
   for (const Page& page : kPages) {
     SCOPED_TRACE(page.python_name);
     std::string p = P(std::string("theirs_") + page.python_name + ".dbf");
-    std::string spec = P("spec.txt");
-    std::ofstream s(spec);
+    std::string input = P("input.txt");
+    std::ofstream s(input);
     s << page.python_name << "\n"
       << "F\tNAME\tC\t20\t0\nF\tQTY\tN\t8\t2\nF\tCNT\tN\t5\t0\nF\tRATE\tF\t10\t3\n"
       << "F\tOK\tL\t1\t0\nF\tDT\tD\t8\t0\nF\tNOTE\tM\t10\t0\n";
@@ -187,7 +187,7 @@ TEST_F(DbfInterop, TablesWrittenThereReadTheSameHere) {
       << "R\t" << kept[1] << "\n"
       << "R\t" << kept[2] << "\n";
     s.close();
-    Python("write '" + p + "' '" + spec + "'");
+    Python("write '" + p + "' '" + input + "'");
 
     Listing here = ReadHere(p, page.cp);
     EXPECT_EQ(here.fields, (std::vector<std::string>{"NAME C 20 0", "QTY N 8 2", "CNT N 5 0", "RATE F 10 3",

@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Reads and writes DBF tables with python3-dbf for the interop tests.
 
-  dbf_interop.py read TABLE          prints the fields and the records that are not deleted
-  dbf_interop.py write TABLE SPEC    writes a dBase III table from SPEC
+  dbf_interop.py read TABLE            prints the fields and the records not deleted
+  dbf_interop.py write TABLE LISTING   writes a dBase III table from LISTING
 
-Text is UTF-8 on both sides. The listing printed by read, and SPEC, are lines:
-  the code page (cp866 or cp1251)                 -- SPEC only
+Text is UTF-8 on both sides. The listing printed by read, and LISTING, are lines:
+  the code page (cp866 or cp1251)                        LISTING only, first line
   F <TAB> name <TAB> type <TAB> length <TAB> decimals    one line per field
-  R <TAB> value <TAB> value ...                     one line per record
-  D <TAB> value <TAB> value ...                     a deleted record (SPEC only)
+  R <TAB> value <TAB> value ...                          one line per record
+  D <TAB> value <TAB> value ...                          a deleted record (LISTING only)
 Values are written the way the table layer under test shows them: text without trailing
 blanks, numbers with the field's decimals, logicals T / F, dates YYYYMMDD, "" for null.
 Backslash, tab, CR and LF inside a value are escaped as \\\\, \\t, \\r, \\n.
@@ -87,8 +87,8 @@ def read(path):
     table.close()
 
 
-def write(path, spec_path):
-    with open(spec_path, encoding='utf-8') as f:
+def write(path, listing_path):
+    with open(listing_path, encoding='utf-8') as f:
         lines = [line.rstrip('\n') for line in f]
     codepage = lines[0]
     fields, rows = [], []
@@ -98,15 +98,15 @@ def write(path, spec_path):
             fields.append((parts[1], parts[2], int(parts[3]), int(parts[4])))
         elif parts[0] in ('R', 'D'):
             rows.append((parts[0] == 'D', [unescape(p) for p in parts[1:]]))
-    specs = []
+    declarations = []
     for name, ftype, length, dec in fields:
         if ftype in ('C',):
-            specs.append('%s C(%d)' % (name, length))
+            declarations.append('%s C(%d)' % (name, length))
         elif ftype in ('N', 'F'):
-            specs.append('%s %s(%d,%d)' % (name, ftype, length, dec))
+            declarations.append('%s %s(%d,%d)' % (name, ftype, length, dec))
         else:
-            specs.append('%s %s' % (name, ftype))
-    table = dbf.Table(path, '; '.join(specs), dbf_type='db3', codepage=codepage)
+            declarations.append('%s %s' % (name, ftype))
+    table = dbf.Table(path, '; '.join(declarations), dbf_type='db3', codepage=codepage)
     table.open(dbf.READ_WRITE)
     for deleted, values in rows:
         table.append(tuple(parse(v, f[1], f[3]) for v, f in zip(values, fields)))
@@ -122,4 +122,4 @@ if __name__ == '__main__':
     elif sys.argv[1] == 'write':
         write(sys.argv[2], sys.argv[3])
     else:
-        sys.exit('usage: dbf_interop.py read TABLE | write TABLE SPEC')
+        sys.exit('usage: dbf_interop.py read TABLE | write TABLE LISTING')
