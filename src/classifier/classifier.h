@@ -43,12 +43,13 @@ class Classifier {
   // FindSocr("ОБЛ") and FindSocr("Р-Н"); a missing row leaves the value as it was.
   void ReadTypeIds();
 
-  // The five query objects (valid while connected).
-  fb::Query& qCLADR() { return *qCLADR_; }
-  fb::Query& qSOCR() { return *qSOCR_; }
-  fb::Query& qNAME() { return *qNAME_; }
-  fb::Query& qABBR() { return *qABBR_; }
-  fb::Query& qTMP() { return *qTMP_; }
+  // The five query objects; made by Open on the read transaction, dropped by Close.
+  // Throw fb::Error while not connected.
+  fb::Query& qCLADR() { return Need(qCLADR_); }
+  fb::Query& qSOCR() { return Need(qSOCR_); }
+  fb::Query& qNAME() { return Need(qNAME_); }
+  fb::Query& qABBR() { return Need(qABBR_); }
+  fb::Query& qTMP() { return Need(qTMP_); }
 
   // --- A. Object rows (qCLADR). Rows start with IDN, IDS, CODREG..CODSTREET.
   bool FindCladrByNameType(int32_t idn, int32_t ids);
@@ -109,6 +110,7 @@ class Classifier {
  private:
   fb::Connection conn_;
   std::unique_ptr<fb::Query> qCLADR_, qSOCR_, qNAME_, qABBR_, qTMP_;
+  static fb::Query& Need(const std::unique_ptr<fb::Query>& q);
 };
 
 }  // namespace norvik

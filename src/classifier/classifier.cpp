@@ -1,0 +1,55 @@
+// The classifier's connection, its five query objects and the type identifiers read at
+// every connection. The lookups themselves live in lookups_*.cpp.
+#include "classifier/classifier.h"
+
+namespace norvik {
+
+Classifier::Classifier() = default;
+
+Classifier::~Classifier() { Close(); }
+
+fb::Query& Classifier::Need(const std::unique_ptr<fb::Query>& q) {
+  if (!q) throw fb::Error("the classifier database is not connected");
+  return *q;
+}
+
+void Classifier::Open(const fb::ConnectParams& params) {
+  Close();
+  conn_.Open(params);
+  try {
+    conn_.StartReadTransaction();
+    // All five run in the read transaction (no transaction given).
+    qCLADR_ = std::make_unique<fb::Query>(conn_);
+    qSOCR_ = std::make_unique<fb::Query>(conn_);
+    qNAME_ = std::make_unique<fb::Query>(conn_);
+    qABBR_ = std::make_unique<fb::Query>(conn_);
+    qTMP_ = std::make_unique<fb::Query>(conn_);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Classifier::Close() {
+  // The queries go first: each closes its cursor and gives its statement back while the
+  // attachment still stands.
+  qTMP_.reset();
+  qABBR_.reset();
+  qNAME_.reset();
+  qSOCR_.reset();
+  qCLADR_.reset();
+  conn_.Close();
+}
+
+void Classifier::CloseQueries() {
+  for (auto* q : {&qABBR_, &qCLADR_, &qSOCR_, &qNAME_})
+    if (*q) (*q)->Close();
+}
+
+void Classifier::ReadTypeIds() {
+  if (FindSocr("ОБЛ")) FRegionSocrId = qSOCR().Int(2);
+  if (FindSocr("Р-Н")) FDistrictSocrId = qSOCR().Int(2);
+  qSOCR().Close();
+}
+
+}  // namespace norvik

@@ -1,0 +1,151 @@
+// Object rows: the lookups on qCLADR. Database errors pass to the caller.
+#include "classifier/classifier.h"
+#include "classifier/lookup_rules.h"
+
+namespace norvik {
+
+using lookup::BindContext;
+using lookup::ContextDepth;
+using lookup::JoinSql;
+using lookup::LineFamily;
+
+namespace {
+
+// The explicit column list of the object lookups within codes.
+constexpr const char* kCladrSelect =
+    "SELECT  c2.idn, c2.ids, c2.codreg, c2.coddistr, c2.codtown, c2.codpunkt, c2.codstreet, "
+    "c2.idx, c2.idxmax, c2.status, c2.lvl FROM  cladr2 c2";
+constexpr const char* kCladrOrder =
+    "ORDER BY c2.idn, c2.ids, c2.codreg, c2.coddistr, c2.codtown, c2.codpunkt, c2.codstreet";
+
+// WHERE lines of name and type within the first n codes (index n).
+constexpr LineFamily kNameTypeWhere = {
+    "WHERE  C2.IDN =?IDN AND C2.IDS =?IDS",
+    "WHERE  C2.IDN =?IDN AND C2.IDS =?IDS AND C2.CODREG =?CODREG",
+    "WHERE  C2.IDN =?IDN AND C2.IDS =?IDS AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR",
+    "WHERE  C2.IDN =?IDN AND C2.IDS =?IDS AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR "
+    "AND C2.CODTOWN =?CODTOWN",
+    "WHERE  C2.IDN =?IDN AND C2.IDS =?IDS AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR "
+    "AND C2.CODTOWN =?CODTOWN AND C2.CODPUNKT =?CODPUNKT",
+};
+
+// WHERE lines of a name (any type) within the first n codes.
+constexpr LineFamily kNameWhere = {
+    "WHERE  C2.IDN =?IDN",
+    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG",
+    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR",
+    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR AND C2.CODTOWN =?CODTOWN",
+    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR AND C2.CODTOWN =?CODTOWN "
+    "AND C2.CODPUNKT =?CODPUNKT",
+};
+
+// Executes q (SQL set, parameters bound): true when a row came back.
+bool Run(fb::Query& q) {
+  q.Execute();
+  return !q.Eof();
+}
+
+// "same select line / the WHERE line of n codes [/ the ORDER BY line]".
+std::string InCodesSql(int depth, bool ordered) {
+  std::string sql = kCladrSelect;
+  sql += '\n';
+  sql += kNameTypeWhere[depth];
+  if (ordered) {
+    sql += '\n';
+    sql += kCladrOrder;
+  }
+  return sql;
+}
+
+bool FindInCodes(fb::Query& q, int32_t idn, int32_t ids, const TKladrCodes& codes, int depth,
+                 bool ordered) {
+  q.SetSQL(InCodesSql(depth, ordered));
+  q.SetParam("IDN", idn);
+  q.SetParam("IDS", ids);
+  BindContext(q, codes, depth);
+  return Run(q);
+}
+
+}  // namespace
+
+bool Classifier::FindCladrByNameType(int32_t idn, int32_t ids) {
+  fb::Query& q = qCLADR();
+  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS");
+  q.SetParam("IDN", idn);
+  q.SetParam("IDS", ids);
+  return Run(q);
+}
+
+bool Classifier::FindCladrByName(int32_t idn) {
+  fb::Query& q = qCLADR();
+  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN");
+  q.SetParam("IDN", idn);
+  return Run(q);
+}
+
+bool Classifier::FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg) {
+  TKladrCodes c;
+  c.CODREG = codreg;
+  return FindInCodes(qCLADR(), idn, ids, c, 1, false);
+}
+
+bool Classifier::FindCladrInDistrict(int32_t idn, int32_t ids, int32_t codreg,
+                                     int32_t coddistr) {
+  TKladrCodes c;
+  c.CODREG = codreg;
+  c.CODDISTR = coddistr;
+  return FindInCodes(qCLADR(), idn, ids, c, 2, true);
+}
+
+bool Classifier::FindCladrInTown(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
+                                 int32_t codtown) {
+  TKladrCodes c;
+  c.CODREG = codreg;
+  c.CODDISTR = coddistr;
+  c.CODTOWN = codtown;
+  return FindInCodes(qCLADR(), idn, ids, c, 3, true);
+}
+
+bool Classifier::FindCladrInPunkt(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
+                                  int32_t codtown, int32_t codpunkt) {
+  TKladrCodes c;
+  c.CODREG = codreg;
+  c.CODDISTR = coddistr;
+  c.CODTOWN = codtown;
+  c.CODPUNKT = codpunkt;
+  return FindInCodes(qCLADR(), idn, ids, c, 4, false);
+}
+
+bool Classifier::FindCladrInContext(const TKladrCodes& context, int32_t idn, int32_t ids) {
+  return FindInCodes(qCLADR(), idn, ids, context, ContextDepth(context), false);
+}
+
+bool Classifier::FindCladrByIndex(int32_t index) {
+  fb::Query& q = qCLADR();
+  q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX");
+  q.SetParam("IDX", index);
+  return Run(q);
+}
+
+int32_t Classifier::FindBestTypeForName(const TParsedAddress& address, int32_t idn) {
+  fb::Query& q = qCLADR();
+  lookup::BestTypeSql how = lookup::BestTypeSqlFor(address.Codes);
+  q.SetSQL(how.sql);
+  q.SetParam("IDN", idn);
+  BindContext(q, address.Codes, how.depth);
+  q.Execute();
+  lookup::BestTypePick pick;
+  for (; !q.Eof(); q.Next()) pick.Offer(q.Int(2), q.Int(5), q.Int(6));  // IDS, CODTOWN, CODPUNKT
+  return pick.Ids();
+}
+
+int32_t Classifier::FindTypeInContext(const TKladrCodes& context, int32_t idn) {
+  fb::Query& q = qCLADR();
+  int depth = ContextDepth(context);
+  q.SetSQL(JoinSql(kCladrSelect, kNameWhere, depth));
+  q.SetParam("IDN", idn);
+  BindContext(q, context, depth);
+  return Run(q) ? q.Int(2) : -1;
+}
+
+}  // namespace norvik

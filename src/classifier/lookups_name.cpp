@@ -1,0 +1,233 @@
+// Names and words: the lookups on qNAME.
+//
+// Names, prefixes and word ids reach the database only as bound parameters: where an
+// older form of these statements wrote a prefix or a number into the text, a placeholder
+// stands now, with the same meaning.
+//
+// FindName, FindObjectByName, FindObjectBySound, FindNameLike and FindObjectLike report a
+// database error as "not found" (qNAME closed); every other lookup here lets it through.
+#include "classifier/classifier.h"
+#include "classifier/lookup_rules.h"
+#include "text/soundex.h"
+
+namespace norvik {
+
+using lookup::BindContext;
+using lookup::ContextDepth;
+using lookup::JoinSql;
+using lookup::kNameWidth;
+using lookup::kPrefixWidth;
+using lookup::LineFamily;
+
+namespace {
+
+constexpr const char* kObjectSelect =
+    "SELECT  N.NAME, N.IDN, A.IDS, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, A.CODSTREET, "
+    "A.IDX, A.IDXMAX, A.STATUS, A.LVL FROM CLNAME N INNER JOIN CLADR2 A ON N.IDN=A.IDN WHERE ";
+
+// Filter lines of the name-and-object lookups (N joined to A), by the number of codes.
+constexpr LineFamily kObjectFilter = {
+    "",
+    " AND  A.CODREG =?CODREG",
+    " AND  A.CODREG =?CODREG AND A.CODDISTR =?CODDISTR",
+    " AND  A.CODREG =?CODREG AND A.CODDISTR =?CODDISTR AND A.CODTOWN =?CODTOWN",
+    " AND  A.CODREG =?CODREG AND A.CODDISTR =?CODDISTR AND A.CODTOWN =?CODTOWN AND A.CODPUNKT "
+    "=?CODPUNKT",
+};
+
+// Filter lines of the word-index lookups (C is CLADR2), by the number of codes.
+constexpr LineFamily kWordFilter = {
+    "",
+    "and C.CODREG =?CODREG",
+    "and C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR",
+    "and C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR AND C.CODTOWN =?CODTOWN",
+    "and C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR AND C.CODTOWN =?CODTOWN AND C.CODPUNKT "
+    "=?CODPUNKT",
+};
+
+const std::string kByNameHead = std::string(kObjectSelect) + "N.NAME =?NAME";
+const std::string kBySoundHead =
+    std::string(kObjectSelect) + "N.NAME STARTING WITH ?PREFIX AND SOUNDEXC(N.NAME)=?NAME";
+const std::string kLikeHead =
+    std::string(kObjectSelect) + "N.NAME STARTING WITH ?PREFIX AND N.NAME LIKE ?NAME";
+constexpr const char* kLikePlan = "PLAN JOIN (N INDEX (PK_CLNAME), A INDEX(PK_CLADR2))";
+
+bool Run(fb::Query& q) {
+  q.Execute();
+  return !q.Eof();
+}
+
+// Runs a lookup that reports any failure as "not found": the query is closed then.
+template <typename F>
+bool Guarded(fb::Query& q, F&& lookup) {
+  try {
+    return lookup();
+  } catch (...) {
+    q.Close();
+    return false;
+  }
+}
+
+std::string_view Cut(std::string_view s, std::size_t width) { return s.substr(0, width); }
+
+}  // namespace
+
+std::string Classifier::GetName(int32_t idn) {
+  fb::Query& q = qNAME();
+  q.SetSQL("select NAME from CLNAME WHERE IDN=?IDN");
+  q.SetParam("IDN", idn);
+  q.Execute();
+  std::string name = q.Eof() ? std::string() : q.Str(1);
+  q.Close();
+  return name;
+}
+
+bool Classifier::FindName(std::string_view name) {
+  fb::Query& q = qNAME();
+  return Guarded(q, [&] {
+    q.SetSQL("select * from CLNAME WHERE NAME=?NAME");
+    q.SetParam("NAME", Cut(name, kNameWidth));
+    return Run(q);
+  });
+}
+
+bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view name) {
+  fb::Query& q = qNAME();
+  return Guarded(q, [&] {
+    int depth = ContextDepth(context);
+    q.SetSQL(JoinSql(kByNameHead, kObjectFilter, depth));
+    q.SetParam("NAME", Cut(name, kNameWidth));
+    BindContext(q, context, depth);
+    return Run(q);
+  });
+}
+
+bool Classifier::FindObjectBySound(const TKladrCodes& context, std::string_view name) {
+  fb::Query& q = qNAME();
+  return Guarded(q, [&] {
+    q.Close();
+    std::string_view cut = Cut(name, kNameWidth);
+    if (cut.empty()) return false;
+    int depth = ContextDepth(context);
+    q.SetSQL(JoinSql(kBySoundHead, kObjectFilter, depth));
+    q.SetParam("PREFIX", cut.substr(0, 1));
+    q.SetParam("NAME", SoundExC(cut));
+    BindContext(q, context, depth);
+    return Run(q);
+  });
+}
+
+bool Classifier::FindNameBySound(std::string_view word) {
+  fb::Query& q = qNAME();
+  q.Close();
+  std::string key = SoundExC(word);
+  if (key.empty()) return false;
+  q.SetSQL("SELECT * FROM CLNAME WHERE NAME STARTING WITH ?PREFIX AND SOUNDEXC(NAME)=?NAME");
+  q.SetParam("PREFIX", std::string_view(key).substr(0, 1));
+  q.SetParam("NAME", key);
+  return Run(q);
+}
+
+bool Classifier::FindNameLike(std::string_view prefix, std::string_view part) {
+  fb::Query& q = qNAME();
+  return Guarded(q, [&] {
+    q.SetSQL(
+        "SELECT  N.NAME, N.IDN FROM CLNAME N WHERE N.NAME STARTING WITH ?PREFIX AND N.NAME LIKE "
+        "?NAME");
+    q.SetParam("PREFIX", prefix);
+    q.SetParam("NAME", "%" + std::string(part) + "%");
+    return Run(q);
+  });
+}
+
+bool Classifier::FindObjectLike(const TKladrCodes& context, std::string_view prefix,
+                                std::string_view part) {
+  fb::Query& q = qNAME();
+  return Guarded(q, [&] {
+    int depth = lookup::LikeContextDepth(context);
+    q.SetSQL(JoinSql(kLikeHead, kObjectFilter, depth, kLikePlan));
+    q.SetParam("PREFIX", prefix);
+    q.SetParam("NAME", "%" + std::string(part) + "%");
+    BindContext(q, context, depth);
+    return Run(q);
+  });
+}
+
+bool Classifier::FindRegionByPrefix(std::string_view text) {
+  fb::Query& q = qNAME();
+  q.Close();
+  if (text.size() < kPrefixWidth) return false;
+  q.SetSQL(
+      "SELECT N.NAME, A.* from CLADR2 A, CLNAME N WHERE A.IDN=N.IDN and IDS=?IDS and N.NAME "
+      "STARTING WITH ?PREFIX");
+  q.SetParam("IDS", FRegionSocrId);
+  q.SetParam("PREFIX", text.substr(0, kPrefixWidth));
+  return Run(q);
+}
+
+bool Classifier::FindRegionByName(int32_t idn) {
+  fb::Query& q = qNAME();
+  q.SetSQL("SELECT A.* from CLADR2 A WHERE IDS=?IDS and IDN = ?IDN");
+  q.SetParam("IDS", FRegionSocrId);
+  q.SetParam("IDN", idn);
+  return Run(q);
+}
+
+bool Classifier::FindDistrictByPrefix(int32_t codreg, std::string_view text) {
+  fb::Query& q = qNAME();
+  q.Close();
+  // Five characters at least, of which the first four are compared.
+  if (text.size() < kPrefixWidth + 1) return false;
+  q.SetSQL(
+      "SELECT N.NAME, A.* from CLADR2 A, CLNAME N WHERE A.IDN=N.IDN and IDS=?IDS AND "
+      "A.Codreg=?CODREG and N.NAME STARTING WITH ?PREFIX");
+  q.SetParam("IDS", FDistrictSocrId);
+  q.SetParam("CODREG", codreg);
+  q.SetParam("PREFIX", text.substr(0, kPrefixWidth));
+  return Run(q);
+}
+
+int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
+  fb::Query& q = qNAME();
+  int depth = ContextDepth(context);
+  q.SetSQL(JoinSql(
+      "SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 C on L1.IDN=C.IDN WHERE L1.IDW=?IDW",
+      kWordFilter, depth));
+  q.SetParam("IDW", idw);
+  BindContext(q, context, depth);
+  return Run(q) ? q.Int(1) : -1;
+}
+
+int32_t Classifier::FindObjectByWordName(const TKladrCodes& context, int32_t idw) {
+  fb::Query& q = qNAME();
+  int depth = ContextDepth(context);
+  q.SetSQL(JoinSql(
+      "Select N.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLNAME N inner "
+      "JOIN CLADR2 C on n.idn=c.idn where N.NAME=(select WRD from clwords where IDW=?IDW)",
+      kWordFilter, depth));
+  q.SetParam("IDW", idw);
+  BindContext(q, context, depth);
+  return Run(q) ? q.Int(1) : -1;
+}
+
+int32_t Classifier::FindObjectByWords(const TParsedAddress& address, int32_t idw,
+                                      std::string_view idws) {
+  fb::Query& q = qNAME();
+  q.Close();
+  // The list comes from the caller as text; only what parses as integers goes on, each
+  // bound as a parameter of its own. A list that does not parse is refused like an empty one.
+  auto ids = lookup::ParseIdList(idws);
+  if (!ids || ids->empty()) return -1;
+  int depth = ContextDepth(address.Codes);
+  std::string head =
+      "SELECT Distinct L1.IDN FROM WLIST L1 inner join WLIST L2 on L1.IDN=L2.IDN inner join "
+      "CLADR2 C on L1.IDN=C.IDN\nWHERE L1.IDW=?IDW  AND L2.IDW IN (" +
+      lookup::IdListPlaceholders(ids->size()) + ")";
+  q.SetSQL(JoinSql(head, kWordFilter, depth));
+  q.SetParam("IDW", idw);
+  for (std::size_t i = 0; i < ids->size(); ++i) q.SetParam(lookup::IdListParam(i + 1), (*ids)[i]);
+  BindContext(q, address.Codes, depth);
+  return Run(q) ? q.Int(1) : -1;
+}
+
+}  // namespace norvik
