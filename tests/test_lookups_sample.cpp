@@ -51,6 +51,16 @@ class Lookups : public SampleDb {
     ~ExecCount() { conn.SetTrace(nullptr); }
   };
 
+  // Identifiers are the importer's numbering: tests take them from names and types.
+  int32_t Idn(const std::string& name) {
+    if (!C().FindName(name)) throw std::runtime_error("no name " + Cp1251ToUtf8(name));
+    return C().qNAME().Int(2);
+  }
+  int32_t Ids(const std::string& socr) {
+    if (!C().FindSocr(socr)) throw std::runtime_error("no type " + Cp1251ToUtf8(socr));
+    return C().qSOCR().Int(2);
+  }
+
   fb::Query& Q(const std::string& name) {
     if (name == "qCLADR") return C().qCLADR();
     if (name == "qNAME") return C().qNAME();
@@ -136,7 +146,7 @@ TEST_F(Lookups, ReadTypeIdsTakesTheIdsOfTheRegionAndDistrictTypes) {
 }
 
 TEST_F(Lookups, CloseQueriesClosesFourQueryObjectsAndLeavesTheProcedureQuery) {
-  ASSERT_TRUE(C().FindCladrByName(11));
+  ASSERT_TRUE(C().FindCladrByName(Idn("МУРОМ")));
   ASSERT_TRUE(C().FindName("МУРОМ"));
   ASSERT_TRUE(C().FindSocr("Г"));
   ASSERT_TRUE(C().FindAbbr("УЛИЦА"));
@@ -154,23 +164,27 @@ TEST_F(Lookups, CloseQueriesClosesFourQueryObjectsAndLeavesTheProcedureQuery) {
 
 TEST_F(Lookups, ObjectRowsByNameTypeAndCodes) {
   Classifier& c = C();
-  ASSERT_TRUE(c.FindCladrByNameType(11, 3));  // МУРОМ Г
+  const int32_t town = Ids("Г"), district = Ids("Р-Н"), street = Ids("УЛ"), village = Ids("Д");
+  ASSERT_TRUE(c.FindCladrByNameType(Idn("МУРОМ"), town));
+  EXPECT_EQ(c.qCLADR().Int(1), Idn("МУРОМ"));
+  EXPECT_EQ(c.qCLADR().Int(2), town);
   EXPECT_EQ(CodesText(c.qCLADR(), 3), "33.0.5.0.0");
-  EXPECT_FALSE(c.FindCladrByNameType(11, 7));
-  ASSERT_TRUE(c.FindCladrByName(8));  // ГУСЬ-ХРУСТАЛЬНЫЙ: the town and the district
+  EXPECT_FALSE(c.FindCladrByNameType(Idn("МУРОМ"), district));
+  ASSERT_TRUE(c.FindCladrByName(Idn("ГУСЬ-ХРУСТАЛЬНЫЙ")));  // the town and the district
   EXPECT_EQ(RowCodes(c.qCLADR(), 3), "33.0.2.0.0 33.4.0.0.0");
   EXPECT_FALSE(c.FindCladrByName(-1));
 
-  ASSERT_TRUE(c.FindCladrInRegion(6, 3, 37));  // ЮРЬЕВЕЦ Г, not the microdistrict in 33
+  ASSERT_TRUE(c.FindCladrInRegion(Idn("ЮРЬЕВЕЦ"), town, 37));  // not the microdistrict in 33
   EXPECT_EQ(CodesText(c.qCLADR(), 3), "37.20.1.0.0");
-  EXPECT_FALSE(c.FindCladrInRegion(6, 3, 33));
-  ASSERT_TRUE(c.FindCladrInDistrict(93, 13, 33, 15));  // НИКУЛИНО Д of one of its districts
+  EXPECT_FALSE(c.FindCladrInRegion(Idn("ЮРЬЕВЕЦ"), town, 33));
+  ASSERT_TRUE(c.FindCladrInDistrict(Idn("НИКУЛИНО"), village, 33, 15));  // one of its two
   EXPECT_EQ(RowCodes(c.qCLADR(), 3), "33.15.0.5.0");
-  ASSERT_TRUE(c.FindCladrInTown(234, 19, 33, 0, 5));  // СОВЕТСКАЯ УЛ in МУРОМ and in ВЕРБОВСКИЙ
+  const int32_t soviet = Idn("СОВЕТСКАЯ");
+  ASSERT_TRUE(c.FindCladrInTown(soviet, street, 33, 0, 5));  // in МУРОМ and in ВЕРБОВСКИЙ
   EXPECT_EQ(RowCodes(c.qCLADR(), 3), "33.0.5.0.23 33.0.5.1.3");
-  ASSERT_TRUE(c.FindCladrInPunkt(234, 19, 33, 0, 5, 1));
+  ASSERT_TRUE(c.FindCladrInPunkt(soviet, street, 33, 0, 5, 1));
   EXPECT_EQ(RowCodes(c.qCLADR(), 3), "33.0.5.1.3");
-  EXPECT_FALSE(c.FindCladrInPunkt(234, 19, 33, 0, 5, 2));
+  EXPECT_FALSE(c.FindCladrInPunkt(soviet, street, 33, 0, 5, 2));
 }
 
 TEST_F(Lookups, ObjectRowsByPostalIndexComeNarrowestFirst) {
@@ -204,9 +218,8 @@ TEST_F(Lookups, ContextFiltersCompareEveryCodeDownToTheDeepestSetOne) {
       if (C().FindObjectLike(ctx, c[1].substr(0, slash), c[1].substr(slash + 1)))
         got = RowCodes(C().qNAME(), 4);
     } else if (c[0] == "FindCladrInContext") {
-      std::istringstream in(c[1]);
-      int idn = 0, ids = 0;
-      in >> idn >> ids;
+      auto blank = c[1].rfind(' ');
+      int32_t idn = Idn(c[1].substr(0, blank)), ids = Ids(c[1].substr(blank + 1));
       if (C().FindCladrInContext(ctx, idn, ids)) got = RowCodes(C().qCLADR(), 3);
     } else {
       FAIL() << "unknown lookup " << c[0];
@@ -221,31 +234,34 @@ TEST_F(Lookups, ContextFiltersCompareEveryCodeDownToTheDeepestSetOne) {
 }
 
 TEST_F(Lookups, TypeInContextIsTheTypeOfTheFirstRow) {
-  EXPECT_EQ(C().FindTypeInContext(Codes("33 0 0 0 0"), 11), 3);  // МУРОМ Г
-  EXPECT_EQ(C().FindTypeInContext(Codes("33 4 0 0 0"), 8), 7);   // ГУСЬ-ХРУСТАЛЬНЫЙ Р-Н
-  EXPECT_EQ(C().FindTypeInContext(Codes("33 0 2 0 0"), 8), 3);   // ... Г
-  EXPECT_EQ(C().qCLADR().Int(2), 3);  // left on that row
-  EXPECT_EQ(C().FindTypeInContext(Codes("37 0 0 0 0"), 11), -1);
+  const int32_t town = Ids("Г"), district = Ids("Р-Н");
+  const int32_t murom = Idn("МУРОМ"), gus = Idn("ГУСЬ-ХРУСТАЛЬНЫЙ");
+  EXPECT_EQ(C().FindTypeInContext(Codes("33 0 0 0 0"), murom), town);
+  EXPECT_EQ(C().FindTypeInContext(Codes("33 4 0 0 0"), gus), district);
+  EXPECT_EQ(C().FindTypeInContext(Codes("33 0 2 0 0"), gus), town);
+  EXPECT_EQ(CodesText(C().qCLADR(), 3), "33.0.2.0.0");  // left on that row
+  EXPECT_EQ(C().FindTypeInContext(Codes("37 0 0 0 0"), murom), -1);
 }
 
 TEST_F(Lookups, BestTypeIsTheTypeOfTheMostLocalRow) {
+  const int32_t town = Ids("Г"), district = Ids("Р-Н"), gus = Idn("ГУСЬ-ХРУСТАЛЬНЫЙ");
   TParsedAddress a;
-  EXPECT_EQ(C().FindBestTypeForName(a, 8), 3);  // town (2000) over district (0)
+  EXPECT_EQ(C().FindBestTypeForName(a, gus), town);  // town (2000) over district (0)
   a.Codes = Codes("33 0 0 0 0");
-  EXPECT_EQ(C().FindBestTypeForName(a, 8), 3);
+  EXPECT_EQ(C().FindBestTypeForName(a, gus), town);
   EXPECT_TRUE(C().qCLADR().Eof());  // walked to the end
   a.Codes = Codes("33 4 0 0 0");  // within the district only the district itself
-  EXPECT_EQ(C().FindBestTypeForName(a, 8), 7);
-  a.Codes = Codes("33 0 5 0 0");  // СОВЕТСКАЯ: the street in ВЕРБОВСКИЙ (5001) wins
-  EXPECT_EQ(C().FindBestTypeForName(a, 234), 19);
+  EXPECT_EQ(C().FindBestTypeForName(a, gus), district);
+  a.Codes = Codes("33 0 5 0 0");  // СОВЕТСКАЯ: УЛ and ПЛ in МУРОМ (5000), УЛ in ВЕРБОВСКИЙ (5001)
+  EXPECT_EQ(C().FindBestTypeForName(a, Idn("СОВЕТСКАЯ")), Ids("УЛ"));
   a.Codes = Codes("44 0 0 0 0");
-  EXPECT_EQ(C().FindBestTypeForName(a, 8), -1);
+  EXPECT_EQ(C().FindBestTypeForName(a, gus), -1);
 }
 
 // --- B. Names and words.
 
 TEST_F(Lookups, NameByIdClosesItsQuery) {
-  EXPECT_EQ(C().GetName(11), "МУРОМ");
+  EXPECT_EQ(C().GetName(Idn("МУРОМ")), "МУРОМ");
   EXPECT_FALSE(C().qNAME().Active());
   EXPECT_EQ(C().GetName(-3), "");
   EXPECT_FALSE(C().qNAME().Active());
@@ -257,12 +273,13 @@ TEST_F(Lookups, NamesAreLookedUpByTheirFirst40Characters) {
   const std::string name50 = name40 + " АО 86 ЮГР";
   ASSERT_EQ(name50.size(), 50u);
   ASSERT_TRUE(C().FindName(name50));
-  EXPECT_EQ(C().qNAME().Int(2), 178);
+  const int32_t idn = C().qNAME().Int(2);
+  EXPECT_EQ(C().qNAME().Str(1), name40);
   EXPECT_FALSE(C().FindName(name40.substr(0, 39)));  // exact names only
   ASSERT_TRUE(C().FindObjectByName(Codes("86 0 0 0 0"), name50));
-  EXPECT_EQ(C().qNAME().Int(2), 178);
+  EXPECT_EQ(C().qNAME().Int(2), idn);
   ASSERT_TRUE(C().FindObjectBySound(Codes("86 0 0 0 0"), name50));
-  EXPECT_EQ(C().qNAME().Int(2), 178);
+  EXPECT_EQ(C().qNAME().Int(2), idn);
   EXPECT_FALSE(C().FindName(""));
 }
 
@@ -291,7 +308,7 @@ TEST_F(Lookups, NamesBySound) {
 TEST_F(Lookups, NamesByPrefixAndContainedText) {
   ASSERT_TRUE(C().FindNameLike("ВЛАД", "ИМИРС"));
   EXPECT_EQ(C().qNAME().Str(1), "ВЛАДИМИРСКАЯ");
-  EXPECT_EQ(C().qNAME().Int(2), 3);
+  EXPECT_EQ(C().qNAME().Int(2), Idn("ВЛАДИМИРСКАЯ"));
   ASSERT_TRUE(C().FindNameLike("ГАВРИЛОВ", ""));  // a prefix alone
   int n = 0;
   for (fb::Query& q = C().qNAME(); !q.Eof(); q.Next()) ++n;
@@ -329,9 +346,9 @@ TEST_F(Lookups, RegionAndDistrictPrefixes) {
   EXPECT_EQ(C().qNAME().Int("CODDISTR"), 10);
   ASSERT_TRUE(C().FindDistrictByPrefix(33, "МУРОМ"));  // five characters suffice
   EXPECT_FALSE(C().FindDistrictByPrefix(37, "МУРОМСК"));
-  ASSERT_TRUE(C().FindRegionByName(3));
+  ASSERT_TRUE(C().FindRegionByName(Idn("ВЛАДИМИРСКАЯ")));
   EXPECT_EQ(C().qNAME().Int("CODREG"), 33);
-  EXPECT_FALSE(C().FindRegionByName(4));  // ВЛАДИМИР is a town
+  EXPECT_FALSE(C().FindRegionByName(Idn("ВЛАДИМИР")));  // a town
 
   ExecCount count(C().Connection());
   EXPECT_FALSE(C().FindRegionByPrefix("ВЛА"));
@@ -347,16 +364,17 @@ TEST_F(Lookups, ObjectsThroughTheWordIndex) {
   ASSERT_GT(green, 24);
   ASSERT_GT(grove, 24);
   ASSERT_GT(murom, 24);
-  EXPECT_EQ(C().FindObjectByWord(Codes("33 0 3 0 0"), grove), 200);  // ЗЕЛЕНАЯ РОЩА in КОВРОВ
+  const int32_t green_grove = Idn("ЗЕЛЕНАЯ РОЩА");
+  EXPECT_EQ(C().FindObjectByWord(Codes("33 0 3 0 0"), grove), green_grove);  // in КОВРОВ
   EXPECT_EQ(C().FindObjectByWord(Codes("33 0 5 0 0"), grove), -1);
-  EXPECT_EQ(C().FindObjectByWordName(Codes("33 0 0 0 0"), murom), 11);
+  EXPECT_EQ(C().FindObjectByWordName(Codes("33 0 0 0 0"), murom), Idn("МУРОМ"));
   EXPECT_EQ(CodesText(C().qNAME(), 2), "33.0.5.0.0");
   EXPECT_EQ(C().FindObjectByWordName(Codes("37 0 0 0 0"), murom), -1);
 
   TParsedAddress a;
   a.Codes = Codes("33 0 3 0 0");
-  EXPECT_EQ(C().FindObjectByWords(a, green, std::to_string(grove)), 200);
-  EXPECT_EQ(C().FindObjectByWords(a, green, "-1, " + std::to_string(grove)), 200);
+  EXPECT_EQ(C().FindObjectByWords(a, green, std::to_string(grove)), green_grove);
+  EXPECT_EQ(C().FindObjectByWords(a, green, "-1, " + std::to_string(grove)), green_grove);
   EXPECT_EQ(C().FindObjectByWords(a, green, std::to_string(murom)), -1);
   ExecCount count(C().Connection());
   EXPECT_EQ(C().FindObjectByWords(a, green, ""), -1);

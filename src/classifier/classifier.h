@@ -60,46 +60,69 @@ class Classifier {
                        int32_t codtown);
   bool FindCladrInPunkt(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
                         int32_t codtown, int32_t codpunkt);
+  // Context lookups narrow to the context: the deepest of CODREG..CODPUNKT above 0
+  // decides, and every code from CODREG down to it is compared for equality (a 0 in
+  // between matches 0); CODSTREET never. No code above 0: no narrowing.
   bool FindCladrInContext(const TKladrCodes& context, int32_t idn, int32_t ids);
   // Rows whose IDX..IDXMAX holds index, narrowest (smallest IDXMAX) first.
   bool FindCladrByIndex(int32_t index);
-  // IDS of the most local row of this name near the address, or -1. Leaves qCLADR at end.
+  // IDS of the most local row of this name near the address (the first row with the
+  // highest CODTOWN * 1000 + CODPUNKT), or -1. Leaves qCLADR at its end.
   int32_t FindBestTypeForName(const TParsedAddress& address, int32_t idn);
   // IDS of the first row of this name within the context, or -1 (qCLADR on that row).
   int32_t FindTypeInContext(const TKladrCodes& context, int32_t idn);
 
-  // --- B. Names and words (qNAME).
+  // --- B. Names and words (qNAME). Names, prefixes and ids are bound as parameters, so
+  // any text is safe here. FindName, FindObjectByName, FindObjectBySound, FindNameLike
+  // and FindObjectLike give false on any error (qNAME closed); the others throw.
   std::string GetName(int32_t idn);  // "" when none; closes qNAME
-  // Column 2 of the row is IDN. Cut to 40 characters. Errors give false.
+  // Rows NAME, IDN. The name is cut to 40 characters.
   bool FindName(std::string_view name);
-  // Rows N.NAME, N.IDN, A.IDS, A.CODREG..A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL.
+  // Rows N.NAME, N.IDN, A.IDS, A.CODREG..A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL
+  // within the context. The name is cut to 40 characters (before the phonetic key); an
+  // empty name finds nothing by sound.
   bool FindObjectByName(const TKladrCodes& context, std::string_view name);
   bool FindObjectBySound(const TKladrCodes& context, std::string_view name);
-  // Rows NAME, IDN... of names that sound like word (key empty: false).
+  // Rows NAME, IDN of names that start with the first letter of word and sound like it;
+  // false without a query when the key is empty.
   bool FindNameBySound(std::string_view word);
   // Rows N.NAME, N.IDN of names starting with prefix and containing part.
   bool FindNameLike(std::string_view prefix, std::string_view part);
+  // The rows of FindObjectByName, by prefix and contained part, within the context by a
+  // rule of its own: four codes when CODTOWN + CODPUNKT >= 1, else two when CODDISTR > 0,
+  // else CODREG alone when above 0.
   bool FindObjectLike(const TKladrCodes& context, std::string_view prefix,
                       std::string_view part);
-  // Rows N.NAME, A.* of regions whose name starts with the first 4 characters of text.
+  // Rows N.NAME, A.* of regions (IDS FRegionSocrId) whose name starts with the first 4
+  // characters of text; false without a query under 4 characters.
   bool FindRegionByPrefix(std::string_view text);
+  // Rows A.* of the region of this name.
   bool FindRegionByName(int32_t idn);
+  // Rows N.NAME, A.* of districts (IDS FDistrictSocrId) of the region whose name starts
+  // with the first 4 characters of text; false without a query under 5 characters.
   bool FindDistrictByPrefix(int32_t codreg, std::string_view text);
-  // IDN or -1.
+  // IDN of the first row, or -1; rows within the context.
   int32_t FindObjectByWord(const TKladrCodes& context, int32_t idw);
+  // Rows N.IDN and the five codes of the objects named by word idw exactly.
   int32_t FindObjectByWordName(const TKladrCodes& context, int32_t idw);
-  // idws: a comma-separated list of decimal word ids built by the caller.
+  // idws: a comma-separated list of decimal word ids built by the caller. A list that is
+  // empty or holds anything but integers gives -1 without a query.
   int32_t FindObjectByWords(const TParsedAddress& address, int32_t idw,
                             std::string_view idws);
 
   // --- C. Types, words and OKATO codes (qSOCR, qABBR).
   std::string GetSocr(int32_t ids);  // "" when none; closes qSOCR
-  bool FindSocr(std::string_view socr);  // column 2 is IDS
-  bool FindSocrById(int32_t ids);        // column 1 is SOCR
-  int32_t FindWord(std::string_view word);         // IDW or -1; closes qSOCR
-  int32_t FindWordBySound(std::string_view word);  // IDW or -1; closes qSOCR
-  bool FindAbbr(std::string_view abbr);  // column 2 is the IDS it stands for
-  std::string GetCatd(const TKladrCodes& codes);  // "" when none; closes qABBR
+  // Column 2 is IDS; false without a query above 10 characters.
+  bool FindSocr(std::string_view socr);
+  bool FindSocrById(int32_t ids);  // column 1 is SOCR
+  // IDW or -1; -1 without a query for a word (or key) above 28 characters. Close qSOCR.
+  int32_t FindWord(std::string_view word);
+  int32_t FindWordBySound(std::string_view word);
+  // Column 2 is the IDS it stands for; false without a query when empty or above 15.
+  bool FindAbbr(std::string_view abbr);
+  // CATD of the codes (negative CODPUNKT, CODSTREET as 0); a street without a row of its
+  // own takes the row of its object (street 0). "" when none; closes qABBR.
+  std::string GetCatd(const TKladrCodes& codes);
 
   // --- D. Stored procedures (qTMP; neither closes it).
   // GET_ADDRESS2 of the address with house, building and flat normalised on a copy.

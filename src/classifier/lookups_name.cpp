@@ -57,13 +57,15 @@ bool Run(fb::Query& q) {
   return !q.Eof();
 }
 
-// Runs a lookup that reports any failure as "not found": the query is closed then.
+// Runs a lookup that reports any failure as "not found": the query is closed then. Not
+// being connected counts as a failure too.
 template <typename F>
-bool Guarded(fb::Query& q, F&& lookup) {
+bool Guarded(const std::unique_ptr<fb::Query>& q, F&& lookup) {
   try {
-    return lookup();
+    if (!q) throw fb::Error("the classifier database is not connected");
+    return lookup(*q);
   } catch (...) {
-    q.Close();
+    if (q) q->Close();
     return false;
   }
 }
@@ -83,8 +85,7 @@ std::string Classifier::GetName(int32_t idn) {
 }
 
 bool Classifier::FindName(std::string_view name) {
-  fb::Query& q = qNAME();
-  return Guarded(q, [&] {
+  return Guarded(qNAME_, [&](fb::Query& q) {
     q.SetSQL("select * from CLNAME WHERE NAME=?NAME");
     q.SetParam("NAME", Cut(name, kNameWidth));
     return Run(q);
@@ -92,8 +93,7 @@ bool Classifier::FindName(std::string_view name) {
 }
 
 bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view name) {
-  fb::Query& q = qNAME();
-  return Guarded(q, [&] {
+  return Guarded(qNAME_, [&](fb::Query& q) {
     int depth = ContextDepth(context);
     q.SetSQL(JoinSql(kByNameHead, kObjectFilter, depth));
     q.SetParam("NAME", Cut(name, kNameWidth));
@@ -103,8 +103,7 @@ bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view n
 }
 
 bool Classifier::FindObjectBySound(const TKladrCodes& context, std::string_view name) {
-  fb::Query& q = qNAME();
-  return Guarded(q, [&] {
+  return Guarded(qNAME_, [&](fb::Query& q) {
     q.Close();
     std::string_view cut = Cut(name, kNameWidth);
     if (cut.empty()) return false;
@@ -129,8 +128,7 @@ bool Classifier::FindNameBySound(std::string_view word) {
 }
 
 bool Classifier::FindNameLike(std::string_view prefix, std::string_view part) {
-  fb::Query& q = qNAME();
-  return Guarded(q, [&] {
+  return Guarded(qNAME_, [&](fb::Query& q) {
     q.SetSQL(
         "SELECT  N.NAME, N.IDN FROM CLNAME N WHERE N.NAME STARTING WITH ?PREFIX AND N.NAME LIKE "
         "?NAME");
@@ -142,8 +140,7 @@ bool Classifier::FindNameLike(std::string_view prefix, std::string_view part) {
 
 bool Classifier::FindObjectLike(const TKladrCodes& context, std::string_view prefix,
                                 std::string_view part) {
-  fb::Query& q = qNAME();
-  return Guarded(q, [&] {
+  return Guarded(qNAME_, [&](fb::Query& q) {
     int depth = lookup::LikeContextDepth(context);
     q.SetSQL(JoinSql(kLikeHead, kObjectFilter, depth, kLikePlan));
     q.SetParam("PREFIX", prefix);
