@@ -44,11 +44,12 @@ class Lookups : public SampleDb {
   // Counts the statements executed on the connection while it lives.
   struct ExecCount {
     fb::Connection& conn;
+    fb::TraceFn before;
     int n = 0;
-    explicit ExecCount(fb::Connection& c) : conn(c) {
+    explicit ExecCount(fb::Connection& c) : conn(c), before(c.Trace()) {
       conn.SetTrace([this](const std::string&, std::chrono::microseconds) { ++n; });
     }
-    ~ExecCount() { conn.SetTrace(nullptr); }
+    ~ExecCount() { conn.SetTrace(before); }
   };
 
   // Identifiers are the importer's numbering: tests take them from names and types.

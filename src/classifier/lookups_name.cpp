@@ -1,8 +1,8 @@
 // Names and words: the lookups on qNAME.
 //
-// Names, prefixes and word ids reach the database only as bound parameters: where an
-// older form of these statements wrote a prefix or a number into the text, a placeholder
-// stands now, with the same meaning.
+// Names, prefixes, type ids and word ids reach the database only as bound parameters,
+// never as SQL text: the prefixes come from the operator's text, and a quote in them
+// must stay a character of the name.
 //
 // FindName, FindObjectByName, FindObjectBySound, FindNameLike and FindObjectLike report a
 // database error as "not found" (qNAME closed); every other lookup here lets it through.
