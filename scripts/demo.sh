@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Set-up, then the program's main job on the sample classifier.
+# Set-up, then the program's main job on the sample classifier: check a directory-form
+# address and correct a free-text one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 cli="$root/build/norvik-cli"
-"$cli" summary
+echo "== The sample classifier"
+"$cli" summary | head -n 11
+echo
+echo "== Check of an address in directory form"
+"$cli" check ",601240,ВЛАДИМИРСКАЯ ОБЛ,СОБИНСКИЙ Р-Н,ЛАКИНСК Г,,ЛЕСНАЯ УЛ,Д 5,,КВ 12"
+echo
+echo "== Correction of a free-text address"
+"$cli" correct --log "владимирская область собинский район г. лакинск улица лесная дом 5 кв 12"
+echo
+echo "== Correction, one address a line: errors, classifier code, text written back"
+printf '%s\n' "601900 ковров ленина 10" "муром советский б. пер 7" "г александров ул лесная 5-2" \
+  | "$cli" correct -
