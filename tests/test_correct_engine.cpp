@@ -1,0 +1,107 @@
+// The correction engines on the sample classifier: tables of cases per behaviour, and the
+// behaviours a table cannot show (the log switched off, the context's postal index, a
+// lookup that fails in the middle of a run).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "classifier/fb/connection.h"
+#include "test_correct_util.h"
+#include "text/text_routines.h"
+
+namespace norvik::test {
+namespace {
+
+TEST_F(CorrectTest, HouseTail) { RunFile("correct_house_tail.txt"); }
+TEST_F(CorrectTest, CountryAndPostalIndex) { RunFile("correct_country_index.txt"); }
+TEST_F(CorrectTest, TypeWords) { RunFile("correct_type_words.txt"); }
+TEST_F(CorrectTest, NameSearch) { RunFile("correct_name_search.txt"); }
+TEST_F(CorrectTest, SegmentLoop) { RunFile("correct_segments.txt"); }
+TEST_F(CorrectTest, ContextEngine) { RunFile("correct_context.txt"); }
+
+// The joined word list is the context engine's one line that does not depend on the log
+// switch: a batch run (log off) still gets it, and only it.
+TEST_F(CorrectTest, ContextEngineLogsTheWordListWithLoggingOff) {
+  S().Log().FLogEnabled = false;
+  TParsedAddress context;
+  std::string r = S().CorrectAddressInContext(context, "МУРОМ ЖЖ ЛЕНИНА ДОМ 5");
+  S().Log().FLogEnabled = true;
+  EXPECT_EQ(U(r), U("МУРОМ Г,ЖЖ,ЛЕНИНА УЛ,Д 5"));
+  ASSERT_EQ(S().Log().FLog.size(), 1u);
+  EXPECT_EQ(U(S().Log().FLog[0]), U("МУРОМ ЖЖ ЛЕНИНА,Д 5"));
+  EXPECT_GT(S().Log().FErrorCount, 0);
+  // The free engine keeps nothing with the log off.
+  S().Log().FLogEnabled = false;
+  S().CorrectAddress("МУРОМ ЖЖ ЛЕНИНА ДОМ 5");
+  S().Log().FLogEnabled = true;
+  EXPECT_TRUE(S().Log().FLog.empty());
+  EXPECT_GT(S().Log().FErrorCount, 0);
+}
+
+// When the index's region differs from the region found, the context's Index takes the
+// postal index of the region (or district) found, and so does the index item.
+TEST_F(CorrectTest, ContextIndexTakesTheIndexOfTheRegionFound) {
+  TParsedAddress context;
+  std::string r = S().CorrectAddressInContext(context, "153000 МУРОМ ЛЕНИНА");
+  EXPECT_EQ(U(r), U("600000,МУРОМ Г,ЛЕНИНА УЛ"));
+  EXPECT_EQ(context.Index, 600000);
+  EXPECT_EQ(S().FAddress.Index, 0);  // copied before the index step
+  TParsedAddress district;
+  r = S().CorrectAddressInContext(district, "153000 ЛАКИНСК ЛЕСНАЯ");
+  EXPECT_EQ(U(r), U("601201,ЛАКИНСК Г,ЛЕСНАЯ УЛ"));
+  EXPECT_EQ(district.Index, 601201);
+}
+
+// Only the first 255 characters of the input are read.
+TEST_F(CorrectTest, ReadsTheFirst255Characters) {
+  std::string text = "МУРОМ " + std::string(249, 'Щ') + " ЛЕНИНА";
+  ASSERT_GT(text.size(), 255u);
+  std::string r = S().CorrectAddress(text);
+  EXPECT_EQ(r.find("ЛЕНИНА"), std::string::npos) << U(r);
+  EXPECT_EQ(U(r.substr(0, 8)), U("МУРОМ Г,"));
+}
+
+// Lower-case input is raised by the engine itself.
+TEST_F(CorrectTest, UpperCasesItsInput) {
+  EXPECT_EQ(U(S().CorrectAddress("г муром")), U("МУРОМ Г"));
+  TParsedAddress context;
+  EXPECT_EQ(U(S().CorrectAddressInContext(context, "г муром")), U("МУРОМ Г"));
+}
+
+// A lookup that fails stops the run, but the words and codes reached so far are written
+// and the fault reaches the caller. The session has its own connection whose read
+// transaction is ended under it, so every lookup that does not swallow faults throws.
+class CorrectFaultTest : public SampleDb {};
+
+TEST_F(CorrectFaultTest, FaultStillWritesWordsAndCodes) {
+  RecordingOperator op;
+  Session broken(op, (std::filesystem::temp_directory_path() / "norvik-test-fault.ini").string());
+  broken.settings.DBName = SampleDbPath();
+  broken.preset = Credentials{"SYSDBA", ""};
+  broken.ConnectDatabase();
+  broken.Cls().Connection().ReadTransaction().Rollback();
+
+  broken.FAddress.Codes = TKladrCodes{1, 2, 3, 4, 5};
+  EXPECT_THROW(broken.CorrectAddress("КОВРОВ ЛЕНИНА ДОМ 5 КВ 3"), std::exception);
+  // The house tail was done before the first lookup; the codes are the run's (none yet).
+  EXPECT_EQ(U(JoinAllWords(broken.FWords)), U("КОВРОВ ЛЕНИНА,Д 5,К 3"));
+  TKladrCodes unset;
+  unset.Fill(-1);
+  EXPECT_EQ(broken.FAddress.Codes, unset);
+
+  TParsedAddress context;
+  context.Codes = TKladrCodes{33, 0, 0, 0, 0};
+  broken.FAddress.Codes = TKladrCodes{1, 2, 3, 4, 5};
+  EXPECT_THROW(broken.CorrectAddressInContext(context, "КОВРОВ ЛЕНИНА ДОМ 5 КВ 3"),
+               std::exception);
+  EXPECT_EQ(U(JoinAllWords(broken.FWords)), U("КОВРОВ ЛЕНИНА,Д 5,К 3"));
+  EXPECT_EQ(broken.FAddress.Codes, (TKladrCodes{33, 0, 0, 0, 0}));
+  EXPECT_EQ(context.Codes, (TKladrCodes{33, 0, 0, 0, 0}));
+  ASSERT_FALSE(broken.Log().FLog.empty());
+  EXPECT_EQ(U(broken.Log().FLog[0]), U("КОВРОВ ЛЕНИНА,Д 5,К 3"));
+}
+
+}  // namespace
+}  // namespace norvik::test

@@ -1,0 +1,77 @@
+// The correction engines leave a classifier address alone: for every object of the sample
+// classifier, the text GET_ADDRESS2 writes for its codes, corrected by either engine (the
+// context engine with an empty context), is still recognised by the check with the same
+// five codes.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classifier/fb/query.h"
+#include "sample_db.h"
+#include "test_check_util.h"
+#include "text/text_routines.h"
+
+namespace norvik::test {
+namespace {
+
+class CorrectProperty : public SampleDb {
+ protected:
+  std::vector<TKladrCodes> Objects() {
+    std::vector<TKladrCodes> objects;
+    fb::Query q(S().Cls().Connection());
+    q.SetSQL("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2 "
+             "order by CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
+    q.Execute();
+    for (; !q.Eof(); q.Next()) {
+      TKladrCodes k;
+      for (int j = 0; j < 5; ++j) k[j] = q.Int(j + 1);
+      objects.push_back(k);
+    }
+    return objects;
+  }
+
+  // Runs the property with one engine; returns the number of objects that fail.
+  template <typename Engine>
+  int Check(const char* name, Engine correct) {
+    std::vector<TKladrCodes> objects = Objects();
+    EXPECT_GT(objects.size(), 100u);
+    S().Log().FLogEnabled = true;
+    int failures = 0;
+    for (const TKladrCodes& k : objects) {
+      TParsedAddress address;
+      address.Codes = k;
+      const std::string text = S().Cls().GetAddressText(address);
+      const std::string fixed = correct(text);
+      std::ostringstream log;
+      for (const std::string& line : S().Log().FLog) log << "\n    " << U(line);
+      S().CheckAddress(fixed);
+      if (!(S().FAddress.Codes == k)) {
+        ++failures;
+        ADD_FAILURE() << name << ": " << FormatKladrCode(k) << " <" << U(text)
+                      << "> corrected to <" << U(fixed) << "> checks to "
+                      << FormatKladrCode(S().FAddress.Codes) << log.str();
+      }
+    }
+    S().CloseQueries();
+    std::cout << "[ property ] " << name << ": " << objects.size() << " objects, " << failures
+              << " failed\n";
+    return failures;
+  }
+};
+
+TEST_F(CorrectProperty, FreeEngineKeepsEveryClassifierAddress) {
+  Check("CorrectAddress", [&](const std::string& t) { return S().CorrectAddress(t); });
+}
+
+TEST_F(CorrectProperty, ContextEngineKeepsEveryClassifierAddress) {
+  Check("CorrectAddressInContext", [&](const std::string& t) {
+    TParsedAddress context;
+    return S().CorrectAddressInContext(context, t);
+  });
+}
+
+}  // namespace
+}  // namespace norvik::test
