@@ -1,0 +1,182 @@
+// norvik-cli correct: one address, or one address a line from stdin as the batch
+// correction writes it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sample_db.h"
+#include "test_check_util.h"
+#include "text/text_routines.h"
+#include "text/utf8_cp1251.h"
+
+namespace norvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  std::vector<std::string> out;  // stdout lines (UTF-8)
+  std::string err;
+  int status = -1;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs norvik-cli on the sample database; args and input are UTF-8.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
+  const fs::path dir = fs::temp_directory_path();
+  const std::string tag = "norvik-correct-cli-" + std::to_string(getpid());
+  const fs::path in = dir / (tag + ".in"), out = dir / (tag + ".out"), err = dir / (tag + ".err");
+  std::ofstream(in, std::ios::binary) << input;
+  std::string cmd = ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(SampleDbPath());
+  for (const std::string& a : args) cmd += " " + ShellQuote(a);
+  cmd += " <" + ShellQuote(in.string()) + " >" + ShellQuote(out.string()) + " 2>" +
+         ShellQuote(err.string());
+  int rc = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  std::istringstream lines(ReadAll(out));
+  for (std::string l; std::getline(lines, l);) r.out.push_back(l);
+  r.err = ReadAll(err);
+  fs::remove(in);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+// cp1251 literal -> UTF-8 command-line text.
+std::string Arg(const char* cp1251) { return Cp1251ToUtf8(cp1251); }
+
+class CorrectCliTest : public SampleDb {
+ protected:
+  // The batch correction's line for one UTF-8 input, computed in this process.
+  std::string Expected(const std::string& utf8, bool free_engine = false) {
+    std::string text = UpperCyr(*Utf8ToCp1251(utf8));
+    TParsedAddress context;
+    std::string r = free_engine ? S().CorrectAddress(text)
+                                : S().CorrectAddressInContext(context, text);
+    int n = S().CheckAddress(r);
+    std::string code = FormatKladrCode(S().FAddress.Codes);
+    if (n == 0) r = C().GetAddressText(S().FAddress);
+    if (!r.empty() && r[0] != ',') r = "," + r;
+    S().CloseQueries();
+    return std::to_string(n) + "\t" + code + "\t" + U(r);
+  }
+};
+
+TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
+  CliRun r = RunCli({"correct", Arg("г муром ул ленина дом 5")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 1u) << r.err;
+  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,ЛЕНИНА УЛ,Д 5"));
+
+  r = RunCli({"correct", "--engine", "free", Arg("г муром ул ленина дом 5")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  S().Log().FLogEnabled = true;
+  std::string free = S().CorrectAddress("Г МУРОМ УЛ ЛЕНИНА ДОМ 5");
+  ASSERT_EQ(r.out.size(), 1u);
+  EXPECT_EQ(r.out[0], U(free));
+}
+
+TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
+  CliRun r = RunCli({"correct", "--log", Arg("муром жж ленина")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,ЛЕНИНА УЛ"), Arg("МУРОМ ЖЖ ЛЕНИНА")};
+  ASSERT_GE(r.out.size(), 2u);
+  EXPECT_EQ(r.out[0], want[0]);
+  EXPECT_EQ(r.out[1], want[1]);  // the context engine's word list line
+  S().Log().FLogEnabled = true;
+  TParsedAddress context;
+  S().CorrectAddressInContext(context, "МУРОМ ЖЖ ЛЕНИНА");
+  ASSERT_EQ(r.out.size(), 1 + S().Log().FLog.size());
+  for (std::size_t i = 0; i < S().Log().FLog.size(); ++i)
+    EXPECT_EQ(r.out[i + 1], U(S().Log().FLog[i]));
+}
+
+// --codes gives the context as the code boxes do (an empty item is -1) and prints the
+// codes the engine left in it.
+TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
+  CliRun r = RunCli({"correct", "--codes", "33,,,,", Arg("муром ленина")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 2u) << r.err;
+  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,ЛЕНИНА УЛ"));
+  EXPECT_EQ(r.out[1], "codes: 33,0,5,0,12");
+
+  // A region context the town is not in: nothing found, the codes as given.
+  r = RunCli({"correct", "--codes", "37,0,0,0,0", Arg("муром")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 2u);
+  EXPECT_EQ(r.out[0], Arg("МУРОМ"));
+  EXPECT_EQ(r.out[1], "codes: 37,0,0,0,0");
+
+  // All boxes empty: every code starts at -1.
+  r = RunCli({"correct", "--codes", "", Arg("жж")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 2u);
+  EXPECT_EQ(r.out[1], "codes: ,,,,");
+
+  r = RunCli({"correct", "--codes", "33,x", Arg("муром")}, "");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("--codes"), std::string::npos) << r.err;
+  r = RunCli({"correct", "--codes", "1,2,3,4,5,6", Arg("муром")}, "");
+  EXPECT_NE(r.status, 0);
+}
+
+TEST_F(CorrectCliTest, LinesAreWrittenAsTheBatchCorrectionWritesThem) {
+  const std::vector<std::string> lines = {
+      Arg("г муром ул ленина д 5 кв 3"), Arg("601240 лакинск лесная 22-1"),
+      Arg("муром небывалая"), Arg("ЗЕЛЕНОГРАД Г")};
+  std::string input;
+  for (const std::string& l : lines) input += l + "\n";
+  CliRun r = RunCli({"correct", "-"}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), lines.size()) << r.err;
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(r.out[i], Expected(lines[i]));
+  // A checked address is written in the classifier's form.
+  EXPECT_EQ(r.out[0].substr(0, 2), "0\t");
+
+  r = RunCli({"correct", "--engine", "free", "-"}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(r.out[i], Expected(lines[i], true));
+}
+
+TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
+  const std::string snowman = "\xE2\x98\x83";  // U+2603, no cp1251 form
+  std::string input = Arg("муром") + "\n" + snowman + Arg(" муром") + "\n\n" + Arg("ковров") + "\r\n";
+  CliRun r = RunCli({"correct", "-"}, input);
+  EXPECT_NE(r.status, 0);
+  ASSERT_EQ(r.out.size(), 4u) << r.err;
+  EXPECT_EQ(r.out[0], Expected(Arg("муром")));
+  EXPECT_EQ(r.out[1], "-1\t\t");
+  EXPECT_EQ(r.out[2], "\t\t");  // an empty line is left empty
+  EXPECT_EQ(r.out[3], Expected(Arg("ковров")));
+  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+}
+
+TEST_F(CorrectCliTest, CodesColumnInLineMode) {
+  CliRun r = RunCli({"correct", "--codes", "33,0,0,0,0", "-"}, Arg("муром ленина") + "\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 1u);
+  EXPECT_EQ(r.out[0].substr(r.out[0].rfind('\t') + 1), "33,0,5,0,12");
+}
+
+}  // namespace
+}  // namespace norvik::test
