@@ -8,6 +8,8 @@
 #include <string>
 
 #include "classifier/fb/connection.h"
+#include "classifier/fb/query.h"
+#include "correct/index_sql.h"
 #include "test_correct_util.h"
 #include "text/text_routines.h"
 
@@ -52,6 +54,48 @@ TEST_F(CorrectTest, ContextIndexTakesTheIndexOfTheRegionFound) {
   r = S().CorrectAddressInContext(district, "153000 ЛАКИНСК ЛЕСНАЯ");
   EXPECT_EQ(U(r), U("601201,ЛАКИНСК Г,ЛЕСНАЯ УЛ"));
   EXPECT_EQ(district.Index, 601201);
+}
+
+// The reconciliation's queries take their values as parameters; each is run here on its
+// own, also the one the sample data never reaches through a run (an index row with no
+// region code).
+TEST_F(CorrectTest, IndexQueriesBindTheirValues) {
+  fb::Query& q = C().qTMP();
+  q.SetSQL(correct::sql::kRegionOfIndex);
+  q.SetParam("IDX", int32_t{601240});
+  q.Execute();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Int(1), 33);
+  q.SetSQL(correct::sql::kRegionOfIndex);
+  q.SetParam("IDX", int32_t{999999});
+  q.Execute();
+  EXPECT_TRUE(q.Eof());
+
+  q.SetSQL(correct::sql::kDistrictText);
+  q.SetParam("CODREG", int32_t{33});
+  q.SetParam("CODDISTR", int32_t{13});
+  q.Execute();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(U(q.Str(1)), U("СОБИНСКИЙ Р-Н"));
+  q.SetSQL(correct::sql::kTownText);
+  q.SetParam("CODREG", int32_t{33});
+  q.SetParam("CODTOWN", int32_t{5});
+  q.Execute();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(U(q.Str(1)), U("МУРОМ Г"));
+  q.SetSQL(correct::sql::kRegionText);
+  q.SetParam("CODREG", int32_t{33});
+  q.Execute();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(U(q.Str(1)), U("ВЛАДИМИРСКАЯ ОБЛ"));
+
+  q.SetSQL(correct::sql::kDistrictIndex);
+  q.SetParam("CODREG", int32_t{33});
+  q.SetParam("CODDISTR", int32_t{13});
+  q.Execute();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Int(1), 601201);
+  q.Close();
 }
 
 // Only the first 255 characters of the input are read.

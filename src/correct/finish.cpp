@@ -5,6 +5,7 @@
 
 #include "classifier/fb/query.h"
 #include "correct/address_corrector.h"
+#include "correct/index_sql.h"
 #include "text/word_list.h"
 
 namespace norvik::correct {
@@ -30,24 +31,24 @@ void AddressCorrector::ReconcileIndex() {
     InsertItem(s_.FWords, item, st_.IndexPos + 1);
   };
   auto region_name = [&]() {
-    q.SetSQL("select * from GET_OBJECT(?CODREG, 0, 0, 0, 0)");
+    q.SetSQL(sql::kRegionText);
     q.SetParam("CODREG", index.CODREG);
     q.Execute();
     if (!q.Eof()) insert_after_index();
   };
   if (index.CODREG < 1) {
-    q.SetSQL("select CODREG from CLADR2 Where IDX<=?IDX AND ?IDX<=IDXMAX ");
+    q.SetSQL(sql::kRegionOfIndex);
     q.SetParam("IDX", st_.IndexValue);
     q.Execute();
     if (!q.Eof()) index.CODREG = q.Int(1);
   }
   if (!ctx_ && index.CODREG == found.Codes.CODREG && index.CODDISTR == found.Codes.CODDISTR) {
     if (index.CODDISTR != 0) {
-      q.SetSQL("select * from GET_OBJECT(?CODREG, ?CODDISTR, 0, 0, 0)");
+      q.SetSQL(sql::kDistrictText);
       q.SetParam("CODREG", index.CODREG);
       q.SetParam("CODDISTR", index.CODDISTR);
     } else {
-      q.SetSQL("select * from GET_OBJECT(?CODREG, 0, ?CODTOWN, 0, 0)");
+      q.SetSQL(sql::kTownText);
       q.SetParam("CODREG", index.CODREG);
       q.SetParam("CODTOWN", index.CODTOWN);
     }
@@ -64,9 +65,7 @@ void AddressCorrector::ReconcileIndex() {
     return;
   }
   if (ctx_ || index.CODREG != found.Codes.CODREG) {
-    q.SetSQL(
-        "select IDX, IDXMAX from CLADR2 Where CODREG=?CODREG AND CODDISTR=?CODDISTR AND "
-        "CODTOWN=0 AND CODPUNKT=0");
+    q.SetSQL(sql::kDistrictIndex);
     q.SetParam("CODREG", found.Codes.CODREG);
     q.SetParam("CODDISTR", found.Codes.CODDISTR);
     q.Execute();
