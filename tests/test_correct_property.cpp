@@ -39,15 +39,16 @@ class CorrectProperty : public SampleDb {
     std::vector<TKladrCodes> objects = Objects();
     EXPECT_GT(objects.size(), 100u);
     S().Log().FLogEnabled = true;
-    int failures = 0;
+    int failures = 0, more_errors = 0;
     for (const TKladrCodes& k : objects) {
       TParsedAddress address;
       address.Codes = k;
       const std::string text = S().Cls().GetAddressText(address);
+      const int before = S().CheckAddress(text);
       const std::string fixed = correct(text);
       std::ostringstream log;
       for (const std::string& line : S().Log().FLog) log << "\n    " << U(line);
-      S().CheckAddress(fixed);
+      if (S().CheckAddress(fixed) > before) ++more_errors;
       if (!(S().FAddress.Codes == k)) {
         ++failures;
         ADD_FAILURE() << name << ": " << FormatKladrCode(k) << " <" << U(text)
@@ -56,8 +57,9 @@ class CorrectProperty : public SampleDb {
       }
     }
     S().CloseQueries();
+    // The codes are the property; a text the check now finds more errors in is only counted.
     std::cout << "[ property ] " << name << ": " << objects.size() << " objects, " << failures
-              << " failed\n";
+              << " failed, " << more_errors << " with more check errors\n";
     return failures;
   }
 };
