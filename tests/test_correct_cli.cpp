@@ -82,29 +82,29 @@ class CorrectCliTest : public SampleDb {
 };
 
 TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
-  CliRun r = RunCli({"correct", Arg("г муром ул ленина дом 5")}, "");
+  CliRun r = RunCli({"correct", Arg("г муром ул мечникова дом 5")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u) << r.err;
-  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,ЛЕНИНА УЛ,Д 5"));
+  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ,Д 5"));
 
-  r = RunCli({"correct", "--engine", "free", Arg("г муром ул ленина дом 5")}, "");
+  r = RunCli({"correct", "--engine", "free", Arg("г муром ул мечникова дом 5")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   S().Log().FLogEnabled = true;
-  std::string free = S().CorrectAddress("Г МУРОМ УЛ ЛЕНИНА ДОМ 5");
+  std::string free = S().CorrectAddress("Г МУРОМ УЛ МЕЧНИКОВА ДОМ 5");
   ASSERT_EQ(r.out.size(), 1u);
   EXPECT_EQ(r.out[0], U(free));
 }
 
 TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
-  CliRun r = RunCli({"correct", "--log", Arg("муром жж ленина")}, "");
+  CliRun r = RunCli({"correct", "--log", Arg("муром жж мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,ЛЕНИНА УЛ"), Arg("МУРОМ ЖЖ ЛЕНИНА")};
+  std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ"), Arg("МУРОМ ЖЖ МЕЧНИКОВА")};
   ASSERT_GE(r.out.size(), 2u);
   EXPECT_EQ(r.out[0], want[0]);
   EXPECT_EQ(r.out[1], want[1]);  // the context engine's word list line
   S().Log().FLogEnabled = true;
   TParsedAddress context;
-  S().CorrectAddressInContext(context, "МУРОМ ЖЖ ЛЕНИНА");
+  S().CorrectAddressInContext(context, "МУРОМ ЖЖ МЕЧНИКОВА");
   ASSERT_EQ(r.out.size(), 1 + S().Log().FLog.size());
   for (std::size_t i = 0; i < S().Log().FLog.size(); ++i)
     EXPECT_EQ(r.out[i + 1], U(S().Log().FLog[i]));
@@ -113,11 +113,11 @@ TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
 // --codes gives the context as the code boxes do (an empty item is -1) and prints the
 // codes the engine left in it.
 TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
-  CliRun r = RunCli({"correct", "--codes", "33,,,,", Arg("муром ленина")}, "");
+  CliRun r = RunCli({"correct", "--codes", "33,,,,", Arg("муром мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 2u) << r.err;
-  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,ЛЕНИНА УЛ"));
-  EXPECT_EQ(r.out[1], "codes: 33,0,5,0,12");
+  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ"));
+  EXPECT_EQ(r.out[1], "codes: 33,0,5,0,16");
 
   // A region context the town is not in: nothing found, the codes as given.
   r = RunCli({"correct", "--codes", "37,0,0,0,0", Arg("муром")}, "");
@@ -172,10 +172,10 @@ TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
 }
 
 TEST_F(CorrectCliTest, CodesColumnInLineMode) {
-  CliRun r = RunCli({"correct", "--codes", "33,0,0,0,0", "-"}, Arg("муром ленина") + "\n");
+  CliRun r = RunCli({"correct", "--codes", "33,0,0,0,0", "-"}, Arg("муром мечникова") + "\n");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u);
-  EXPECT_EQ(r.out[0].substr(r.out[0].rfind('\t') + 1), "33,0,5,0,12");
+  EXPECT_EQ(r.out[0].substr(r.out[0].rfind('\t') + 1), "33,0,5,0,16");
 }
 
 }  // namespace

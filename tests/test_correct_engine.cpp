@@ -28,15 +28,15 @@ TEST_F(CorrectTest, ContextEngine) { RunFile("correct_context.txt"); }
 TEST_F(CorrectTest, ContextEngineLogsTheWordListWithLoggingOff) {
   S().Log().FLogEnabled = false;
   TParsedAddress context;
-  std::string r = S().CorrectAddressInContext(context, "МУРОМ ЖЖ ЛЕНИНА ДОМ 5");
+  std::string r = S().CorrectAddressInContext(context, "МУРОМ ЖЖ МЕЧНИКОВА ДОМ 5");
   S().Log().FLogEnabled = true;
-  EXPECT_EQ(U(r), U("МУРОМ Г,ЖЖ,ЛЕНИНА УЛ,Д 5"));
+  EXPECT_EQ(U(r), U("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ,Д 5"));
   ASSERT_EQ(S().Log().FLog.size(), 1u);
-  EXPECT_EQ(U(S().Log().FLog[0]), U("МУРОМ ЖЖ ЛЕНИНА,Д 5"));
+  EXPECT_EQ(U(S().Log().FLog[0]), U("МУРОМ ЖЖ МЕЧНИКОВА,Д 5"));
   EXPECT_GT(S().Log().FErrorCount, 0);
   // The free engine keeps nothing with the log off.
   S().Log().FLogEnabled = false;
-  S().CorrectAddress("МУРОМ ЖЖ ЛЕНИНА ДОМ 5");
+  S().CorrectAddress("МУРОМ ЖЖ МЕЧНИКОВА ДОМ 5");
   S().Log().FLogEnabled = true;
   EXPECT_TRUE(S().Log().FLog.empty());
   EXPECT_GT(S().Log().FErrorCount, 0);
@@ -46,13 +46,13 @@ TEST_F(CorrectTest, ContextEngineLogsTheWordListWithLoggingOff) {
 // postal index of the region (or district) found, and so does the index item.
 TEST_F(CorrectTest, ContextIndexTakesTheIndexOfTheRegionFound) {
   TParsedAddress context;
-  std::string r = S().CorrectAddressInContext(context, "153000 МУРОМ ЛЕНИНА");
-  EXPECT_EQ(U(r), U("600000,МУРОМ Г,ЛЕНИНА УЛ"));
+  std::string r = S().CorrectAddressInContext(context, "153000 МУРОМ МЕЧНИКОВА");
+  EXPECT_EQ(U(r), U("600000,МУРОМ Г,МЕЧНИКОВА УЛ"));
   EXPECT_EQ(context.Index, 600000);
   EXPECT_EQ(S().FAddress.Index, 0);  // copied before the index step
   TParsedAddress district;
-  r = S().CorrectAddressInContext(district, "153000 ЛАКИНСК ЛЕСНАЯ");
-  EXPECT_EQ(U(r), U("601201,ЛАКИНСК Г,ЛЕСНАЯ УЛ"));
+  r = S().CorrectAddressInContext(district, "153000 ЛАКИНСК ВОКЗАЛЬНЫЙ");
+  EXPECT_EQ(U(r), U("601201,ЛАКИНСК Г,ВОКЗАЛЬНЫЙ ПЕР"));
   EXPECT_EQ(district.Index, 601201);
 }
 
