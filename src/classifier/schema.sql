@@ -263,19 +263,30 @@ END
 -- @after-load
 
 -- CLADR2 --------------------------------------------------------------------------------
--- Lookups by name (IDN), name and type, and name, type and codes of the context.
+-- Lookups by name (IDN), by name and type, and by name, type and the codes of a context.
 ALTER TABLE CLADR2 ADD CONSTRAINT PK_CLADR2
   PRIMARY KEY (IDN, IDS, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET)
+^
+-- Lookups by name and the codes of a context without a type (the type of a name in a
+-- context; the word index joined to the objects of a region, district or town). With it
+-- the engine no longer intersects the name's rows with all rows of the region.
+CREATE UNIQUE INDEX CLADR2_IDN_CODES ON CLADR2 (IDN, CODREG, CODDISTR, CODTOWN, CODPUNKT,
+  CODSTREET)
 ^
 -- Code filters: the object with given codes (procedures, level lists of the restore page,
 -- the district or region of a postal index), every prefix of the five codes.
 CREATE UNIQUE INDEX CLADR2_CODES ON CLADR2 (CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET)
 ^
--- Postal index ranges: "?IDX between IDX and IDXMAX order by IDXMAX" walks IDXMAX upwards
--- from the index and stops at the first row whose IDX is low enough.
+-- Postal index ranges: "?IDX between IDX and IDXMAX order by IDXMAX" walks this index
+-- upwards from the index and stops at the first row whose IDX is low enough, which for an
+-- index in use is a few rows on. There is deliberately no index on IDX: the engine would
+-- then first mark every row with IDX up to the index (most of the table) on every call.
+-- The price is an index that lies between the ranges of all objects (no region serves
+-- it): the walk then reads every row above it before it reports nothing.
+-- The importer writes the rows in order of IDXMAX, deeper levels first among equal
+-- IDXMAX; the index keeps equal keys in that order, so among ranges ending at the same
+-- index the most local object comes first.
 CREATE INDEX CLADR2_IDXMAX ON CLADR2 (IDXMAX)
-^
-CREATE INDEX CLADR2_IDX ON CLADR2 (IDX)
 ^
 
 -- CLNAME --------------------------------------------------------------------------------
@@ -318,11 +329,11 @@ CREATE UNIQUE INDEX CLATD_CODES ON CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT)
 -- Statistics of every index, now that the data is in.
 SET STATISTICS INDEX PK_CLADR2
 ^
+SET STATISTICS INDEX CLADR2_IDN_CODES
+^
 SET STATISTICS INDEX CLADR2_CODES
 ^
 SET STATISTICS INDEX CLADR2_IDXMAX
-^
-SET STATISTICS INDEX CLADR2_IDX
 ^
 SET STATISTICS INDEX PK_CLNAME
 ^

@@ -505,17 +505,27 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
     d.counts.words = int64_t(word_ids.size());
   }
 
-  {  // CLADR2, deepest level first: among rows of equal IDXMAX the index keeps them in
-     // the order they were written, so a postal index finds the most local object first.
+  {  // CLADR2 (and CLATD) in the order of the postal index lookup: by IDXMAX, and among
+     // equal IDXMAX the narrower range (higher IDX) and then the deeper level first. The
+     // IDXMAX index keeps equal keys in the order the rows were written, so the lookup's
+     // first row is the most local object serving the index.
     fb::Query& q = load.Insert(
         "INSERT INTO CLADR2 (IDN, IDS, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDX, "
         "IDXMAX, STATUS, LVL, INDX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     fb::Query& qa = load.Insert(
         "INSERT INTO CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT, CATD) VALUES (?, ?, ?, ?, ?, ?)");
     Ticker tick(progress, "writing objects and streets", int64_t(d.rows.size()));
-    for (int lvl = 5; lvl >= 1; --lvl)
-      for (const Row& r : d.rows) {
-        if (r.lvl != lvl) continue;
+    std::vector<uint32_t> order(d.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const Row& x = d.rows[a];
+      const Row& y = d.rows[b];
+      if (x.idx_max != y.idx_max) return x.idx_max < y.idx_max;
+      if (x.idx_min != y.idx_min) return x.idx_min > y.idx_min;
+      return x.lvl > y.lvl;
+    });
+    for (uint32_t oi : order) {
+        const Row& r = d.rows[oi];
         q.SetParam(1, int64_t{r.idn});
         q.SetParam(2, int64_t{r.ids});
         for (int k = 0; k < 5; ++k) q.SetParam(3 + k, int64_t{r.code[k]});
