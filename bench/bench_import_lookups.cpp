@@ -1,5 +1,6 @@
 // Speed of the classifier lookups whose plans depend on the importer's indexes, on an
 // imported database:  bench_import_lookups DB.fdb [FIREBIRD_DIR]
+// FIREBIRD_DIR defaults to the build's engine folder beside this program.
 //
 // For each query: the plan the engine chose and the time per call (mean, median, 99th
 // percentile, maximum) over a fixed set of arguments: postal indexes that exist (taken
@@ -15,6 +16,7 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "shell/settings.h"
 
 using namespace norvik;
 using Clock = std::chrono::steady_clock;
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DB.fdb [FIREBIRD_DIR]\n", argv[0]);
     return 2;
   }
-  fb::UsePrivateConfig(argc > 2 ? argv[2] : NORVIK_BENCH_FIREBIRD_DIR);
+  fb::UsePrivateConfig(argc > 2 ? std::string(argv[2]) : GetExeDir() + "firebird");
   try {
     fb::Connection conn;
     fb::ConnectParams p;
