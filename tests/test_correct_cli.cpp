@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "sample_db.h"
 #include "test_check_util.h"
 #include "text/text_routines.h"
@@ -17,49 +18,6 @@
 
 namespace norvik::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct CliRun {
-  std::vector<std::string> out;  // stdout lines (UTF-8)
-  std::string err;
-  int status = -1;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs norvik-cli on the sample database; args and input are UTF-8.
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
-  const fs::path dir = fs::temp_directory_path();
-  const std::string tag = "norvik-correct-cli-" + std::to_string(getpid());
-  const fs::path in = dir / (tag + ".in"), out = dir / (tag + ".out"), err = dir / (tag + ".err");
-  std::ofstream(in, std::ios::binary) << input;
-  std::string cmd = ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(SampleDbPath());
-  for (const std::string& a : args) cmd += " " + ShellQuote(a);
-  cmd += " <" + ShellQuote(in.string()) + " >" + ShellQuote(out.string()) + " 2>" +
-         ShellQuote(err.string());
-  int rc = std::system(cmd.c_str());
-  CliRun r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  std::istringstream lines(ReadAll(out));
-  for (std::string l; std::getline(lines, l);) r.out.push_back(l);
-  r.err = ReadAll(err);
-  fs::remove(in);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
 
 // cp1251 literal -> UTF-8 command-line text.
 std::string Arg(const char* cp1251) { return Cp1251ToUtf8(cp1251); }

@@ -10,19 +10,17 @@
 //                standard error; the run goes on and ends with a non-zero status.
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string>
 
 #include "check/check_report.h"
 #include "cli/cli_env.h"
+#include "cli/line_loop.h"
 #include "text/text_routines.h"
 
 namespace norvik::cli {
 
 namespace {
-
-void PrintLine(std::string_view cp1251) { std::printf("%s\n", ToUtf8(cp1251).c_str()); }
 
 void CheckOne(CliEnv& env, const std::string& text) {
   Session& s = env.GetSession();
@@ -39,54 +37,18 @@ void CheckOne(CliEnv& env, const std::string& text) {
   PrintLine(report.result);
 }
 
-// The mark written for a line that could not be checked.
-constexpr const char* kFailedLine = "-1\t\t";
-
 void CheckLines(CliEnv& env) {
   Session& s = env.GetSession();
   s.ConnectDatabase();
-  struct Closer {
-    Session& s;
-    ~Closer() {
-      if (s.Connected()) s.CloseQueries();
-    }
-  } closer{s};
+  QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
-
-  int failed = 0;
-  long line_no = 0;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string text;
-    try {
-      text = ToCp1251(line);
-    } catch (const std::exception& e) {
-      ++failed;
-      std::printf("%s\n", kFailedLine);
-      std::fprintf(stderr, "norvik-cli: line %ld: not checked: %s\n", line_no,
-                   ToUtf8(e.what()).c_str());
-      continue;
-    }
-    try {
-      int n = s.CheckAddress(UpperCyr(text));
-      std::string code = FormatKladrCode(s.FAddress.Codes);
-      std::string address = s.Cls().GetAddressText(s.FAddress);
-      std::printf("%d\t%s\t%s\n", n, code.c_str(), ToUtf8(address).c_str());
-    } catch (const std::exception& e) {
-      ++failed;
-      std::printf("%s\n", kFailedLine);
-      std::fprintf(stderr, "norvik-cli: line %ld: not checked: %s\n", line_no,
-                   ToUtf8(e.what()).c_str());
-    }
-  }
-  std::fflush(stdout);
-  if (failed > 0) {
-    std::fprintf(stderr, "norvik-cli: %d of %ld lines not checked\n", failed, line_no);
-    ExitStatus() = 1;
-  }
+  ForEachInputLine("checked", [&](long, const std::string& text) {
+    int n = s.CheckAddress(UpperCyr(text));
+    std::string code = FormatKladrCode(s.FAddress.Codes);
+    std::string address = s.Cls().GetAddressText(s.FAddress);
+    std::printf("%d\t%s\t%s\n", n, code.c_str(), ToUtf8(address).c_str());
+  });
 }
 
 Registrar reg{"check", [](CLI::App& app, CliEnv& env) {

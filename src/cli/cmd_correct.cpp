@@ -26,13 +26,13 @@
 // Input is upper-cased (UpperCyr) before correcting.
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/cli_env.h"
+#include "cli/line_loop.h"
 #include "text/text_routines.h"
 
 namespace norvik::cli {
@@ -47,8 +47,6 @@ struct CorrectOptions {
   std::string text;
   bool has_codes() const { return codes_given; }
 };
-
-void PrintLine(std::string_view cp1251) { std::printf("%s\n", ToUtf8(cp1251).c_str()); }
 
 // "R,D,T,P,S": an empty item is -1; missing trailing items are -1.
 TKladrCodes ParseCodes(const std::string& text) {
@@ -107,14 +105,6 @@ std::string RunEngine(Session& s, const CorrectOptions& o, TParsedAddress& conte
   return s.CorrectAddressInContext(context, text);
 }
 
-// Closes the lookup queries at the end of the command, also on failure.
-struct QueryCloser {
-  Session& s;
-  ~QueryCloser() {
-    if (s.Connected()) s.CloseQueries();
-  }
-};
-
 void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   TParsedAddress context = StartContext(o);
   std::string text = UpperCyr(ToCp1251(o.text));
@@ -143,8 +133,6 @@ std::string WithLeadingComma(std::string text) {
   return text;
 }
 
-constexpr const char* kFailedLine = "-1\t\t";
-
 void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   const TParsedAddress start = StartContext(o);
   Session& s = env.GetSession();
@@ -152,61 +140,39 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are kept only when asked for.
   s.Log().FLogEnabled = o.log;
-
-  int failed = 0;
-  long line_no = 0;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string text;
-    try {
-      text = UpperCyr(ToCp1251(line));
-    } catch (const std::exception& e) {
-      ++failed;
-      std::printf("%s\n", kFailedLine);
-      std::fprintf(stderr, "norvik-cli: line %ld: not corrected: %s\n", line_no,
-                   ToUtf8(e.what()).c_str());
-      continue;
-    }
+  ForEachInputLine("corrected", [&](long line_no, const std::string& line) {
+    std::string text = UpperCyr(line);
     if (text.empty()) {
       std::printf("\t\t%s\n", o.has_codes() ? "\t" : "");
-      continue;
+      return;
     }
     TParsedAddress context = start;  // no context carries over from line to line
-    std::vector<std::string> engine_log;
-    try {
-      std::string result;
-      try {
-        result = RunEngine(s, o, context, text);
-      } catch (...) {
-        engine_log = s.Log().FLog;
-        throw;
+    struct LogCopy {  // the engine's log goes to standard error, also when it fails
+      const CorrectOptions& o;
+      Session& s;
+      long line_no;
+      std::vector<std::string> lines;
+      ~LogCopy() {
+        if (o.log)
+          for (const std::string& l : lines) std::fprintf(stderr, "%ld: %s\n", line_no, ToUtf8(l).c_str());
       }
-      engine_log = s.Log().FLog;
-      int errors = s.CheckAddress(result);
-      std::string code = FormatKladrCode(s.FAddress.Codes);
-      if (errors == 0) result = s.Cls().GetAddressText(s.FAddress);
-      result = WithLeadingComma(result);
-      std::printf("%d\t%s\t%s", errors, code.c_str(), ToUtf8(result).c_str());
-      if (o.has_codes()) std::printf("\t%s", ShowCodes(context.Codes).c_str());
-      std::printf("\n");
-    } catch (const std::exception& e) {
-      ++failed;
-      std::printf("%s\n", kFailedLine);
-      std::fprintf(stderr, "norvik-cli: line %ld: not corrected: %s\n", line_no,
-                   ToUtf8(e.what()).c_str());
+    } log_copy{o, s, line_no, {}};
+    std::string result;
+    try {
+      result = RunEngine(s, o, context, text);
+    } catch (...) {
+      log_copy.lines = s.Log().FLog;
+      throw;
     }
-    if (o.log) {
-      for (const std::string& l : engine_log)
-        std::fprintf(stderr, "%ld: %s\n", line_no, ToUtf8(l).c_str());
-    }
-  }
-  std::fflush(stdout);
-  if (failed > 0) {
-    std::fprintf(stderr, "norvik-cli: %d of %ld lines not corrected\n", failed, line_no);
-    ExitStatus() = 1;
-  }
+    log_copy.lines = s.Log().FLog;
+    int errors = s.CheckAddress(result);
+    std::string code = FormatKladrCode(s.FAddress.Codes);
+    if (errors == 0) result = s.Cls().GetAddressText(s.FAddress);
+    result = WithLeadingComma(result);
+    std::printf("%d\t%s\t%s", errors, code.c_str(), ToUtf8(result).c_str());
+    if (o.has_codes()) std::printf("\t%s", ShowCodes(context.Codes).c_str());
+    std::printf("\n");
+  });
 }
 
 Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {

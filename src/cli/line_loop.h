@@ -1,0 +1,33 @@
+// What the commands that read one address a line from standard input share.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "shell/session.h"
+
+namespace norvik::cli {
+
+// Writes a cp1251 text as a UTF-8 line on standard output.
+void PrintLine(std::string_view cp1251);
+
+// Closes the session's lookup queries at the end of a command, also on failure.
+struct QueryCloser {
+  Session& s;
+  ~QueryCloser() {
+    if (s.Connected()) s.CloseQueries();
+  }
+};
+
+// The output line of an input line that could not be processed.
+inline constexpr const char* kFailedLine = "-1\t\t";
+
+// Calls work(line number, text) for every line of standard input, the text converted to
+// cp1251 with a trailing CR dropped. work writes the line's output. A line with a
+// character that has no cp1251 form, or whose work throws, gives kFailedLine and the
+// message "norvik-cli: line N: not <verb>: ..." on standard error; the loop goes on. At the
+// end, when any line failed, "norvik-cli: F of N lines not <verb>" and exit status 1.
+void ForEachInputLine(std::string_view verb,
+                      const std::function<void(long line_no, const std::string& text)>& work);
+
+}  // namespace norvik::cli
