@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classifier/fb/connection.h"
+#include "classifier/fb/query.h"
 #include "shell/operator.h"
 #include "shell/session.h"
 
@@ -32,6 +33,21 @@ class RecordingOperator : public Operator {
 };
 
 inline std::string SampleDbPath() { return NORVIK_SAMPLE_DB; }
+
+// The codes of every object of the classifier, in code order.
+inline std::vector<TKladrCodes> AllObjectCodes(Session& s) {
+  std::vector<TKladrCodes> objects;
+  fb::Query q(s.Cls().Connection());
+  q.SetSQL("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2 "
+           "order by CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
+  q.Execute();
+  for (; !q.Eof(); q.Next()) {
+    TKladrCodes k;
+    for (int j = 0; j < 5; ++j) k[j] = q.Int(j + 1);
+    objects.push_back(k);
+  }
+  return objects;
+}
 
 // A session connected to the sample database, one per test suite (connecting costs tens
 // of milliseconds). Tests must not rely on state left by another test: every engine call

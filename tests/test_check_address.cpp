@@ -84,19 +84,7 @@ TEST_F(CheckAddressTest, LogOffKeepsOnlyTheEngineLines) {
 // Every object of the classifier, written out by GET_ADDRESS2 from its own codes, checks
 // back to exactly those codes without an error.
 TEST_F(CheckAddressTest, EveryObjectChecksBackToItsCodes) {
-  std::vector<TKladrCodes> objects;
-  {
-    fb::Query q(S().Cls().Connection());
-    q.SetSQL("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2 "
-             "order by CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
-    q.Execute();
-    for (; !q.Eof(); q.Next()) {
-      TKladrCodes k;
-      for (int j = 0; j < 5; ++j) k[j] = q.Int(j + 1);
-      objects.push_back(k);
-    }
-    q.Close();
-  }
+  std::vector<TKladrCodes> objects = AllObjectCodes(S());
   ASSERT_GT(objects.size(), 0u);
 
   int failures = 0;

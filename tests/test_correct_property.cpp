@@ -19,19 +19,7 @@ namespace {
 
 class CorrectProperty : public SampleDb {
  protected:
-  std::vector<TKladrCodes> Objects() {
-    std::vector<TKladrCodes> objects;
-    fb::Query q(S().Cls().Connection());
-    q.SetSQL("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2 "
-             "order by CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
-    q.Execute();
-    for (; !q.Eof(); q.Next()) {
-      TKladrCodes k;
-      for (int j = 0; j < 5; ++j) k[j] = q.Int(j + 1);
-      objects.push_back(k);
-    }
-    return objects;
-  }
+  std::vector<TKladrCodes> Objects() { return AllObjectCodes(S()); }
 
   // Runs the property with one engine; returns the number of objects that fail.
   template <typename Engine>

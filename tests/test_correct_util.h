@@ -36,10 +36,12 @@ class CorrectTest : public SampleDb {
       result = S().CorrectAddressInContext(context, c[2]);
     }
     EXPECT_EQ(U(result), U(c[3])) << "result";
-    if (c[4] != "*")
+    if (c[4] != "*") {
       EXPECT_EQ(FormatCodes(S().FAddress.Codes), FormatCodes(ParseCodes(c[4]))) << "FAddress";
-    if (c[5] != "*" && c[5] != "-")
+    }
+    if (c[5] != "*" && c[5] != "-") {
       EXPECT_EQ(FormatCodes(context.Codes), FormatCodes(ParseCodes(c[5]))) << "context after";
+    }
     if (c.f.size() > 6 && !c[6].empty()) {
       const auto& lines = S().Log().FLog;
       if (c[6] == "none") {
