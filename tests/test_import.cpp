@@ -65,6 +65,7 @@ const Rows kSocrbase = {
     {"1", "обл", "Область", "105"},  {"1", "Респ", "Республика", "106"},
     {"2", "р-н", "Район", "201"},    {"3", "г", "Город", "301"},
     {"4", "г", "Город", "405"},      {"4", "д", "Деревня", "406"},
+    {"4", "пос", "Поселок", "422"},  // the full name of two abbreviations
     {"4", "п", "Поселок", "421"},    {"5", "ул", "Улица", "529"},
     {"5", "пер", "Переулок", "514"}, {"5", "п", "Поселок", "548"},
     {"6", "ДОМ", "Дом", "601"},
@@ -76,6 +77,7 @@ const Rows kKladr = {
     {"Александров", "г", "3300200100000", "601650", "", "", "17205501000", "1"},
     {"Старое Имя", "г", "3300200100051", "601650", "", "", "17205501000", "1"},  // renamed
     {"Ёлкино", "д", "3300200000100", "601660", "", "", "", ""},  // no OKATO
+    {"Ясный", "п", "3300200000200", "", "", "", "", ""},
     {"Безымянный", "г", "3300000200000", "", "", "", "17400000000", ""},  // no index
     {"Татарстан", "Респ", "1600000000000", "", "", "", "92000000000", "0"},
     {"Казань", "г", "1600000100000", "420000", "", "", "92401000000", "2"},
@@ -182,16 +184,16 @@ class TinyImport : public ::testing::Test {
 };
 
 TEST_F(TinyImport, CountsOfWhatWasLoadedAndSkipped) {
-  EXPECT_EQ(counts_.objects, 7);
+  EXPECT_EQ(counts_.objects, 8);
   EXPECT_EQ(counts_.streets, 6);
   EXPECT_EQ(counts_.houses, 3);
   EXPECT_EQ(counts_.orphan_houses, 1);
   EXPECT_EQ(counts_.historical, 2);
   EXPECT_EQ(counts_.duplicates, 1);
-  EXPECT_EQ(counts_.names, 12);
-  EXPECT_EQ(counts_.types, 9);
+  EXPECT_EQ(counts_.names, 13);
+  EXPECT_EQ(counts_.types, 10);
   EXPECT_EQ(counts_.okato, 8);
-  EXPECT_EQ(objects_.size(), 13u);
+  EXPECT_EQ(objects_.size(), 14u);
 }
 
 TEST_F(TinyImport, EveryObjectWithItsRangeLevelStatusAndIndex) {
@@ -211,6 +213,7 @@ TEST_F(TinyImport, EveryObjectWithItsRangeLevelStatusAndIndex) {
       {{33, 2, 1, 0, 4}, "1-Я ЕЛОЧНАЯ", "УЛ", 0, 0, 0, 5, 601650},
       {{33, 2, 0, 1, 0}, "ЕЛКИНО", "Д", 601660, 601660, 0, 4, 601660},
       {{33, 2, 0, 1, 1}, "ПОЛЕВАЯ", "УЛ", 0, 0, 0, 5, 601660},
+      {{33, 2, 0, 2, 0}, "ЯСНЫЙ", "П", 0, 0, 0, 4, 601650},
       {{33, 0, 2, 0, 0}, "БЕЗЫМЯННЫЙ", "Г", 0, 0, 0, 3, 0},
       {{16, 0, 0, 0, 0}, "ТАТАРСТАН", "РЕСП", 420000, 420099, 0, 1, 0},
       {{16, 0, 1, 0, 0}, "КАЗАНЬ", "Г", 420000, 420099, 2, 3, 420000},
@@ -267,9 +270,9 @@ TEST_F(TinyImport, OnlyActualRowsAndEachNameOnce) {
 TEST_F(TinyImport, TypesAbbreviationsAndVariants) {
   // One row per distinct SCNAME, whatever the levels it is used at.
   std::vector<std::string> socr = db_->Column("SELECT SOCR FROM CLSOCR");
-  ASSERT_EQ(socr.size(), 9u);
+  ASSERT_EQ(socr.size(), 10u);
   std::set<std::string> s(socr.begin(), socr.end());
-  EXPECT_EQ(s, (std::set<std::string>{"Г", "Д", "ДОМ", "П", "ПЕР", "Р-Н", "РЕСП", "УЛ", "ОБЛ"}));
+  EXPECT_EQ(s, (std::set<std::string>{"Г", "Д", "ДОМ", "П", "ПОС", "ПЕР", "Р-Н", "РЕСП", "УЛ", "ОБЛ"}));
 
   fb::Query q(db_->conn);
   q.SetSQL("SELECT B.IDS, S.SOCR FROM CLABBR B LEFT JOIN CLSOCR S ON S.IDS = B.IDS WHERE B.SOCR = ?");
@@ -281,7 +284,8 @@ TEST_F(TinyImport, TypesAbbreviationsAndVariants) {
       {"ОБЛ", "ОБЛ"},         {"ОБЛАСТЬ", "ОБЛ"}, {"Р-Н", "Р-Н"},   {"РАЙОН", "Р-Н"},
       {"Р-ОН", "Р-Н"},        {"Г", "Г"},         {"ГОР", "Г"},     {"ГОРОД", "Г"},
       {"Д", "Д"},             {"ДЕР", "Д"},       {"ДЕРЕВНЯ", "Д"}, {"П", "П"},
-      {"ПОС", "П"},           {"ПОСЕЛОК", "П"},   {"УЛ", "УЛ"},     {"УЛИЦА", "УЛ"},
+      {"ПОС", "ПОС"},         // an abbreviation stands for itself
+      {"ПОСЕЛОК", "П"},       // of ПОС and П, the type with more objects   {"УЛ", "УЛ"},     {"УЛИЦА", "УЛ"},
       {"ПЕРЕУЛОК", "ПЕР"},    {"РЕСП", "РЕСП"},   {"РЕСПУБЛИКА", "РЕСП"},
       {"ДОМ", ""},            // a house type, and a reserved word
       {"ПР-КТ", ""},          // no such type in this SOCRBASE
@@ -508,7 +512,7 @@ TEST(Import, AnExistingDatabaseIsReplacedOnlyWhenForced) {
   opt.force = true;
   ImportKladr(opt);
   EXPECT_EQ(Database(opt.out_path).Column("SELECT COUNT(*) FROM CLADR2"),
-            std::vector<std::string>{"13"});
+            std::vector<std::string>{"14"});
   EXPECT_EQ(Files(dir), (std::set<std::string>{"kladr", "out.fdb"}));
   fs::remove_all(dir);
 }
