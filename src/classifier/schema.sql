@@ -1,7 +1,8 @@
 -- The KLADR classifier database: tables, view, function and procedures the program reads,
 -- and the indexes built once the data is in.
 --
--- Statement convention (the importer splits the text this way, and isql runs it as is):
+-- Statement convention (the importer splits the text this way; isql-fb -ch WIN1251 runs the
+-- file as it is once it is converted to cp1251):
 --   * every statement ends with a line that holds only "^";
 --   * "SET TERM" lines are for isql only; the importer skips them;
 --   * the line "-- @after-load" splits the text in two: everything above it runs on the
