@@ -204,6 +204,19 @@ TEST_F(Lookups, ObjectRowsByPostalIndexComeNarrowestFirst) {
   EXPECT_FALSE(C().FindCladrByIndex(999999));
 }
 
+TEST_F(Lookups, PostalIndexZeroOrOutsideEveryRegionFindsNothing) {
+  // Objects without an index carry the range 0..0; "000000" must not name one of them.
+  EXPECT_FALSE(C().FindCladrByIndex(0));
+  EXPECT_TRUE(C().qCLADR().Eof());
+  EXPECT_FALSE(C().FindCladrByIndex(-5));
+  EXPECT_FALSE(C().FindCladrByIndex(100001));  // below every region of the sample
+  // Inside the region's range but served by no smaller object: the region itself.
+  ASSERT_TRUE(C().FindCladrByIndex(601000));
+  EXPECT_EQ(C().qCLADR().Int("CODREG"), 33);
+  EXPECT_EQ(C().qCLADR().Int("CODDISTR"), 0);
+  EXPECT_EQ(C().qCLADR().Int("CODTOWN"), 0);
+}
+
 // Every context case: the rows a lookup finds within the context.
 TEST_F(Lookups, ContextFiltersCompareEveryCodeDownToTheDeepestSetOne) {
   for (const Case& c : LoadCases("lookups_context.txt")) {

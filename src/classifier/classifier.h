@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
@@ -131,6 +133,13 @@ class Classifier {
   std::string GetObjectText(const TKladrCodes& codes);
 
  private:
+  // IDX..IDXMAX of every region, read on the first postal-index lookup after connecting.
+  // Every object's range lies within its region's, so an index outside all of them has
+  // no row: the lookup answers at once instead of walking the whole IDXMAX index.
+  std::vector<std::pair<int32_t, int32_t>> region_ranges_;
+  bool region_ranges_read_ = false;
+  bool InSomeRegionRange(int32_t index);
+
   fb::Connection conn_;
   std::unique_ptr<fb::Query> qCLADR_, qSOCR_, qNAME_, qABBR_, qTMP_;
   static fb::Query& Need(const std::unique_ptr<fb::Query>& q);

@@ -120,10 +120,26 @@ bool Classifier::FindCladrInContext(const TKladrCodes& context, int32_t idn, int
   return FindInCodes(qCLADR(), idn, ids, context, ContextDepth(context), false);
 }
 
+bool Classifier::InSomeRegionRange(int32_t index) {
+  if (!region_ranges_read_) {
+    fb::Query q(conn_);
+    q.SetSQL("select IDX, IDXMAX from CLADR2 where CODDISTR = 0 and CODTOWN = 0 "
+             "and CODPUNKT = 0 and CODSTREET = 0 and IDXMAX > 0");
+    q.Execute();
+    for (; !q.Eof(); q.Next()) region_ranges_.emplace_back(q.Int(1), q.Int(2));
+    region_ranges_read_ = true;
+  }
+  for (auto [lo, hi] : region_ranges_)
+    if (lo <= index && index <= hi) return true;
+  return false;
+}
+
 bool Classifier::FindCladrByIndex(int32_t index) {
   fb::Query& q = qCLADR();
   q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX");
   q.SetParam("IDX", index);
+  // Objects without any postal index have the range 0..0: "000000" names none of them.
+  if (index <= 0 || !InSomeRegionRange(index)) return false;
   return Run(q);
 }
 
