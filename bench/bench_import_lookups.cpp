@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "classifier/fb/connection.h"
+#include "classifier/classifier.h"
 #include "classifier/fb/query.h"
 #include "shell/settings.h"
 
@@ -28,7 +29,7 @@ void Report(const char* label, fb::Query& q, std::vector<double> us) {
   double sum = 0;
   for (double v : us) sum += v;
   auto at = [&](double p) { return us[std::min(us.size() - 1, size_t(p * double(us.size())))]; };
-  std::printf("%-34s n=%-5zu mean %8.1f us  median %8.1f  p99 %8.1f  max %8.1f\n", label,
+  std::printf("%-44s n=%-5zu mean %8.1f us  median %8.1f  p99 %8.1f  max %8.1f\n", label,
               us.size(), sum / double(us.size()), at(0.5), at(0.99), us.back());
   std::printf("  %s\n", q.Plan().c_str());
 }
@@ -104,6 +105,23 @@ int main(int argc, char** argv) {
     Run("FindCladrByIndex, indexes in use", q, real_indexes, bind_idx);
     Run("FindCladrByIndex, one digit wrong", q, typo_indexes, bind_idx);
     Run("FindCladrByIndex, random indexes", q, random_indexes, bind_idx);
+
+    {  // The lookup itself: the walk starts at the narrowest range the index segments give.
+      Classifier cls;
+      cls.Open(p);
+      for (auto [label, set] : {std::pair{"FindCladrByIndex (lookup), in use", &real_indexes},
+                                std::pair{"FindCladrByIndex (lookup), one digit wrong", &typo_indexes},
+                                std::pair{"FindCladrByIndex (lookup), random", &random_indexes}}) {
+        std::vector<double> us;
+        for (int v : *set) {
+          auto t0 = Clock::now();
+          cls.FindCladrByIndex(v);
+          cls.qCLADR().Close();
+          us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        Report(label, cls.qCLADR(), us);
+      }
+    }
 
     fb::Query qr(conn);
     auto bind_lit = [&](fb::Query& q, const int& v) {

@@ -204,6 +204,30 @@ TEST_F(Lookups, ObjectRowsByPostalIndexComeNarrowestFirst) {
   EXPECT_FALSE(C().FindCladrByIndex(999999));
 }
 
+// The lookup starts its walk at the narrowest range it knows from the index segments; the
+// rows it gives must be those of the plain range query, in the same order.
+TEST_F(Lookups, PostalIndexRowsAreThoseOfThePlainRangeQuery) {
+  fb::Query plain(C().Connection());
+  auto rows = [](fb::Query& q) {
+    std::string r;
+    for (; !q.Eof(); q.Next())
+      for (int k = 1; k <= 9; ++k) r += std::to_string(q.Int(k)) + (k == 9 ? ";" : ",");
+    return r;
+  };
+  int found = 0;
+  for (int32_t index = 599990; index <= 602350; index += 7) {
+    plain.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX");
+    plain.SetParam("IDX", index);
+    plain.Execute();
+    std::string want = rows(plain);
+    bool ok = C().FindCladrByIndex(index);
+    EXPECT_EQ(ok, !want.empty()) << index;
+    EXPECT_EQ(rows(C().qCLADR()), want) << index;
+    found += ok;
+  }
+  EXPECT_GT(found, 300);
+}
+
 TEST_F(Lookups, PostalIndexZeroOrOutsideEveryRegionFindsNothing) {
   // Objects without an index carry the range 0..0; "000000" must not name one of them.
   EXPECT_FALSE(C().FindCladrByIndex(0));

@@ -76,14 +76,15 @@ TEST(SchemaScript, IndexesAndStatisticsComeAfterTheLoad) {
     views += starts(sql, "CREATE VIEW");
     functions += starts(sql, "CREATE FUNCTION");
   }
-  EXPECT_EQ(tables, 7);
+  EXPECT_EQ(tables, 8);
   EXPECT_EQ(procedures, 2);
   EXPECT_EQ(views, 1);
   EXPECT_EQ(functions, 1);
   ASSERT_FALSE(s.after_load.empty());
   for (const std::string& sql : s.after_load)
     EXPECT_TRUE(starts(sql, "ALTER TABLE") || starts(sql, "CREATE INDEX") ||
-                starts(sql, "CREATE UNIQUE INDEX") || starts(sql, "SET STATISTICS"))
+                starts(sql, "CREATE UNIQUE INDEX") || starts(sql, "CREATE DESCENDING INDEX") ||
+                starts(sql, "SET STATISTICS"))
         << sql;
 }
 

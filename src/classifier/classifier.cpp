@@ -31,8 +31,8 @@ void Classifier::Open(const fb::ConnectParams& params) {
 }
 
 void Classifier::Close() {
-  region_ranges_.clear();
-  region_ranges_read_ = false;
+  qSEG_.reset();
+  no_segments_ = false;
   // The queries go first: each closes its cursor and gives its statement back while the
   // attachment still stands.
   qTMP_.reset();

@@ -14,8 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
@@ -133,12 +131,12 @@ class Classifier {
   std::string GetObjectText(const TKladrCodes& codes);
 
  private:
-  // IDX..IDXMAX of every region, read on the first postal-index lookup after connecting.
-  // Every object's range lies within its region's, so an index outside all of them has
-  // no row: the lookup answers at once instead of walking the whole IDXMAX index.
-  std::vector<std::pair<int32_t, int32_t>> region_ranges_;
-  bool region_ranges_read_ = false;
-  bool InSomeRegionRange(int32_t index);
+  // The smallest IDXMAX of the objects serving index, from the classifier's index
+  // segments (CLIDXSEG): 0 when no object serves it, -1 when the database has no segments
+  // (the lookup then walks without a start). See FindCladrByIndex.
+  int32_t NarrowestIdxMax(int32_t index);
+  std::unique_ptr<fb::Query> qSEG_;
+  bool no_segments_ = false;
 
   fb::Connection conn_;
   std::unique_ptr<fb::Query> qCLADR_, qSOCR_, qNAME_, qABBR_, qTMP_;

@@ -120,26 +120,41 @@ bool Classifier::FindCladrInContext(const TKladrCodes& context, int32_t idn, int
   return FindInCodes(qCLADR(), idn, ids, context, ContextDepth(context), false);
 }
 
-bool Classifier::InSomeRegionRange(int32_t index) {
-  if (!region_ranges_read_) {
-    fb::Query q(conn_);
-    q.SetSQL("select IDX, IDXMAX from CLADR2 where CODDISTR = 0 and CODTOWN = 0 "
-             "and CODPUNKT = 0 and CODSTREET = 0 and IDXMAX > 0");
+int32_t Classifier::NarrowestIdxMax(int32_t index) {
+  if (no_segments_) return -1;
+  if (!qSEG_) qSEG_ = std::make_unique<fb::Query>(conn_);
+  fb::Query& q = *qSEG_;
+  q.SetSQL("select first 1 HI, IDXMAX from CLIDXSEG where LO <= ?IDX order by LO desc");
+  q.SetParam("IDX", index);
+  try {
     q.Execute();
-    for (; !q.Eof(); q.Next()) region_ranges_.emplace_back(q.Int(1), q.Int(2));
-    region_ranges_read_ = true;
+  } catch (const fb::Error&) {
+    no_segments_ = true;  // a classifier built without the segments table
+    return -1;
   }
-  for (auto [lo, hi] : region_ranges_)
-    if (lo <= index && index <= hi) return true;
-  return false;
+  int32_t narrowest = (!q.Eof() && q.Int(1) >= index) ? q.Int(2) : 0;
+  q.Close();
+  return narrowest;
 }
 
+// The rows are those of "select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By
+// IDXMAX". Where the classifier has its index segments, the smallest IDXMAX of the rows is
+// known beforehand and the query starts its walk over the IDXMAX index there (the rows and
+// their order are the same); an index no object serves needs no query at all.
 bool Classifier::FindCladrByIndex(int32_t index) {
   fb::Query& q = qCLADR();
-  q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX");
-  q.SetParam("IDX", index);
   // Objects without any postal index have the range 0..0: "000000" names none of them.
-  if (index <= 0 || !InSomeRegionRange(index)) return false;
+  const int32_t narrowest = index > 0 ? NarrowestIdxMax(index) : 0;
+  if (narrowest < 0) {
+    q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX");
+    q.SetParam("IDX", index);
+    return Run(q);
+  }
+  q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX and IDXMAX >= ?NARROWEST "
+           "order By IDXMAX");
+  q.SetParam("IDX", index);
+  q.SetParam("NARROWEST", narrowest);
+  if (narrowest == 0) return false;
   return Run(q);
 }
 

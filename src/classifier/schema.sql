@@ -261,6 +261,17 @@ BEGIN
 END
 ^
 
+-- The postal index line cut into segments LO..HI, each with the smallest IDXMAX of the
+-- objects serving every index of it (indexes no object serves have no segment). The
+-- postal index lookup reads the segment of its index first and starts its walk over
+-- CLADR2_IDXMAX at that IDXMAX, so an index in a gap costs no more than one in use.
+CREATE TABLE CLIDXSEG (
+  LO     INTEGER NOT NULL,
+  HI     INTEGER NOT NULL,
+  IDXMAX INTEGER NOT NULL
+)
+^
+
 -- @after-load
 
 -- CLADR2 --------------------------------------------------------------------------------
@@ -282,12 +293,16 @@ CREATE UNIQUE INDEX CLADR2_CODES ON CLADR2 (CODREG, CODDISTR, CODTOWN, CODPUNKT,
 -- upwards from the index and stops at the first row whose IDX is low enough, which for an
 -- index in use is a few rows on. There is deliberately no index on IDX: the engine would
 -- then first mark every row with IDX up to the index (most of the table) on every call.
--- The price is an index that lies between the ranges of all objects (no region serves
--- it): the walk then reads every row above it before it reports nothing.
+-- Alone, the walk would read every row above an index that lies in a gap (served only by
+-- a wide range, or by none) before it finds the row or reports nothing; CLIDXSEG gives the
+-- lookup the IDXMAX to start from.
 -- The importer writes the rows in order of IDXMAX, deeper levels first among equal
 -- IDXMAX; the index keeps equal keys in that order, so among ranges ending at the same
 -- index the most local object comes first.
 CREATE INDEX CLADR2_IDXMAX ON CLADR2 (IDXMAX)
+^
+-- The segment of an index: the last one starting at or below it.
+CREATE DESCENDING INDEX CLIDXSEG_LO ON CLIDXSEG (LO)
 ^
 
 -- CLNAME --------------------------------------------------------------------------------
@@ -335,6 +350,8 @@ SET STATISTICS INDEX CLADR2_IDN_CODES
 SET STATISTICS INDEX CLADR2_CODES
 ^
 SET STATISTICS INDEX CLADR2_IDXMAX
+^
+SET STATISTICS INDEX CLIDXSEG_LO
 ^
 SET STATISTICS INDEX PK_CLNAME
 ^

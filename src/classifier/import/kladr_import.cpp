@@ -1,4 +1,5 @@
 #include "classifier/import/kladr_import.h"
+#include "classifier/import/index_segments.h"
 
 #include <algorithm>
 #include <array>
@@ -544,6 +545,19 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
         tick.Tick();
       }
     tick.Done();
+  }
+
+  {  // CLIDXSEG: the narrowest range serving each stretch of the postal index line.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    ranges.reserve(d.rows.size());
+    for (const Row& r : d.rows) ranges.emplace_back(r.idx_min, r.idx_max);
+    fb::Query& q = load.Insert("INSERT INTO CLIDXSEG (LO, HI, IDXMAX) VALUES (?, ?, ?)");
+    for (const classifier::IndexSegment& seg : classifier::PostalIndexSegments(std::move(ranges))) {
+      q.SetParam(1, int64_t{seg.lo});
+      q.SetParam(2, int64_t{seg.hi});
+      q.SetParam(3, int64_t{seg.narrowest});
+      load.Execute(q);
+    }
   }
   tra.Commit();
 }
