@@ -103,6 +103,13 @@ class SampleSchema : public test::SampleDb {
   }
 };
 
+TEST_F(SampleSchema, TheFinishedDatabaseWritesSynchronously) {
+  fb::Query q(Conn());
+  q.SetSQL("select MON$FORCED_WRITES from MON$DATABASE");
+  q.Execute();
+  EXPECT_EQ(q.Int(1), 1);
+}
+
 TEST_F(SampleSchema, ColumnsThatReadersTakeByPosition) {
   auto first = [&](const std::string& table, size_t n) {
     std::vector<std::string> cols = ColumnNames("select * from " + table);

@@ -69,9 +69,9 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create) {
     if (!p.role.empty()) dpb->insertString(s, isc_dpb_sql_role_name, p.role.c_str());
     dpb->insertString(s, isc_dpb_lc_ctype, p.charset.c_str());
     dpb->insertInt(s, isc_dpb_sql_dialect, 3);
+    if (p.forced_writes) dpb->insertInt(s, isc_dpb_force_write, *p.forced_writes ? 1 : 0);
     if (create) {
       if (p.page_size > 0) dpb->insertInt(s, isc_dpb_page_size, p.page_size);
-      dpb->insertInt(s, isc_dpb_force_write, p.forced_writes ? 1 : 0);
       dpb->insertString(s, isc_dpb_set_db_charset, p.charset.c_str());
     }
   });

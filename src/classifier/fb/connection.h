@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct ConnectParams {
   std::string role;       // sql_role_name; omitted when empty
   std::string charset = "WIN1251";
   int page_size = 0;      // CreateDatabase only; 0 = engine default
-  bool forced_writes = true;  // CreateDatabase only; false speeds up bulk loading
+  // Forced (synchronous) writes: set on the database when given, at creation or at an
+  // attachment by its owner; false speeds up a bulk load.
+  std::optional<bool> forced_writes;
 };
 
 class PreparedStatement;  // an IStatement with its message layouts (connection.cpp)

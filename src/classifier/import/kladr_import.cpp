@@ -1,4 +1,7 @@
 #include "classifier/import/kladr_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 #include "classifier/import/index_segments.h"
 
 #include <algorithm>
@@ -564,6 +567,14 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
 
 }  // namespace
 
+static void SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw ImportError(fmt::format("{}: cannot open to flush it", path));
+  int rc = ::fsync(fd);
+  ::close(fd);
+  if (rc != 0) throw ImportError(fmt::format("{}: cannot flush it to disk", path));
+}
+
 ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progress) {
   std::error_code ec;
   if (!fs::is_directory(opt.kladr_dir, ec))
@@ -597,8 +608,8 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
   fs::remove(part, ec);  // left over by an interrupted run
 
   fb::Connection conn;
+  fb::ConnectParams params;
   try {
-    fb::ConnectParams params;
     params.database = part.string();
     params.user = "SYSDBA";
     params.page_size = opt.page_size;
@@ -613,6 +624,12 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
       tick.Tick();
     }
     conn.Close();
+    // The load ran without synchronous writes; the finished database gets them back and
+    // reaches the disk before it takes its name.
+    params.forced_writes = true;
+    conn.Open(params);
+    conn.Close();
+    SyncFile(part.string());
     fs::rename(part, out);
   } catch (const std::exception& e) {
     try {
