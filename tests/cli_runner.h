@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "sample_db.h"
 
 namespace norvik::test {
@@ -19,13 +20,6 @@ struct CliRun {
   std::string err;
   int status = -1;
 };
-
-inline std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline std::string ShellQuote(const std::string& s) {
   std::string q = "'";
@@ -48,9 +42,9 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& in
   int rc = std::system(cmd.c_str());
   CliRun r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  std::istringstream lines(ReadAll(out));
+  std::istringstream lines(Slurp(out));
   for (std::string l; std::getline(lines, l);) r.out.push_back(l);
-  r.err = ReadAll(err);
+  r.err = Slurp(err);
   fs::remove(in);
   fs::remove(out);
   fs::remove(err);

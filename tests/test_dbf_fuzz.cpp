@@ -11,21 +11,14 @@
 #include <string>
 
 #include "batch/dbf/dbf_table.h"
+#include "file_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace norvik::dbf;
+using norvik::test::Slurp;
+using norvik::test::Spit;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 class DbfFuzz : public ::testing::Test {
  protected:

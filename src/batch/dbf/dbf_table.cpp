@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include <fmt/format.h>
+#include <type_traits>
 
 #include "batch/dbf/dbf_codepage.h"
 #include "batch/dbf/dbf_memo.h"
@@ -42,11 +43,13 @@ void PutLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// 0 when all n bytes were read, else errno (or EIO for a short read at the end).
-int ReadFull(int fd, void* buf, size_t n, uint64_t off) {
-  auto* p = static_cast<char*>(buf);
+// Runs a positioned read or write (pread or pwrite) until all n bytes are done: 0, else
+// errno (EIO when the file ends first).
+template <typename Buf, typename Io>
+int TransferFull(Io io, int fd, Buf* buf, size_t n, uint64_t off) {
+  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<Buf>, const char, char>*>(buf);
   while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
+    ssize_t r = io(fd, p, n, static_cast<off_t>(off));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
     if (r == 0) return EIO;
@@ -57,18 +60,9 @@ int ReadFull(int fd, void* buf, size_t n, uint64_t off) {
   return 0;
 }
 
+int ReadFull(int fd, void* buf, size_t n, uint64_t off) { return TransferFull(::pread, fd, buf, n, off); }
 int WriteFull(int fd, const void* buf, size_t n, uint64_t off) {
-  auto* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) return EIO;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return 0;
+  return TransferFull(::pwrite, fd, buf, n, off);
 }
 
 // Case folding for names in cp1251: Latin a..z, Cyrillic а..я and ё.
