@@ -15,5 +15,5 @@ echo "== Correction of a free-text address"
 "$cli" correct --log "владимирская область собинский район г. лакинск улица лесная дом 5 кв 12"
 echo
 echo "== Correction, one address a line: errors, classifier code, text written back"
-printf '%s\n' "601900 ковров ул ленина 10" "муром советский б. пер 7" "г александров ул лесная 5-2" \
+printf '%s\n' "601900 г ковров ул ленина 10" "муром советский б. пер 7" "г александров ул лесная 5-2" \
   | "$cli" correct -
