@@ -28,10 +28,12 @@ void Session::ConnectDatabase() {
     params_.password = preset.password;
   }
   params_.database = settings.DBName;
+  std::string silent_error;
   try {
     cls_.Open(params_);
     silent_connected_ = true;
-  } catch (const fb::Error&) {
+  } catch (const fb::Error& e) {
+    silent_error = e.what();
     op_.Message("Ошибка при подключении к ");
   }
   if (!cls_.IsConnected()) {
@@ -41,7 +43,9 @@ void Session::ConnectDatabase() {
     p.user = settings.UserName;
     p.role = settings.UserRole;
     auto password = op_.AskPassword(settings.DBName, settings.UserName);
-    if (!password) throw fb::Error("connection cancelled: no password given");
+    if (!password)
+      throw fb::Error("connection cancelled: no password given (the first attempt: " +
+                      silent_error + ")");
     p.password = *password;
     params_ = p;
     params_.password.clear();  // never kept: the next silent attempt goes without it
