@@ -45,7 +45,8 @@ class CorrectProperty : public SampleDb {
       }
     }
     S().CloseQueries();
-    // The codes are the property; a text the check now finds more errors in is only counted.
+    // The codes are the property; no text may leave the engine with more check errors.
+    EXPECT_EQ(more_errors, 0) << name;
     std::cout << "[ property ] " << name << ": " << objects.size() << " objects, " << failures
               << " failed, " << more_errors << " with more check errors\n";
     return failures;

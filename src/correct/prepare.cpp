@@ -49,7 +49,9 @@ void AddressCorrector::TrimTrailingDashes() {
   for (int i = 1; i <= w.Count; ++i) {
     TWordItem& it = w[i];
     std::string_view t = it.Text();
-    if (!t.empty() && t.back() == '-') {
+    // A lone "-" (as in «ОКРУГ - ЮГРА») is a word of its own, not a word's trailing dash:
+    // emptying it would glue the next word to it and lose the name.
+    if (t.size() > 1 && t.back() == '-') {
       it.SetText(t.substr(0, t.size() - 1));
       it.Sep = kSepDash;
     }
