@@ -73,7 +73,10 @@ void AddressCorrector::PeelHouseTail() {
     if (w[cur].Len == 0) {
       --cur;
     } else if (w[cur].Len < kLongTail) {
-      if (IsHouseLetter(w[cur])) {
+      // A house letter follows its number ("5 А"); a letter after a word is that word's
+      // type ("МУРОМ Г", "НИКУЛИНО Д") and stays in the place part.
+      if (IsHouseLetter(w[cur]) && cur > 1 &&
+          (w[cur - 1].Kind == kKindNumber || w[cur - 1].Kind == kKindNumberTail)) {
         --cur;
         stepped = true;
       }
@@ -102,7 +105,11 @@ void AddressCorrector::PeelHouseTail() {
         --cur;
         stepped = true;
       }
-      if (cur > 0 && (stepped || (groups == 0 && cur == st_.PlaceLast))) {
+      // The last item may be a keyword with no number after it, but not when it follows a
+      // word: "НИКУЛИНО Д" is a village and its type, not a house.
+      const bool after_word =
+          cur > 1 && (w[cur - 1].Kind == kKindWord || w[cur - 1].Kind == kKindDashWord);
+      if (cur > 0 && (stepped || (groups == 0 && cur == st_.PlaceLast && !after_word))) {
         std::string word = HouseKeyword(w[cur].Str(), ctx_);
         if (IsHouseKeyword(word)) {
           w[cur].SetText(word);
