@@ -39,12 +39,6 @@ constexpr LineFamily kNameWhere = {
     "AND C2.CODPUNKT =?CODPUNKT",
 };
 
-// Executes q (SQL set, parameters bound): true when a row came back.
-bool Run(fb::Query& q) {
-  q.Execute();
-  return !q.Eof();
-}
-
 // "same select line / the WHERE line of n codes [/ the ORDER BY line]".
 std::string InCodesSql(int depth, bool ordered) {
   std::string sql = kCladrSelect;
@@ -63,7 +57,7 @@ bool FindInCodes(fb::Query& q, int32_t idn, int32_t ids, const TKladrCodes& code
   q.SetParam("IDN", idn);
   q.SetParam("IDS", ids);
   BindContext(q, codes, depth);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 }  // namespace
@@ -73,14 +67,14 @@ bool Classifier::FindCladrByNameType(int32_t idn, int32_t ids) {
   q.SetSQL("select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS");
   q.SetParam("IDN", idn);
   q.SetParam("IDS", ids);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 bool Classifier::FindCladrByName(int32_t idn) {
   fb::Query& q = qCLADR();
   q.SetSQL("select * from CLADR2 WHERE IDN=?IDN");
   q.SetParam("IDN", idn);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 bool Classifier::FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg) {
@@ -148,14 +142,14 @@ bool Classifier::FindCladrByIndex(int32_t index) {
   if (narrowest < 0) {
     q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX");
     q.SetParam("IDX", index);
-    return Run(q);
+    return q.ExecuteFindsRow();
   }
   q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX and IDXMAX >= ?NARROWEST "
            "order By IDXMAX");
   q.SetParam("IDX", index);
   q.SetParam("NARROWEST", narrowest);
   if (narrowest == 0) return false;
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 int32_t Classifier::FindBestTypeForName(const TParsedAddress& address, int32_t idn) {
@@ -176,7 +170,7 @@ int32_t Classifier::FindTypeInContext(const TKladrCodes& context, int32_t idn) {
   q.SetSQL(JoinSql(kCladrSelect, kNameWhere, depth));
   q.SetParam("IDN", idn);
   BindContext(q, context, depth);
-  return Run(q) ? q.Int(2) : -1;
+  return q.ExecuteFindsRow() ? q.Int(2) : -1;
 }
 
 }  // namespace norvik

@@ -52,11 +52,6 @@ const std::string kLikeHead =
     std::string(kObjectSelect) + "N.NAME STARTING WITH ?PREFIX AND N.NAME LIKE ?NAME";
 constexpr const char* kLikePlan = "PLAN JOIN (N INDEX (PK_CLNAME), A INDEX(PK_CLADR2))";
 
-bool Run(fb::Query& q) {
-  q.Execute();
-  return !q.Eof();
-}
-
 // Runs a lookup that reports any failure as "not found": the query is closed then. Not
 // being connected counts as a failure too.
 template <typename F>
@@ -88,7 +83,7 @@ bool Classifier::FindName(std::string_view name) {
   return Guarded(qNAME_, [&](fb::Query& q) {
     q.SetSQL("select * from CLNAME WHERE NAME=?NAME");
     q.SetParam("NAME", Cut(name, kNameWidth));
-    return Run(q);
+    return q.ExecuteFindsRow();
   });
 }
 
@@ -98,7 +93,7 @@ bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view n
     q.SetSQL(JoinSql(kByNameHead, kObjectFilter, depth));
     q.SetParam("NAME", Cut(name, kNameWidth));
     BindContext(q, context, depth);
-    return Run(q);
+    return q.ExecuteFindsRow();
   });
 }
 
@@ -112,7 +107,7 @@ bool Classifier::FindObjectBySound(const TKladrCodes& context, std::string_view 
     q.SetParam("PREFIX", cut.substr(0, 1));
     q.SetParam("NAME", SoundExC(cut));
     BindContext(q, context, depth);
-    return Run(q);
+    return q.ExecuteFindsRow();
   });
 }
 
@@ -124,7 +119,7 @@ bool Classifier::FindNameBySound(std::string_view word) {
   q.SetSQL("SELECT * FROM CLNAME WHERE NAME STARTING WITH ?PREFIX AND SOUNDEXC(NAME)=?NAME");
   q.SetParam("PREFIX", std::string_view(key).substr(0, 1));
   q.SetParam("NAME", key);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 bool Classifier::FindNameLike(std::string_view prefix, std::string_view part) {
@@ -134,7 +129,7 @@ bool Classifier::FindNameLike(std::string_view prefix, std::string_view part) {
         "?NAME");
     q.SetParam("PREFIX", prefix);
     q.SetParam("NAME", "%" + std::string(part) + "%");
-    return Run(q);
+    return q.ExecuteFindsRow();
   });
 }
 
@@ -146,7 +141,7 @@ bool Classifier::FindObjectLike(const TKladrCodes& context, std::string_view pre
     q.SetParam("PREFIX", prefix);
     q.SetParam("NAME", "%" + std::string(part) + "%");
     BindContext(q, context, depth);
-    return Run(q);
+    return q.ExecuteFindsRow();
   });
 }
 
@@ -159,7 +154,7 @@ bool Classifier::FindRegionByPrefix(std::string_view text) {
       "STARTING WITH ?PREFIX");
   q.SetParam("IDS", FRegionSocrId);
   q.SetParam("PREFIX", text.substr(0, kPrefixWidth));
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 bool Classifier::FindRegionByName(int32_t idn) {
@@ -167,7 +162,7 @@ bool Classifier::FindRegionByName(int32_t idn) {
   q.SetSQL("SELECT A.* from CLADR2 A WHERE IDS=?IDS and IDN = ?IDN");
   q.SetParam("IDS", FRegionSocrId);
   q.SetParam("IDN", idn);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 bool Classifier::FindDistrictByPrefix(int32_t codreg, std::string_view text) {
@@ -181,7 +176,7 @@ bool Classifier::FindDistrictByPrefix(int32_t codreg, std::string_view text) {
   q.SetParam("IDS", FDistrictSocrId);
   q.SetParam("CODREG", codreg);
   q.SetParam("PREFIX", text.substr(0, kPrefixWidth));
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
@@ -192,7 +187,7 @@ int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
       kWordFilter, depth));
   q.SetParam("IDW", idw);
   BindContext(q, context, depth);
-  return Run(q) ? q.Int(1) : -1;
+  return q.ExecuteFindsRow() ? q.Int(1) : -1;
 }
 
 int32_t Classifier::FindObjectByWordName(const TKladrCodes& context, int32_t idw) {
@@ -204,7 +199,7 @@ int32_t Classifier::FindObjectByWordName(const TKladrCodes& context, int32_t idw
       kWordFilter, depth));
   q.SetParam("IDW", idw);
   BindContext(q, context, depth);
-  return Run(q) ? q.Int(1) : -1;
+  return q.ExecuteFindsRow() ? q.Int(1) : -1;
 }
 
 int32_t Classifier::FindObjectByWords(const TParsedAddress& address, int32_t idw,
@@ -224,7 +219,7 @@ int32_t Classifier::FindObjectByWords(const TParsedAddress& address, int32_t idw
   q.SetParam("IDW", idw);
   for (std::size_t i = 0; i < ids->size(); ++i) q.SetParam(lookup::IdListParam(i + 1), (*ids)[i]);
   BindContext(q, address.Codes, depth);
-  return Run(q) ? q.Int(1) : -1;
+  return q.ExecuteFindsRow() ? q.Int(1) : -1;
 }
 
 }  // namespace norvik

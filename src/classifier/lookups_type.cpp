@@ -12,11 +12,6 @@ using lookup::kWordWidth;
 
 namespace {
 
-bool Run(fb::Query& q) {
-  q.Execute();
-  return !q.Eof();
-}
-
 // Closes a query when the lookup ends, whichever way it ends.
 struct CloseAtEnd {
   fb::Query& q;
@@ -30,7 +25,7 @@ std::string Classifier::GetSocr(int32_t ids) {
   CloseAtEnd close{q};
   q.SetSQL("select SOCR from CLSOCR WHERE IDS=?IDS");
   q.SetParam("IDS", ids);
-  return Run(q) ? q.Str(1) : std::string();
+  return q.ExecuteFindsRow() ? q.Str(1) : std::string();
 }
 
 bool Classifier::FindSocr(std::string_view socr) {
@@ -39,14 +34,14 @@ bool Classifier::FindSocr(std::string_view socr) {
   if (socr.size() > kSocrWidth) return false;
   q.SetSQL("select * from CLSOCR WHERE SOCR=?SOCR");
   q.SetParam("SOCR", socr);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 bool Classifier::FindSocrById(int32_t ids) {
   fb::Query& q = qSOCR();
   q.SetSQL("select * from CLSOCR WHERE IDS=?IDS");
   q.SetParam("IDS", ids);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 int32_t Classifier::FindWord(std::string_view word) {
@@ -55,7 +50,7 @@ int32_t Classifier::FindWord(std::string_view word) {
   if (word.size() > kWordWidth) return -1;
   q.SetSQL("select IDW from CLWORDS WHERE WRD=?WRD");
   q.SetParam("WRD", word);
-  return Run(q) ? q.Int(1) : -1;
+  return q.ExecuteFindsRow() ? q.Int(1) : -1;
 }
 
 int32_t Classifier::FindWordBySound(std::string_view word) {
@@ -65,7 +60,7 @@ int32_t Classifier::FindWordBySound(std::string_view word) {
   if (key.size() > kWordWidth) return -1;
   q.SetSQL("select IDW from CLWORDS WHERE SOUNDEXC(WRD)=?WRD");
   q.SetParam("WRD", key);
-  return Run(q) ? q.Int(1) : -1;
+  return q.ExecuteFindsRow() ? q.Int(1) : -1;
 }
 
 bool Classifier::FindAbbr(std::string_view abbr) {
@@ -74,7 +69,7 @@ bool Classifier::FindAbbr(std::string_view abbr) {
   if (abbr.empty() || abbr.size() > kAbbrWidth) return false;
   q.SetSQL("select * from CLABBR WHERE SOCR=?SOCR");
   q.SetParam("SOCR", abbr);
-  return Run(q);
+  return q.ExecuteFindsRow();
 }
 
 std::string Classifier::GetCatd(const TKladrCodes& codes) {
@@ -89,12 +84,12 @@ std::string Classifier::GetCatd(const TKladrCodes& codes) {
   q.SetParam("CTOWN", codes.CODTOWN);
   q.SetParam("CPNKT", codes.CODPUNKT < 0 ? 0 : codes.CODPUNKT);
   q.SetParam("CSTRT", street);
-  if (Run(q)) return q.Str("CATD");
+  if (q.ExecuteFindsRow()) return q.Str("CATD");
   if (street <= 0) return {};
   // A street without its own code takes the code of the object it lies in.
   q.Close();
   q.SetParam("CSTRT", int32_t{0});
-  return Run(q) ? q.Str("CATD") : std::string();
+  return q.ExecuteFindsRow() ? q.Str("CATD") : std::string();
 }
 
 std::string Classifier::GetAddressText(const TParsedAddress& address) {
@@ -114,7 +109,7 @@ std::string Classifier::GetAddressText(const TParsedAddress& address) {
   q.SetParam("HOUSE", house);
   q.SetParam("KORP", corpus);
   q.SetParam("FLAT", flat);
-  return Run(q) ? q.Str(1) : std::string();
+  return q.ExecuteFindsRow() ? q.Str(1) : std::string();
 }
 
 std::string Classifier::GetObjectText(const TKladrCodes& codes) {
@@ -125,7 +120,7 @@ std::string Classifier::GetObjectText(const TKladrCodes& codes) {
   q.SetParam("CODTOWN", codes.CODTOWN);
   q.SetParam("CODPUNKT", codes.CODPUNKT);
   q.SetParam("CODSTREET", codes.CODSTREET);
-  return Run(q) ? q.Str(1) : std::string();
+  return q.ExecuteFindsRow() ? q.Str(1) : std::string();
 }
 
 }  // namespace norvik

@@ -43,6 +43,11 @@ class Query {
   // Prepares (once per SQL text, cached by the connection), executes, and for a statement
   // that returns rows opens the cursor on its first row. Throws Error.
   void Execute();
+  // Execute, then true when a row came back (the query stays on it).
+  bool ExecuteFindsRow() {
+    Execute();
+    return !Eof();
+  }
   // True when the query is executed and has no current row (no rows, or past the last).
   bool Eof() const;
   // Steps to the next row; Eof() afterwards when there is none.
