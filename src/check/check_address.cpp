@@ -25,15 +25,6 @@ namespace {
 
 constexpr std::size_t kMaxCheckedText = 255;
 
-std::string Quoted(std::string_view v) {
-  std::string s;
-  s.reserve(v.size() + 2);
-  s += Q;
-  s += v;
-  s += Q;
-  return s;
-}
-
 // «"name","type"»
 std::string QuotedPair(std::string_view a, std::string_view b) {
   return Quoted(a) + "," + Quoted(b);

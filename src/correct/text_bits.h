@@ -7,15 +7,6 @@
 
 namespace norvik::correct {
 
-// Q + text + Q.
-inline std::string Quoted(std::string_view text) {
-  std::string r;
-  r.reserve(text.size() + 2);
-  r += Q;
-  r += text;
-  r += Q;
-  return r;
-}
 
 inline bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;

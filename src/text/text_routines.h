@@ -21,4 +21,14 @@ std::string AbbreviateAdjective(std::string_view word);
 // The straight double quotation mark the engines' messages put around values.
 inline constexpr char Q = '"';
 
+// Q + text + Q: how the messages write a value.
+inline std::string Quoted(std::string_view text) {
+  std::string r;
+  r.reserve(text.size() + 2);
+  r += Q;
+  r += text;
+  r += Q;
+  return r;
+}
+
 }  // namespace norvik
