@@ -61,6 +61,13 @@ class Session {
   std::string CorrectAddress(std::string_view text);
   // The same within known codes: context is used and filled in place.
   std::string CorrectAddressInContext(TParsedAddress& context, std::string_view text);
+  // Recognises the objects of a free-text address through the classifier's word index;
+  // returns their comma-separated text. Leaves FWords and the log; trace lines go to the
+  // report memo while FTraceToMemo is set. Defined in wordindex/.
+  std::string CorrectByWordIndex(std::string_view text);
+  // Recognises a street within the codes of context (a copy); returns the comma-separated
+  // text of the objects recognised. Leaves FWords and the log, not FAddress.
+  std::string CorrectStreet(TParsedAddress context, std::string_view text);
 
  private:
   Operator& op_;
