@@ -19,13 +19,28 @@ namespace norvik::test {
 // Records what the core tells the operator.
 class RecordingOperator : public Operator {
  public:
-  std::vector<std::string> messages, memo, questions;
+  std::vector<std::string> messages, memo, questions, progress;
   bool answer = true;
+  // ProcessPendingInput asks to stop from this progress point on (1-based; 0: never).
+  int stop_at_progress = 0;
+  std::vector<std::string> table_fields;  // the field names of the last table opened
+  int64_t record_count_shown = -1;
   std::optional<std::string> password;  // what AskPassword returns
   int password_asks = 0;
   bool Confirm(std::string_view q) override { questions.emplace_back(q); return answer; }
   void Message(std::string_view t) override { messages.emplace_back(t); }
   void MemoLine(std::string_view t) override { memo.emplace_back(t); }
+  void Progress(std::string_view t, int64_t, int64_t) override { progress.emplace_back(t); }
+  bool ProcessPendingInput() override {
+    return stop_at_progress > 0 && int(progress.size()) >= stop_at_progress;
+  }
+  void TableOpened(int64_t, const std::vector<std::string>& names) override { table_fields = names; }
+  void RecordCount(int64_t n) override { record_count_shown = n; }
+  // Forgets what was recorded (between runs of one test).
+  void Reset() {
+    messages.clear(); memo.clear(); questions.clear(); progress.clear();
+    answer = true; stop_at_progress = 0;
+  }
   std::optional<std::string> AskPassword(std::string_view, std::string_view) override {
     ++password_asks;
     return password;

@@ -3,10 +3,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "text/utf8_cp1251.h"
 
@@ -58,11 +61,26 @@ void TerminalOperator::Message(std::string_view text) {
 
 void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t total) {
   if (!isatty(STDERR_FILENO)) return;
+  using clock = std::chrono::steady_clock;
+  const auto now = clock::now();
+  // A new run (or the first call) starts the clock again.
+  if (!progress_shown_ || done < last_done_) progress_start_ = now;
+  last_done_ = done;
+  const double secs = std::chrono::duration<double>(now - progress_start_).count();
+  std::string speed;
+  if (secs > 0.5 && done > 0) {
+    const double rate = double(done) / secs;
+    speed = fmt::format(" {:.0f} rec/s", rate);
+    if (total > done) {
+      const long left = long(double(total - done) / rate + 0.5);
+      speed += fmt::format(", {}:{:02} left", left / 60, left % 60);
+    }
+  }
   constexpr int kWidth = 30;
   int filled = total > 0 ? int(std::min<int64_t>(kWidth, done * kWidth / total)) : 0;
   std::string bar(size_t(filled), '#');
   bar.append(size_t(kWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %s ", bar.c_str(), ToUtf8(text).c_str());
+  std::fprintf(stderr, "\r[%s] %s%s\x1b[K", bar.c_str(), ToUtf8(text).c_str(), speed.c_str());
   std::fflush(stderr);
   progress_shown_ = true;
 }

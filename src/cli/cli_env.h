@@ -1,6 +1,8 @@
 // What every norvik-cli command shares: the terminal operator, the --db override and a
 // session made on first use.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +35,8 @@ class TerminalOperator : public Operator {
   bool assume_yes = false;  // --yes: confirmations answered yes
  private:
   bool progress_shown_ = false;
+  int64_t last_done_ = 0;
+  std::chrono::steady_clock::time_point progress_start_;
 };
 
 struct CliEnv {

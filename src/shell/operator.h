@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvik {
 
@@ -21,6 +22,15 @@ class Operator {
   virtual bool ProcessPendingInput() { return false; }
   // A line for the report memo.
   virtual void MemoLine(std::string_view text) { }
+  // A table was opened: its record count and field names in table order (the window
+  // shows the count and offers the names in its field boxes).
+  virtual void TableOpened(int64_t record_count, const std::vector<std::string>& field_names) {}
+  // A run shows the table's record count.
+  virtual void RecordCount(int64_t record_count) {}
+  // A run asks the window to show its next page.
+  virtual void ShowNextPage() {}
+  // The hourglass while a run lasts (true), the normal cursor again (false).
+  virtual void BusyCursor(bool busy) {}
   // Asks for the password of user for database; nullopt when the operator cancels.
   // Never echo, log or store the answer.
   virtual std::optional<std::string> AskPassword(std::string_view database,

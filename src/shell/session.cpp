@@ -13,11 +13,15 @@ Session::Session(Operator& op, std::string ini_path)
   settings.DBFName = GetExeDir() + "*.dbf";
   FAddress = TParsedAddress{};
   LoadSettings(ini_path_, settings);
+  file.fedtDBF = settings.DBFName;
 }
 
 Session::~Session() = default;
 
-void Session::SaveSettings() { norvik::SaveSettings(ini_path_, settings); }
+void Session::SaveSettings() {
+  if (!file.fedtDBF.empty()) settings.DBFName = file.fedtDBF;
+  norvik::SaveSettings(ini_path_, settings);
+}
 
 void Session::ConnectDatabase() {
   if (cls_.IsConnected()) return;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/dbf/dbf_table.h"
+#include "batch/file_settings.h"
 #include "classifier/classifier.h"
 #include "shell/credentials.h"
 #include "shell/operator.h"
@@ -46,6 +48,10 @@ class Session {
 
   // Preset account; replace before connecting to override the deployment's (tests).
   Credentials preset;
+
+  // --- The one table of the runs and the field roles and options of the page "Файл".
+  dbf::Table tblDBF;
+  batch::FileSettings file;
 
   // --- Shared engine state.
   TWordList FWords;

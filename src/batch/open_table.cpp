@@ -1,0 +1,28 @@
+#include "batch/open_table.h"
+
+#include "shell/session.h"
+
+namespace norvik::batch {
+
+void CapDisplayWidths(dbf::Table& t) {
+  for (dbf::FieldDef& d : t.Fields())
+    if (d.display_width > kMaxDisplayWidth) d.display_width = kMaxDisplayWidth;
+}
+
+void OpenDbf(Session& s) {
+  s.tblDBF.Close();
+  s.tblDBF.Open(s.file.fedtDBF, s.file.DefaultCodePage());
+  CapDisplayWidths(s.tblDBF);
+  s.Op().TableOpened(s.tblDBF.RecordCount(), s.tblDBF.FieldNames());
+}
+
+void AssignPartFieldsAfter(FileSettings& f, const std::vector<std::string>& names, int selected) {
+  std::string* parts[] = {&f.edtFDIST, &f.edtFTOWN, &f.edtFPNKT, &f.edtFSTRT,
+                          &f.edtFHOUS, &f.edtFCORP, &f.edtFFLAT};
+  for (int j = 1; j <= 7; ++j) {
+    long k = long(selected) + j;
+    if (k >= 0 && k < long(names.size())) *parts[j - 1] = names[size_t(k)];
+  }
+}
+
+}  // namespace norvik::batch

@@ -1,0 +1,148 @@
+// norvik-cli run NAME TABLE.dbf: one table run, as its button on the page "Файл" starts it.
+//
+//   run NAME TABLE.dbf [field roles] [options]
+//     The run's confirmation is asked on the terminal (--yes answers it); progress shows
+//     the run's A/B counters with records per second and the time left; Ctrl-C asks the
+//     run to stop (the record in hand is finished, the end message and the clean-up still
+//     happen). The end message goes to standard error, the report memo lines to standard
+//     output. Exit status 0 when the run ended normally (also when stopped), 1 when it was
+//     refused, declined or ended by an error.
+//
+// Field roles (defaults as on the page): --field-address ADRFACT (empty: the first field),
+// --field-target ADRNEW (empty: the source field), --field-mark MARK (empty: none),
+// --field-old-index IDX, --field-index-address ADDRESS, --field-new-index IDXNEW,
+// --field-region FREGN, --field-district FDIST, --field-town FTOWN, --field-locality FPNKT,
+// --field-street FSTRT, --field-house FHOUS, --field-building FCORP, --field-flat FFLAT,
+// --field-kladr FKLADR, --field-okato FOKATO.
+// Options: --context/--no-context (on), --new, --replace [FIND=REPL] (without a value the
+// default " КВАРТАЛ," = "-Й КВАРТАЛ,"), --from-start, --okato, --cp1251 (tables in code
+// page 1251 instead of 866).
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cli/cli_env.h"
+#include "cli/run_registry.h"
+
+namespace norvik::cli {
+
+std::vector<RunEntry>& Runs() {
+  static std::vector<RunEntry> runs;
+  return runs;
+}
+
+RunRegistrar::RunRegistrar(std::string name, std::string help, RunFn fn) {
+  Runs().push_back({std::move(name), std::move(help), std::move(fn)});
+}
+
+namespace {
+
+struct RunArgs {
+  std::string name;
+  std::string table;
+  batch::FileSettings f;  // UTF-8 texts until applied
+  std::string replace;    // FIND=REPL
+  bool replace_given = false;
+};
+
+// The page's texts are cp1251; the arguments arrive as UTF-8.
+void ApplyTo(const RunArgs& a, batch::FileSettings& f) {
+  std::string* texts[] = {&f.edtFAdres, &f.edtFNewAdres, &f.edtFErrCount, &f.edtIDXF,
+                          &f.edtADRF,   &f.edtIDXCF,    &f.cbxFREGN,     &f.edtFDIST,
+                          &f.edtFTOWN,  &f.edtFPNKT,    &f.edtFSTRT,     &f.edtFHOUS,
+                          &f.edtFCORP,  &f.edtFFLAT,    &f.edtKLADR,     &f.edtOKATO};
+  const std::string* given[] = {&a.f.edtFAdres, &a.f.edtFNewAdres, &a.f.edtFErrCount,
+                                &a.f.edtIDXF,   &a.f.edtADRF,      &a.f.edtIDXCF,
+                                &a.f.cbxFREGN,  &a.f.edtFDIST,     &a.f.edtFTOWN,
+                                &a.f.edtFPNKT,  &a.f.edtFSTRT,     &a.f.edtFHOUS,
+                                &a.f.edtFCORP,  &a.f.edtFFLAT,     &a.f.edtKLADR,
+                                &a.f.edtOKATO};
+  for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = ToCp1251(*given[i]);
+  // The file name is used as the file system spells it.
+  f.fedtDBF = a.table;
+  f.chkUseInfo = a.f.chkUseInfo;
+  f.chkNew = a.f.chkNew;
+  f.chkFromStart = a.f.chkFromStart;
+  f.chkUpdateOKATO = a.f.chkUpdateOKATO;
+  f.chkCP1251 = a.f.chkCP1251;
+  f.chkReplace = a.replace_given;
+  if (a.replace_given && !a.replace.empty()) {
+    std::size_t eq = a.replace.find('=');
+    if (eq == std::string::npos)
+      throw std::runtime_error("--replace wants FIND=REPL: " + a.replace);
+    f.edtFind = ToCp1251(a.replace.substr(0, eq));
+    f.edtReplace = ToCp1251(a.replace.substr(eq + 1));
+  }
+}
+
+std::string RunNames() {
+  std::string names;
+  for (const RunEntry& r : Runs()) names += (names.empty() ? "" : ", ") + r.name;
+  return names;
+}
+
+Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
+  auto a = std::make_shared<RunArgs>();
+  // Defaults shown in UTF-8: the page's defaults are cp1251 literals.
+  a->f.edtFind = ToUtf8(a->f.edtFind);
+  a->f.edtReplace = ToUtf8(a->f.edtReplace);
+  auto* cmd = app.add_subcommand("run", "Run a table run over a DBF table");
+  cmd->add_option("NAME", a->name, "The run")->required();
+  cmd->add_option("TABLE", a->table, "The DBF table")->required();
+  struct Role {
+    const char* flag;
+    std::string* text;
+    const char* help;
+  } roles[] = {
+      {"--field-address", &a->f.edtFAdres, "Source field (empty: the first field)"},
+      {"--field-target", &a->f.edtFNewAdres, "Target field (empty: the source field)"},
+      {"--field-mark", &a->f.edtFErrCount, "Error-mark field (empty: none)"},
+      {"--field-old-index", &a->f.edtIDXF, "Old postal index field"},
+      {"--field-index-address", &a->f.edtADRF, "Address field of the postal-index correction"},
+      {"--field-new-index", &a->f.edtIDXCF, "New postal index field"},
+      {"--field-region", &a->f.cbxFREGN, "Region part field"},
+      {"--field-district", &a->f.edtFDIST, "District part field"},
+      {"--field-town", &a->f.edtFTOWN, "Town part field"},
+      {"--field-locality", &a->f.edtFPNKT, "Locality part field"},
+      {"--field-street", &a->f.edtFSTRT, "Street part field"},
+      {"--field-house", &a->f.edtFHOUS, "House part field"},
+      {"--field-building", &a->f.edtFCORP, "Building part field"},
+      {"--field-flat", &a->f.edtFFLAT, "Flat part field"},
+      {"--field-kladr", &a->f.edtKLADR, "15-digit classifier code field"},
+      {"--field-okato", &a->f.edtOKATO, "OKATO code field"},
+  };
+  for (const Role& r : roles) cmd->add_option(r.flag, *r.text, r.help)->capture_default_str();
+  cmd->add_flag("--context,!--no-context", a->f.chkUseInfo,
+                "Correct within the context found so far (default on)");
+  cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
+  cmd->add_option("--replace", a->replace,
+                  "Replace the first FIND by REPL in each text before the run's work "
+                  "(without a value: \" КВАРТАЛ,\" by \"-Й КВАРТАЛ,\")")
+      ->expected(0, 1);
+  cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
+  cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
+  cmd->add_flag("--cp1251", a->f.chkCP1251, "The table is in code page 1251 (default 866)");
+  cmd->footer("Runs: " + RunNames());
+  cmd->callback([&env, a, cmd] {
+    a->replace_given = cmd->count("--replace") > 0;
+    const RunEntry* run = nullptr;
+    for (const RunEntry& r : Runs())
+      if (r.name == a->name) run = &r;
+    if (!run) throw std::runtime_error("no run named " + a->name + " (runs: " + RunNames() + ")");
+    Session& s = env.GetSession();
+    ApplyTo(*a, s.file);
+    batch::RunOutcome out = run->fn(s);
+    env.op.EndProgress();
+    if (!out.confirmed) {
+      std::fprintf(stderr, "nothing done\n");
+      ExitStatus() = 1;
+    } else if (out.stopped) {
+      std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
+    }
+  });
+}};
+
+}  // namespace
+
+}  // namespace norvik::cli

@@ -1,0 +1,30 @@
+// The table runs norvik-cli knows by name. Each run's file registers it:
+//   static RunRegistrar reg{"check", "Check the addresses of a table", &RunCheckDb};
+// and `norvik-cli run NAME TABLE.dbf` finds it here.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/run_frame.h"
+#include "shell/session.h"
+
+namespace norvik::cli {
+
+// A run over the session's table with its field roles and options already set (the
+// session's file settings, fedtDBF included). Throws what ends the run.
+using RunFn = std::function<batch::RunOutcome(Session&)>;
+
+struct RunEntry {
+  std::string name;
+  std::string help;
+  RunFn fn;
+};
+
+std::vector<RunEntry>& Runs();
+
+struct RunRegistrar {
+  RunRegistrar(std::string name, std::string help, RunFn fn);
+};
+
+}  // namespace norvik::cli

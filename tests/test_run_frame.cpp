@@ -1,0 +1,247 @@
+// The common shape of a table run, with a run body of the test's own that needs no
+// classifier: confirmation, progress points, stop, the per-record wrapper, clean-up.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "batch/open_table.h"
+#include "batch/run_frame.h"
+#include "dbf_fixture.h"
+#include "sample_db.h"
+
+namespace norvik::test {
+namespace {
+
+using batch::RunCounters;
+using batch::RunShape;
+
+// Writes the record's number into OUT; fails (inside the wrapper) on records whose text
+// is "FAIL", after the edit has begun; throws outside the wrapper on "FATAL".
+class NumberingBody : public batch::RunBody {
+ public:
+  std::string required = "SRC";
+  void Resolve(Session&, dbf::Table& t) override {
+    src_ = t.FieldByName(required);
+    out_ = t.FieldByName("OUT");
+  }
+  void Record(Session&, dbf::Table& t, RunCounters& c) override {
+    std::string text = batch::PrepareText(*src_);
+    if (text.empty()) return;
+    if (text == "FATAL") throw std::runtime_error("fatal record");
+    batch::Guarded(t, [&] {
+      t.Edit();
+      out_->SetInteger(c.n);
+      if (text == "FAIL") throw std::runtime_error("record fails");
+      t.Post();
+      ++c.p;
+    });
+  }
+  std::string EndMessage(const RunCounters& c) override {
+    return std::to_string(c.n) + " / " + std::to_string(c.p);
+  }
+ private:
+  std::optional<dbf::Field> src_, out_;
+};
+
+class RunFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = TempTablePath("frame");
+    session_ = std::make_unique<Session>(op_, path_ + ".ini");
+    session_->file.fedtDBF = path_;
+  }
+  void TearDown() override {
+    session_.reset();
+    std::filesystem::remove(path_);
+    std::filesystem::remove(path_ + ".ini");
+  }
+  void Write(const Rows& rows) {
+    WriteTable(path_, {CharField("SRC", 20), NumField("OUT", 5)}, rows);
+  }
+  std::vector<std::string> Out() {
+    std::vector<std::string> v;
+    for (auto& r : ReadTable(path_)) v.push_back(r[1]);
+    return v;
+  }
+  static RunShape Shape(int period, bool count_first) {
+    RunShape sh;
+    sh.prompt = "go?";
+    sh.uses_classifier = false;
+    sh.period = period;
+    sh.count_first = count_first;
+    sh.shown = batch::ProgressCounter::kProcessed;
+    sh.end_message_to_memo = true;
+    sh.timing_line = true;
+    return sh;
+  }
+  RecordingOperator op_;
+  std::unique_ptr<Session> session_;
+  std::string path_;
+};
+
+TEST_F(RunFrame, DeclinedPromptDoesNothing) {
+  Write({{"a"}});
+  op_.answer = false;
+  NumberingBody body;
+  auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
+  EXPECT_FALSE(out.confirmed);
+  EXPECT_EQ(op_.questions, std::vector<std::string>{"go?"});
+  EXPECT_TRUE(op_.messages.empty());
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
+  EXPECT_EQ(Out(), std::vector<std::string>{""});
+}
+
+TEST_F(RunFrame, WalksEveryRecordWithProgressPointsAndCleanUp) {
+  Write({{"a"}, {""}, {"b"}, {"c"}, {"d"}});
+  NumberingBody body;
+  auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
+  ASSERT_TRUE(out.confirmed);
+  EXPECT_FALSE(out.stopped);
+  EXPECT_EQ(out.counters.n, 5);
+  EXPECT_EQ(out.counters.p, 4);  // the empty record is visited, not processed
+  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3", "4", "5"}));
+  // Period 2, before: the 1st, 3rd and 5th record show B = 0, 2, 4; then the final count.
+  EXPECT_EQ(op_.progress, (std::vector<std::string>{"0/0", "1/2", "3/4", "4/5"}));
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"5 / 4"});
+  ASSERT_EQ(op_.memo.size(), 2u);
+  EXPECT_EQ(op_.memo[0], "5 / 4");
+  EXPECT_EQ(op_.memo[1].rfind("  Затрачено 00.00.", 0), 0u) << op_.memo[1];
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
+}
+
+TEST_F(RunFrame, CountedFirstProgressEveryTenth) {
+  Rows rows(25, {"x"});
+  Write(rows);
+  NumberingBody body;
+  batch::ExecuteRun(*session_, Shape(10, true), body);
+  EXPECT_EQ(op_.progress, (std::vector<std::string>{"9/10", "19/20", "25/25"}));
+}
+
+TEST_F(RunFrame, AFailingRecordIsCancelledAndTheRunGoesOn) {
+  Write({{"a"}, {"FAIL"}, {"b"}});
+  NumberingBody body;
+  auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
+  EXPECT_EQ(out.counters.n, 3);
+  EXPECT_EQ(out.counters.p, 2);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3"}));
+}
+
+TEST_F(RunFrame, StopFinishesTheRecordInHandThenEndsWithMessageAndCleanUp) {
+  Write(Rows(10, {"x"}));
+  op_.stop_at_progress = 2;  // the progress point before the 3rd record asks to stop
+  NumberingBody body;
+  auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(out.counters.n, 3);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "2", "3", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"3 / 3"});
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
+  // The next run starts with the stop request cleared.
+  op_.Reset();
+  auto again = batch::ExecuteRun(*session_, Shape(2, false), body);
+  EXPECT_FALSE(again.stopped);
+  EXPECT_EQ(again.counters.n, 10);
+}
+
+TEST_F(RunFrame, StopIgnoredByRunsThatDoNotHonourIt) {
+  Write(Rows(6, {"x"}));
+  op_.stop_at_progress = 1;
+  NumberingBody body;
+  RunShape sh = Shape(2, false);
+  sh.honours_stop = false;
+  auto out = batch::ExecuteRun(*session_, sh, body);
+  EXPECT_FALSE(out.stopped);
+  EXPECT_EQ(out.counters.n, 6);
+}
+
+TEST_F(RunFrame, MissingRequiredFieldEndsBeforeTheFirstRecordWithCleanUp) {
+  Write({{"a"}});
+  NumberingBody body;
+  body.required = "NOSUCH";
+  EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::Error);
+  EXPECT_TRUE(op_.messages.empty());  // no end message
+  ASSERT_EQ(op_.memo.size(), 1u);     // the timing line still goes to the memo
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
+  EXPECT_EQ(Out(), std::vector<std::string>{""});
+}
+
+TEST_F(RunFrame, FailureOutsideTheWrapperEndsTheRunKeepingWhatWasWritten) {
+  Write({{"a"}, {"FATAL"}, {"b"}});
+  NumberingBody body;
+  EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), std::runtime_error);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", ""}));
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
+}
+
+TEST_F(RunFrame, MissingTableIsReportedAndStaysClosed) {
+  NumberingBody body;
+  EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::Error);
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
+}
+
+TEST_F(RunFrame, EmptyTableRunsNoRecord) {
+  Write({});
+  NumberingBody body;
+  auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
+  EXPECT_EQ(out.counters.n, 0);
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"0 / 0"});
+}
+
+TEST_F(RunFrame, TableEndRewindKeepsTheTableOpenAtItsFirstRecord) {
+  Write({{"a"}, {"b"}});
+  NumberingBody body;
+  RunShape sh = Shape(2, false);
+  sh.table_end = batch::TableEnd::kFirstRecord;
+  batch::ExecuteRun(*session_, sh, body);
+  ASSERT_TRUE(session_->tblDBF.IsOpen());
+  EXPECT_EQ(session_->tblDBF.RecNo(), 1);
+}
+
+TEST(RunFrameText, TimingLine) {
+  EXPECT_EQ(batch::TimingLine(3 * 60000 + 27415), "  Затрачено 00.03.27:415");
+  EXPECT_EQ(batch::TimingLine(0), "  Затрачено 00.00.00:000");
+  EXPECT_EQ(batch::TimingLine(25 * 3600000LL + 5), "  Затрачено 25.00.00:005");
+}
+
+TEST(RunFrameText, FindReplaceFirstOccurrenceOnly) {
+  EXPECT_EQ(batch::ApplyFindReplace(true, " КВАРТАЛ,", "-Й КВАРТАЛ,", "1 КВАРТАЛ, 2 КВАРТАЛ,"),
+            "1-Й КВАРТАЛ, 2 КВАРТАЛ,");
+  EXPECT_EQ(batch::ApplyFindReplace(false, "A", "B", "A"), "A");
+  EXPECT_EQ(batch::ApplyFindReplace(true, "", "B", "A"), "A");
+  EXPECT_EQ(batch::ApplyFindReplace(true, "Z", "B", "A"), "A");
+}
+
+TEST(RunFrameText, LeadingComma) {
+  EXPECT_EQ(batch::WithLeadingComma("601900,X"), ",601900,X");
+  EXPECT_EQ(batch::WithLeadingComma(",X"), ",X");
+  EXPECT_EQ(batch::WithLeadingComma(""), "");
+}
+
+TEST(RunFrameFields, DoubleClickAssignsTheFieldsAfterTheChosenOne) {
+  std::vector<std::string> names = {"ID", "ADR", "R", "D", "T", "P", "S", "H", "C", "F"};
+  batch::FileSettings f;
+  batch::AssignPartFieldsAfter(f, names, 2);
+  EXPECT_EQ(f.edtFDIST, "D");
+  EXPECT_EQ(f.edtFFLAT, "F");
+  batch::FileSettings g;
+  batch::AssignPartFieldsAfter(g, names, int(names.size()) - 3);  // third from last
+  EXPECT_EQ(g.edtFDIST, "C");
+  EXPECT_EQ(g.edtFTOWN, "F");
+  EXPECT_EQ(g.edtFPNKT, "FPNKT");
+  batch::FileSettings h;
+  batch::AssignPartFieldsAfter(h, names, -1);  // typed: the first seven names
+  EXPECT_EQ(h.edtFDIST, "ID");
+  EXPECT_EQ(h.edtFFLAT, "S");
+}
+
+TEST_F(RunFrame, OpeningCapsDisplayWidthsAndTellsTheFieldNames) {
+  WriteTable(path_, {CharField("WIDE", 200), CharField("NARROW", 10)}, {{"x"}});
+  batch::OpenDbf(*session_);
+  EXPECT_EQ(session_->tblDBF.Fields()[0].display_width, 100);
+  EXPECT_EQ(session_->tblDBF.Fields()[1].display_width, 10);
+  EXPECT_EQ(op_.table_fields, (std::vector<std::string>{"WIDE", "NARROW"}));
+  session_->tblDBF.Close();
+}
+
+}  // namespace
+}  // namespace norvik::test
