@@ -125,9 +125,18 @@ TEST_F(ObjectSearchTest, TheNameIsBoundNotWrittenIntoTheQuery) {
   EXPECT_EQ(U(C().qNAME().Str(1)).substr(0, 10), U("МУРОМ"));
   ASSERT_TRUE(OpenObjectSearch(S(), "МУРОМ", 0));
   EXPECT_EQ(C().qNAME().SQL(), "select * from VCLADR WHERE NAME STARTING WITH ?NAME");
-  EXPECT_FALSE(OpenObjectSearch(S(), "МУРОМ'", 0));
-  EXPECT_FALSE(OpenObjectSearch(S(), "' OR ''='", 0));
+  // A quote in the name neither breaks the query nor changes its text: the query runs
+  // (it stays open, where a failed one is closed) and simply finds no such name.
+  for (const char* name : {"МУРОМ'", "' OR ''='", "'", "МУРОМ' OR NAME STARTING WITH 'М"}) {
+    SCOPED_TRACE(U(name));
+    EXPECT_FALSE(OpenObjectSearch(S(), name, 33));
+    EXPECT_TRUE(C().qNAME().Active());
+    EXPECT_EQ(C().qNAME().SQL(),
+              "select * from VCLADR WHERE NAME STARTING WITH ?NAME\nand CREGN=?CREGN");
+  }
   C().qNAME().Close();
+  // The same through the button: the heading holds the text as typed, nothing else.
+  EXPECT_EQ(V(Search("33,МУРОМ' OR ''='")), V({"Поиск имени 33,МУРОМ' OR ''='"}));
 }
 
 TEST(ObjectSearchOffline, NotConnectedIsNotFound) {

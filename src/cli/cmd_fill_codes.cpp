@@ -13,8 +13,13 @@
 //     town: LINE
 //     locality: LINE
 //     street: LINE
-//   where a LINE is NAME " " SOCR TAB code.
+//   where a LINE is NAME " " SOCR TAB code. An empty TEXT ends the command with a message
+//   and a non-zero status, printing nothing; when the check found errors, the page is
+//   printed as it found it, then the error count goes to standard error and the status is
+//   non-zero.
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "cli/cli_env.h"
@@ -27,14 +32,18 @@ namespace norvik::cli {
 namespace {
 
 void FillCodes(CliEnv& env, const std::string& text) {
+  if (text.empty()) throw std::runtime_error("fill-codes: the address text is empty");
   restore::TRestorePage page;
-  restore::btnFillCodesClick(env.GetSession(), page, ToCp1251(text));
+  const int errors = restore::btnFillCodesClick(env.GetSession(), page, ToCp1251(text));
   PrintLine("codes: " + CodeBoxesText(page));
   PrintLine("nums: " + page.edtNums);
-  static const char* kNames[] = {"region", "district", "town", "locality", "street"};
   for (int i = restore::kRegion; i <= restore::kStreet; ++i)
-    PrintLine(std::string(kNames[i]) + ": " +
+    PrintLine(std::string(LevelName(static_cast<restore::Level>(i))) + ": " +
               restore::CodeList(page, static_cast<restore::Level>(i)).Text);
+  if (errors > 0) {
+    std::fprintf(stderr, "norvik-cli: the check of the address found %d error(s)\n", errors);
+    ExitStatus() = 1;
+  }
 }
 
 Registrar reg{"fill-codes", [](CLI::App& app, CliEnv& env) {

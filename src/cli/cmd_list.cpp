@@ -3,17 +3,19 @@
 //   list region [--preset]
 //     the regions of the classifier (the list the page reloads when it holds no regions);
 //     with --preset the list the page starts with instead.
-//   list district|town|locality|street [--codes R,D,T,P] [--filter TEXT]
+//   list district|town|locality|street --codes R[,D[,T[,P]]] [--filter TEXT]
 //     the objects of that level below the codes, as the change of the code box above the
-//     level fills the list: the box's own code is its first five characters (an empty
-//     district, town or locality box counts as 0; an empty region box gives the blank line
-//     only), the boxes above it are read whole. Items past the level's parent are ignored.
+//     level fills the list: that box's own code is its first five characters (empty or
+//     missing: 0), the boxes above it are read whole; the region code is required, and an
+//     empty or missing box between the region and the level's parent is taken as 0. Items
+//     past the level's parent are ignored.
 //     --filter (street only): "Отбор" with TEXT typed into the street list: the lines that
 //     contain TEXT upper-cased; an empty TEXT keeps none.
 //
 //   Prints one line an item, as the list holds it: the blank line " " TAB "0" first, then
-//   NAME " " SOCR TAB code. A box that does not hold an integer ends the command with a
-//   message and a non-zero status.
+//   NAME " " SOCR TAB code. Ends with a message and a non-zero status when an item of
+//   --codes is not a whole number, when the region code is missing, or when the list is
+//   empty because the classifier has no object with the parent's codes.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,7 @@
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/line_loop.h"
+#include "restore/code_text.h"
 #include "restore/restore_page.h"
 
 namespace norvik::cli {
@@ -36,9 +39,8 @@ struct ListOptions {
 };
 
 restore::Level LevelOf(const std::string& name) {
-  static const char* kNames[] = {"region", "district", "town", "locality", "street"};
-  for (int i = 0; i < 5; ++i)
-    if (name == kNames[i]) return static_cast<restore::Level>(i);
+  for (int i = restore::kRegion; i <= restore::kStreet; ++i)
+    if (name == LevelName(static_cast<restore::Level>(i))) return static_cast<restore::Level>(i);
   throw std::runtime_error("unknown level: " + name);
 }
 
@@ -59,7 +61,26 @@ void List(CliEnv& env, const ListOptions& o) {
       restore::cbxREGNListChange(s, page);
     }
   } else {
-    restore::CodeBoxChange(s, page, static_cast<restore::Level>(level - 1));
+    const auto parent = static_cast<restore::Level>(level - 1);
+    if (page.edtCREGN.empty())
+      throw std::runtime_error(std::string("list ") + LevelName(level) +
+                               " needs the region code: --codes R[,D[,T[,P]]]");
+    for (int above = restore::kDistrict; above < parent; ++above) {
+      std::string& box = restore::CodeBox(page, static_cast<restore::Level>(above));
+      if (box.empty()) box = "0";
+    }
+    restore::CodeBoxChange(s, page, parent);
+    if (list.Items.size() <= 1) {
+      // Nothing below: say so when the parent itself is not in the classifier.
+      TKladrCodes codes;
+      for (int l = restore::kRegion; l <= parent; ++l) {
+        const std::string& box = restore::CodeBox(page, static_cast<restore::Level>(l));
+        codes[l] = restore::CodeToIntOrZero(l == parent ? box.substr(0, 5) : box);
+      }
+      if (!ObjectExists(s, codes))
+        throw std::runtime_error("the classifier has no object with the codes " +
+                                 CodesText(codes));
+    }
   }
   if (o.filter_given) {
     list.Text = ToCp1251(o.filter);

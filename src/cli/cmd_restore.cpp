@@ -1,16 +1,18 @@
 // norvik-cli restore: "Restore Obj" of the restoration page, an address from codes.
 //
-//   restore --codes R,D,T,P,S [--nums TEXT] [--comma-first]
-//     --codes        the texts of the region, district, town, locality and street code
-//                    boxes; an empty or missing item is an empty box, read as 0.
-//     --nums         the box of house numbers: house, building and flat separated by ",".
-//     --comma-first  the check box "с запятой": a "," is put before the address text.
+//   restore --codes R,D,T,P,S [--nums TEXT] [--comma]
+//     --codes  the texts of the region, district, town, locality and street code boxes;
+//              an empty or missing item is an empty box, read as 0.
+//     --nums   the box of house numbers: house, building and flat separated by ",".
+//     --comma  the check box "с запятой": a "," is put before the address text
+//              (also spelt --comma-first).
 //
-//   Prints two lines: the classifier's address text of the codes with those numbers (empty
-//   when the classifier has no object with these codes) and the classifier code down to the
-//   deepest level given (empty when every code is 0). A box that does not hold an integer
-//   ends the command with a message and a non-zero status.
+//   Prints two lines: the classifier's address text of the codes with those numbers and
+//   the classifier code down to the deepest level given. Ends with a message and a
+//   non-zero status, printing nothing, when an item of --codes is not a whole number, when
+//   every code is 0, or when the classifier has no object with these codes.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "cli/cli_env.h"
@@ -35,6 +37,12 @@ void Restore(CliEnv& env, const RestoreOptions& o) {
   page.chkCommaFirst = o.comma_first;
   std::string result;
   restore::btnRestoreClick(env.GetSession(), page, result);
+  // The code is empty only when every code is 0; the text (less the comma put in front)
+  // only when the classifier has no object with the codes.
+  if (page.edtCKLADR.empty())
+    throw std::runtime_error("--codes gives no object: every code is 0 or empty");
+  if (result.empty() || (o.comma_first && result == ","))
+    throw std::runtime_error("the classifier has no object with the codes " + CodeBoxesText(page));
   PrintLine(result);
   PrintLine(page.edtCKLADR);
 }
@@ -45,7 +53,7 @@ Registrar reg{"restore", [](CLI::App& app, CliEnv& env) {
   cmd->add_option("--codes", o->codes, "Region, district, town, locality, street codes: R,D,T,P,S")
       ->required();
   cmd->add_option("--nums", o->nums, "House, building and flat: \"5,2,7\"");
-  cmd->add_flag("--comma-first", o->comma_first, "Put a comma before the address text");
+  cmd->add_flag("--comma,--comma-first", o->comma_first, "Put a comma before the address text");
   cmd->callback([&env, o] { Restore(env, *o); });
 }};
 

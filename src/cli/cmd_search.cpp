@@ -6,15 +6,19 @@
 //     region (0: everywhere). Only 40 characters after that comma are searched.
 //
 //   Prints the heading "Поиск имени " TEXT, then one line a found object, at most 100:
-//   NAME " " region ", " district ", " town ", " locality ", " street. A region part that
-//   is not an integer (an empty one too) ends the command with a message and a non-zero
-//   status; a database fault leaves the heading alone.
+//   NAME " " region ", " district ", " town ", " locality ", " street. Ends with a message
+//   and a non-zero status when NAME is empty, when the region part is not an integer (an
+//   empty one too; nothing printed), and, after the heading, when nothing was found (a
+//   database fault looks the same: the search keeps its faults to itself).
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/cli_env.h"
 #include "cli/line_loop.h"
+#include "restore/code_text.h"
 #include "restore/object_search.h"
 
 namespace norvik::cli {
@@ -26,9 +30,24 @@ Registrar reg{"search", [](CLI::App& app, CliEnv& env) {
   auto text = std::make_shared<std::string>();
   cmd->add_option("TEXT", *text, "[REGION,]NAME")->required();
   cmd->callback([&env, text] {
+    const std::string box = ToCp1251(*text);
+    restore::TObjectSearchText search;
+    try {
+      search = restore::SplitSearchText(box);
+    } catch (const restore::NotAnInteger&) {
+      throw std::runtime_error("search \"REGION,NAME\": the region part \"" +
+                               box.substr(0, box.find(',')) + "\" is not an integer");
+    }
+    if (search.Name.empty())
+      throw std::runtime_error("search \"[REGION,]NAME\": the name is empty");
     std::vector<std::string> memo;
-    restore::btnObjectListClick(env.GetSession(), ToCp1251(*text), memo);
+    restore::btnObjectListClick(env.GetSession(), box, memo);
     for (const std::string& line : memo) PrintLine(line);
+    if (memo.size() <= 1) {
+      std::fprintf(stderr, "norvik-cli: no classifier object's name starts with \"%s\"\n",
+                   ToUtf8(search.Name).c_str());
+      ExitStatus() = 1;
+    }
   });
 }};
 

@@ -120,10 +120,10 @@ void btnRestoreClick(Session& s, TRestorePage& page, std::string& edtResult) {
   edtResult = std::move(text);
 }
 
-void btnFillCodesClick(Session& s, TRestorePage& page, std::string_view edtResult) {
+int btnFillCodesClick(Session& s, TRestorePage& page, std::string_view edtResult) {
   s.ConnectDatabase();
   QueriesCloser closer{s};
-  s.CheckAddress(edtResult);
+  const int errors = s.CheckAddress(edtResult);
   const TParsedAddress found = s.FAddress;
 
   struct Reattach {
@@ -140,6 +140,7 @@ void btnFillCodesClick(Session& s, TRestorePage& page, std::string_view edtResul
   SetCodeText(s, page, kStreet, std::to_string(found.Codes.CODSTREET));
   SelectByCode(page.cbxSTREETList, found.Codes.CODSTREET);
   page.edtNums = found.House + "," + found.Corpus + "," + found.Flat;
+  return errors;
 }
 
 void btnSelectStreetClick(TRestorePage& page) {

@@ -88,8 +88,8 @@ void btnRestoreClick(Session& s, TRestorePage& page, std::string& edtResult);
 // region down to the locality into its box, shows its line in the level's list
 // (SelectByCode) and runs the box's change handler, which fills the next list; then the
 // street code and its line, and edtNums := House "," Corpus "," Flat. The handlers are
-// attached again at the end, also after an error.
-void btnFillCodesClick(Session& s, TRestorePage& page, std::string_view edtResult);
+// attached again at the end, also after an error. Returns the check's error count.
+int btnFillCodesClick(Session& s, TRestorePage& page, std::string_view edtResult);
 
 // "Отбор": keeps the street lines that contain the list's text upper-cased (UpperCyr);
 // an empty text keeps none. One line left: it is shown.
