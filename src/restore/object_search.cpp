@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "classifier/lookup_rules.h"
 #include "restore/code_text.h"
 #include "restore/queries_closer.h"
 
@@ -33,6 +34,9 @@ bool OpenObjectSearch(Session& s, std::string_view Name, int32_t Region) {
   try {
     fb::Query& q = s.Cls().qNAME();
     q.Close();
+    // No name is longer than the column, so no name starts with a longer text (and the
+    // parameter, typed as the column, could not hold it).
+    if (Name.size() > lookup::kNameWidth) return false;
     std::string sql = kSearchSql;
     if (Region > 0) {
       sql += '\n';

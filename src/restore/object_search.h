@@ -24,8 +24,9 @@ TObjectSearchText SplitSearchText(std::string_view text);
 
 // Runs on qNAME the objects of VCLADR whose NAME starts with Name (as given: the
 // classifier's names are upper case), within region CREGN = Region when Region > 0. The
-// name is a bound parameter, so any character in it is searched literally. True when a
-// row came back (qNAME is left on it). Any failure, not being connected included, closes
+// name is a bound parameter, so any character in it is searched literally; a name longer
+// than the classifier's names (40 characters) finds nothing. True when a row came back
+// (qNAME is left on it). Any failure, not being connected included, closes
 // qNAME and gives false; nothing is thrown.
 bool OpenObjectSearch(Session& s, std::string_view Name, int32_t Region);
 
