@@ -14,9 +14,18 @@ struct TKladrCodes {
   int32_t CODPUNKT = 0;   // locality, three digits
   int32_t CODSTREET = 0;  // street, four digits
 
-  // Level access 0..4 (CODREG..CODSTREET). Precondition: 0 <= level <= 4.
-  int32_t& operator[](int level) { return (&CODREG)[level]; }
-  int32_t operator[](int level) const { return (&CODREG)[level]; }
+  // Level access 0..4 (CODREG..CODSTREET). Precondition: 0 <= level <= 4; any other
+  // level is taken as the street.
+  int32_t& operator[](int level) {
+    switch (level) {
+      case 0: return CODREG;
+      case 1: return CODDISTR;
+      case 2: return CODTOWN;
+      case 3: return CODPUNKT;
+      default: return CODSTREET;
+    }
+  }
+  int32_t operator[](int level) const { return const_cast<TKladrCodes&>(*this)[level]; }
   void Fill(int32_t v) { CODREG = CODDISTR = CODTOWN = CODPUNKT = CODSTREET = v; }
   bool operator==(const TKladrCodes&) const = default;
 };
