@@ -29,6 +29,9 @@ class WordIndexTest : public CorrectTest {
 };
 
 TEST_F(WordIndexTest, Runs) {
+  // The table's short misspelling would be found by sound if it were long enough.
+  ASSERT_GT(C().FindWord("МИРА"), 24);
+  ASSERT_EQ(C().FindWordBySound("МИРО"), C().FindWord("МИРА"));
   S().FTraceToMemo = false;
   for (const Case& c : LoadCases("wordindex_engine.txt")) {
     SCOPED_TRACE(c.where() + ": " + U(c[0]));
