@@ -93,6 +93,10 @@ void TerminalOperator::EndProgress() {
 bool TerminalOperator::ProcessPendingInput() { return g_interrupted != 0; }
 
 void TerminalOperator::MemoLine(std::string_view text) {
+  if (memo_sink) {
+    memo_sink(text);
+    return;
+  }
   EndProgress();
   std::printf("%s\n", ToUtf8(text).c_str());
 }

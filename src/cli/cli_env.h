@@ -33,6 +33,9 @@ class TerminalOperator : public Operator {
   // Ends a progress bar line, if one is shown.
   void EndProgress();
   bool assume_yes = false;  // --yes: confirmations answered yes
+  // When set, memo lines (cp1251) go here instead of standard output: for a command that
+  // keeps its standard output for its results.
+  std::function<void(std::string_view)> memo_sink;
  private:
   bool progress_shown_ = false;
   int64_t last_done_ = 0;

@@ -1,25 +1,36 @@
 // norvik-cli correct TEXT: the correction engines on one address, or on one address a line
 // from standard input.
 //
-//   correct [--engine free|context] [--codes R,D,T,P,S] [--log] TEXT
+//   correct [--engine free|context|words|street] [--codes R,D,T,P,S] [--log] [--trace] TEXT
 //     --engine  free: the free-text engine; context (default): the engine that works within
-//               known codes, as the batch correction with "контекст" checked.
+//               known codes, as the batch correction with "контекст" checked; words: the
+//               word-index engine, as the batch correction with "New" checked; street: the
+//               street engine within the codes of --codes.
 //     --codes   the five codes of the context (an empty item is -1, as an empty code box;
 //               missing trailing items are -1 too). Without it the context is all zeros.
-//               With it the codes the engine left in the context are printed as well.
+//               With it the codes the engine left in the context are printed as well
+//               (free and context). For street the codes are only the context to look in
+//               (CODSTREET is not used) and none are printed: the engine gives none back.
+//               The words engine takes no codes.
 //     --log     the operator log lines of the engine.
+//     --trace   (words, street) the engine's trace lines for the report memo; without it
+//               the engine runs with its trace off, as in the batch runs. The words engine's
+//               result carries the house part only with the trace on, the street engine's
+//               result ends with a closing "," only then.
 //
 //   correct TEXT  the corrected text; with --codes a line "codes: R,D,T,P,S" (a negative
-//                 code is an empty item); with --log the log lines.
+//                 code is an empty item); with --trace the trace lines; with --log the log
+//                 lines.
 //   correct -     for each input line, one output line:
 //                   <error count> TAB <15-digit code> TAB <text>
 //                 as the batch correction writes it: the error count of the check of the
 //                 engine's result, the classifier code the check found, and the
 //                 classifier's own address text when the check found no error, else the
-//                 engine's text (both with a leading comma). With --codes a fourth column
-//                 holds the codes the engine left in the context; with --log the engine's
-//                 log lines go to standard error. An empty line gives an empty output line.
-//                 A line that cannot be corrected (a character with no cp1251 form, a
+//                 engine's text (both with a leading comma). With --codes (free, context)
+//                 a fourth column holds the codes the engine left in the context; with
+//                 --trace and --log the engine's trace and log lines go to standard error,
+//                 each after "N: " (N the input line). An empty line gives an empty output
+//                 line. A line that cannot be corrected (a character with no cp1251 form, a
 //                 database fault) gives "-1<TAB><TAB>" and a message naming the line on
 //                 standard error; the run goes on and ends with a non-zero status.
 //
@@ -44,8 +55,11 @@ struct CorrectOptions {
   std::string codes;
   bool codes_given = false;  // --codes was given (an empty list is five empty codes)
   bool log = false;
+  bool trace = false;
   std::string text;
   bool has_codes() const { return codes_given; }
+  // The engine hands back the codes of its context (free and context engines).
+  bool shows_codes() const { return codes_given && (engine == "free" || engine == "context"); }
 };
 
 // "R,D,T,P,S": an empty item is -1; missing trailing items are -1.
@@ -102,8 +116,22 @@ TParsedAddress StartContext(const CorrectOptions& o) {
 std::string RunEngine(Session& s, const CorrectOptions& o, TParsedAddress& context,
                       const std::string& text) {
   if (o.engine == "free") return s.CorrectAddress(text);
+  if (o.engine == "words") return s.CorrectByWordIndex(text);
+  if (o.engine == "street") return s.CorrectStreet(context, text);
   return s.CorrectAddressInContext(context, text);
 }
+
+// Keeps the memo lines of the engine runs for as long as it lives.
+struct MemoCapture {
+  TerminalOperator& op;
+  std::vector<std::string> lines;
+  explicit MemoCapture(TerminalOperator& o) : op(o) {
+    op.memo_sink = [this](std::string_view l) { lines.emplace_back(l); };
+  }
+  ~MemoCapture() { op.memo_sink = nullptr; }
+  MemoCapture(const MemoCapture&) = delete;
+  MemoCapture& operator=(const MemoCapture&) = delete;
+};
 
 void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   TParsedAddress context = StartContext(o);
@@ -112,19 +140,24 @@ void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   s.ConnectDatabase();
   QueryCloser closer{s};
   s.Log().FLogEnabled = true;
+  s.FTraceToMemo = o.trace;
+  MemoCapture memo(env.op);
+  auto print_lines = [&] {
+    for (const std::string& line : memo.lines) PrintLine(line);
+    if (o.log)
+      for (const std::string& line : s.Log().FLog) PrintLine(line);
+  };
   std::string result;
   try {
     result = RunEngine(s, o, context, text);
   } catch (...) {
-    if (o.log)
-      for (const std::string& line : s.Log().FLog) PrintLine(line);
+    print_lines();
     std::fflush(stdout);
     throw;
   }
   PrintLine(result);
-  if (o.has_codes()) std::printf("codes: %s\n", ShowCodes(context.Codes).c_str());
-  if (o.log)
-    for (const std::string& line : s.Log().FLog) PrintLine(line);
+  if (o.shows_codes()) std::printf("codes: %s\n", ShowCodes(context.Codes).c_str());
+  print_lines();
 }
 
 // A non-empty text that does not begin with a comma gets one in front.
@@ -140,23 +173,29 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are kept only when asked for.
   s.Log().FLogEnabled = o.log;
+  s.FTraceToMemo = o.trace;
+  MemoCapture memo(env.op);
   ForEachInputLine("corrected", [&](long line_no, const std::string& line) {
     std::string text = UpperCyr(line);
     if (text.empty()) {
-      std::printf("\t\t%s\n", o.has_codes() ? "\t" : "");
+      std::printf("\t\t%s\n", o.shows_codes() ? "\t" : "");
       return;
     }
+    memo.lines.clear();
     TParsedAddress context = start;  // no context carries over from line to line
     struct LogCopy {  // the engine's log goes to standard error, also when it fails
       const CorrectOptions& o;
       Session& s;
       long line_no;
       std::vector<std::string> lines;
+      MemoCapture& memo;
       ~LogCopy() {
+        for (const std::string& l : memo.lines)
+          std::fprintf(stderr, "%ld: %s\n", line_no, ToUtf8(l).c_str());
         if (o.log)
           for (const std::string& l : lines) std::fprintf(stderr, "%ld: %s\n", line_no, ToUtf8(l).c_str());
       }
-    } log_copy{o, s, line_no, {}};
+    } log_copy{o, s, line_no, {}, memo};
     std::string result;
     try {
       result = RunEngine(s, o, context, text);
@@ -170,7 +209,7 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
     if (errors == 0) result = s.Cls().GetAddressText(s.FAddress);
     result = WithLeadingComma(result);
     std::printf("%d\t%s\t%s", errors, code.c_str(), ToUtf8(result).c_str());
-    if (o.has_codes()) std::printf("\t%s", ShowCodes(context.Codes).c_str());
+    if (o.shows_codes()) std::printf("\t%s", ShowCodes(context.Codes).c_str());
     std::printf("\n");
   });
 }
@@ -181,15 +220,20 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
       "Correct a free-text address against the classifier (TEXT '-': one address a line from "
       "stdin)");
   auto o = std::make_shared<CorrectOptions>();
-  cmd->add_option("--engine", o->engine, "free, or context (default): within known codes")
-      ->check(CLI::IsMember({"free", "context"}));
+  cmd->add_option("--engine", o->engine,
+                  "free; context (default): within known codes; words: by the word index; "
+                  "street: the street engine within --codes")
+      ->check(CLI::IsMember({"free", "context", "words", "street"}));
   auto* codes = cmd->add_option("--codes", o->codes,
                   "The context's codes R,D,T,P,S (an empty item is -1); also prints the codes "
                   "the engine left");
   cmd->add_flag("--log", o->log, "Print the engine's operator log");
+  cmd->add_flag("--trace", o->trace, "Print the trace lines of the words and street engines");
   cmd->add_option("TEXT", o->text, "The address as typed, or - for standard input")->required();
   cmd->callback([&env, o, codes] {
     o->codes_given = codes->count() > 0;
+    if (o->has_codes() && o->engine == "words")
+      throw std::runtime_error("--codes: the words engine takes no codes");
     if (o->has_codes()) ParseCodes(o->codes);  // a bad list stops before any work
     if (o->text == "-")
       CorrectLines(env, *o);

@@ -1,0 +1,88 @@
+// norvik-cli list: the pick lists of the restoration page, as the page fills them.
+//
+//   list region [--preset]
+//     the regions of the classifier (the list the page reloads when it holds no regions);
+//     with --preset the list the page starts with instead.
+//   list district|town|locality|street [--codes R,D,T,P] [--filter TEXT]
+//     the objects of that level below the codes, as the change of the code box above the
+//     level fills the list: the box's own code is its first five characters (an empty
+//     district, town or locality box counts as 0; an empty region box gives the blank line
+//     only), the boxes above it are read whole. Items past the level's parent are ignored.
+//     --filter (street only): "Отбор" with TEXT typed into the street list: the lines that
+//     contain TEXT upper-cased; an empty TEXT keeps none.
+//
+//   Prints one line an item, as the list holds it: the blank line " " TAB "0" first, then
+//   NAME " " SOCR TAB code. A box that does not hold an integer ends the command with a
+//   message and a non-zero status.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cli/cli_env.h"
+#include "cli/code_boxes.h"
+#include "cli/line_loop.h"
+#include "restore/restore_page.h"
+
+namespace norvik::cli {
+
+namespace {
+
+struct ListOptions {
+  std::string level;
+  std::string codes;
+  std::string filter;
+  bool filter_given = false;
+  bool preset = false;
+};
+
+restore::Level LevelOf(const std::string& name) {
+  static const char* kNames[] = {"region", "district", "town", "locality", "street"};
+  for (int i = 0; i < 5; ++i)
+    if (name == kNames[i]) return static_cast<restore::Level>(i);
+  throw std::runtime_error("unknown level: " + name);
+}
+
+void List(CliEnv& env, const ListOptions& o) {
+  const restore::Level level = LevelOf(o.level);
+  if (o.filter_given && level != restore::kStreet)
+    throw std::runtime_error("--filter is for the street list only");
+  if (o.preset && level != restore::kRegion)
+    throw std::runtime_error("--preset is for the region list only");
+  restore::TRestorePage page;
+  SetCodeBoxes(page, o.codes);
+  page.HandlersDetached = true;  // fill this one list only
+  Session& s = env.GetSession();
+  restore::TCodeList& list = restore::CodeList(page, level);
+  if (level == restore::kRegion) {
+    if (!o.preset) {
+      list.Items.clear();
+      restore::cbxREGNListChange(s, page);
+    }
+  } else {
+    restore::CodeBoxChange(s, page, static_cast<restore::Level>(level - 1));
+  }
+  if (o.filter_given) {
+    list.Text = ToCp1251(o.filter);
+    restore::btnSelectStreetClick(page);
+  }
+  for (const std::string& line : list.Items) PrintLine(line);
+}
+
+Registrar reg{"list", [](CLI::App& app, CliEnv& env) {
+  auto* cmd = app.add_subcommand("list", "The pick list of one level of the restoration page");
+  auto o = std::make_shared<ListOptions>();
+  cmd->add_option("LEVEL", o->level, "region, district, town, locality or street")
+      ->required()
+      ->check(CLI::IsMember({"region", "district", "town", "locality", "street"}));
+  cmd->add_option("--codes", o->codes, "The code boxes above the level: R,D,T,P");
+  cmd->add_option("--filter", o->filter, "Keep the street lines containing this text");
+  cmd->add_flag("--preset", o->preset, "The preset region list");
+  cmd->callback([&env, o, cmd] {
+    o->filter_given = cmd->count("--filter") > 0;
+    List(env, *o);
+  });
+}};
+
+}  // namespace
+
+}  // namespace norvik::cli

@@ -1,0 +1,39 @@
+// The search of classifier objects by the beginning of their name ("Объекты" on the
+// debugging page): a region code, a comma and a name, or a name alone.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/session.h"
+
+namespace norvik::restore {
+
+// At most this many objects are listed.
+inline constexpr int kObjectListRows = 100;
+
+// The region and name of a search text. Without a ",": region 0 and the whole text;
+// otherwise the integer before the first "," (throws NotAnInteger, also for an empty
+// region part) and at most 40 characters after that comma.
+struct TObjectSearchText {
+  int32_t Region = 0;
+  std::string Name;
+};
+TObjectSearchText SplitSearchText(std::string_view text);
+
+// Runs on qNAME the objects of VCLADR whose NAME starts with Name (as given: the
+// classifier's names are upper case), within region CREGN = Region when Region > 0. The
+// name is a bound parameter, so any character in it is searched literally. True when a
+// row came back (qNAME is left on it). Any failure, not being connected included, closes
+// qNAME and gives false; nothing is thrown.
+bool OpenObjectSearch(Session& s, std::string_view Name, int32_t Region);
+
+// "Объекты": splits the text (a bad region part throws before memSQL is touched),
+// connects, then memSQL := "Поиск имени " + text, followed by one line a found object for
+// at most kObjectListRows rows in the order the view gives them: its first six columns as
+// "c1 c2, c3, c4, c5, c6" (name, then the region..street codes). The lookup queries are
+// closed at the end, also on failure.
+void btnObjectListClick(Session& s, std::string_view edtSearch, std::vector<std::string>& memSQL);
+
+}  // namespace norvik::restore

@@ -1,0 +1,112 @@
+// CorrectByWordIndex: the run, its output steps and its trace lines.
+#include "wordindex/word_index_engine.h"
+
+#include <fmt/format.h>
+
+#include "text/text_routines.h"
+#include "wordindex/address_ends.h"
+
+namespace norvik {
+
+std::string Session::CorrectByWordIndex(std::string_view text) {
+  wordindex::WordIndexEngine run(*this);
+  return run.Run(text);
+}
+
+namespace wordindex {
+
+namespace {
+
+constexpr std::size_t kSoundFrom = 5;  // words this long are also matched by sound
+
+// The context of the run: nothing known yet (all codes -1); base codes all zero.
+TParsedAddress UnsetContext() {
+  TParsedAddress c;
+  c.Codes.Fill(-1);
+  return c;
+}
+
+}  // namespace
+
+WordIndexEngine::WordIndexEngine(Session& session)
+    : s_(session),
+      m_(session, MatchVariant{.SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true},
+         UnsetContext(), TKladrCodes{}, *this) {}
+
+std::string WordIndexEngine::Run(std::string_view text) {
+  buffer_.clear();
+  s_.Log().ClearLog();
+  const std::string upper = UpperCyr(text.substr(0, kMaxText));
+  Trace(upper);
+  TWordList& w = s_.FWords;
+  SplitWords(w, upper);
+  Hi = SplitHouseTail(w);
+  Lo = TakePostalIndex(w, buffer_);
+  Trace(JoinWords(w, Lo, Hi));
+
+  m_.M.Clear();
+  m_.FillWordIds(Lo, Hi);
+  m_.MarkTypeWords(Lo, Hi);
+  // Words missing from the word table are matched by their phonetic key.
+  for (int p = Lo; p <= Hi; ++p)
+    if (m_.M[p].IDW <= 0 && w[p].Len >= kSoundFrom)
+      m_.M[p].IDW = s_.Cls().FindWordBySound(w[p].Text());
+  m_.RecognizeSegments(Lo, Hi);
+
+  if (s_.FTraceToMemo) {
+    DumpWordMatches(Lo, Hi);
+    OpenField();
+    AppendCut(buffer_, ConcatWords(w, Hi + 1, w.Count));
+    Trace(buffer_);
+  }
+  return buffer_;
+}
+
+void WordIndexEngine::OpenField() {
+  if (buffer_.empty() || buffer_.back() != ',') AppendCut(buffer_, ",");
+}
+
+void WordIndexEngine::AppendObject(std::string_view name, std::string_view socr) {
+  OpenField();
+  AppendCut(buffer_, name);
+  AppendCut(buffer_, " ");
+  AppendCut(buffer_, socr);
+}
+
+void WordIndexEngine::AppendRaw(std::string_view text) {
+  // An unrecognised stretch always follows an empty field.
+  OpenField();
+  AppendCut(buffer_, ",");
+  AppendCut(buffer_, text);
+}
+
+void WordIndexEngine::SegmentStarted(int first, int last) {
+  Trace(fmt::format("==== n {}  {}   ====", first, last));
+}
+
+void WordIndexEngine::CandidatesCollected(int first, int last) {
+  if (s_.FTraceToMemo) DumpWordMatches(first, last);
+}
+
+void WordIndexEngine::DumpWordMatches(int first, int last) {
+  Operator& op = s_.Op();
+  op.MemoLine(fmt::format("=== {} {} ====", first, last));
+  for (int p = first; p <= last; ++p) {
+    const TWordMatch& m = m_.M[p];
+    if (m.IDW <= kLastReservedId && m.IdS <= 0) continue;
+    std::string cands;
+    for (int k = 0; k < m.CandCount; ++k) {
+      if (k > 0) cands += ',';
+      cands += std::to_string(m.Cands[k]);
+    }
+    op.MemoLine(fmt::format("{} {} IDW={} IdS={}: n={} {} ({})", p, Quoted(s_.FWords[p].Text()),
+                            m.IDW, m.IdS, m.WordNameIdn, m.CandCount, cands));
+  }
+}
+
+void WordIndexEngine::Trace(std::string_view line) {
+  if (s_.FTraceToMemo) s_.Op().MemoLine(line);
+}
+
+}  // namespace wordindex
+}  // namespace norvik
