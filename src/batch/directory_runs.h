@@ -2,8 +2,9 @@
 // settlements ("Set NSP"), streets ("Set ULC") and post offices ("Correct POST",
 // "Correct POST2"). Each is one call on the session's table, built on ExecuteRun
 // (run_frame.h): confirmation, progress, stop, per-record wrapper, end message and clean-up
-// as there. The directories have fixed field names (below); the runs read them record by
-// record, so a table that lacks one ends the run at its first record.
+// as there. The directories have fixed field names (below); every one a run reads or
+// writes is looked up before the first record, so a table that lacks one ends the run
+// there with the table layer's error, before anything is written.
 //
 // Errors (each thrown after the run's clean-up): dbf::Error when the table cannot be
 // opened, a named field role or a fixed field is missing, or a fixed field's value is not a
