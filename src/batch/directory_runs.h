@@ -75,7 +75,9 @@ RunOutcome RunCorrectPost(Session& s);
 RunOutcome RunCorrectPost2(Session& s);
 
 // The address texts of the post office runs. index: the first field upper-cased; district
-// and office: the cleaned names (post_office_names.h).
+// and office: the cleaned names (post_office_names.h). Correct POST's text is
+// "index,,district Р-Н,,office,,", or "index,,,,office,," when the district name is empty
+// (dropped for a district known by its code), so that no bare type word reaches the engine.
 std::string CorrectPostAddressText(std::string_view index, std::string_view district,
                                    std::string_view office);
 std::string CorrectPost2AddressText(std::string_view index, std::string_view office);

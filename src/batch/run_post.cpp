@@ -15,8 +15,13 @@ std::string CorrectPostAddressText(std::string_view index, std::string_view dist
                                    std::string_view office) {
   std::string text(index);
   text += ",,";
-  text += district;
-  text += " Р-Н,,";
+  // A district type word without its name would be read as a name of its own (the
+  // context engine takes "Р-Н" for a word starting "Р" and holding "Н"): none is put in.
+  if (!district.empty()) {
+    text += district;
+    text += " Р-Н";
+  }
+  text += ",,";
   text += office;
   text += ",,";
   return text;
