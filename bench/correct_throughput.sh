@@ -4,7 +4,9 @@
 #   bench/correct_throughput.sh [BUILD_DIR]      (COUNT=10000 RUNS=5 by default)
 #
 # Generates COUNT addresses from the sample classifier (bench_correct_input), then times
-# `norvik-cli correct -` over them RUNS times per engine on the embedded database and
+# `norvik-cli correct --engine E -` over them RUNS times per engine E (ENGINES, by default
+# "context free words": the context engine, the free-text engine and the word-index
+# engine, each as the batch correction runs it) on the embedded database and
 # prints the median wall time and addresses per second. Also prints how many lines the
 # check accepted (error count 0) after correction.
 set -euo pipefail
@@ -12,6 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 count=${COUNT:-10000}
 runs=${RUNS:-5}
+engines=${ENGINES:-context free words}
 db="$build/sample/cladr.fdb"
 cli="$build/norvik-cli"
 gen="$build/bench_correct_input"
@@ -24,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 "$gen" "$db" "$count" >"$work/in.txt"
 echo "addresses: $(wc -l <"$work/in.txt") (e.g. $(sed -n 1p "$work/in.txt"))"
 
-for engine in context free; do
+for engine in $engines; do
   times=()
   for ((i = 0; i < runs; i++)); do
     start=$(date +%s.%N)

@@ -7,7 +7,8 @@
 //               word-index engine, as the batch correction with "New" checked; street: the
 //               street engine within the codes of --codes.
 //     --codes   the five codes of the context (an empty item is -1, as an empty code box;
-//               missing trailing items are -1 too). Without it the context is all zeros.
+//               missing trailing items are -1 too; for street both are 0, as the code
+//               boxes the street button reads). Without it the context is all zeros.
 //               With it the codes the engine left in the context are printed as well
 //               (free and context). For street the codes are only the context to look in
 //               (CODSTREET is not used) and none are printed: the engine gives none back.
@@ -62,10 +63,11 @@ struct CorrectOptions {
   bool shows_codes() const { return codes_given && (engine == "free" || engine == "context"); }
 };
 
-// "R,D,T,P,S": an empty item is -1; missing trailing items are -1.
-TKladrCodes ParseCodes(const std::string& text) {
+// "R,D,T,P,S": an empty item and missing trailing items take unset (-1, as an empty code
+// box of the check tab; 0 for the street engine, as its code boxes on the restoration tab).
+TKladrCodes ParseCodes(const std::string& text, int32_t unset = -1) {
   TKladrCodes codes;
-  codes.Fill(-1);
+  codes.Fill(unset);
   std::vector<std::string> items;
   std::size_t start = 0;
   while (true) {
@@ -109,7 +111,7 @@ std::string ShowCodes(const TKladrCodes& codes) {
 // The context a run starts from: the given codes, or all zeros.
 TParsedAddress StartContext(const CorrectOptions& o) {
   TParsedAddress context;
-  if (o.has_codes()) context.Codes = ParseCodes(o.codes);
+  if (o.has_codes()) context.Codes = ParseCodes(o.codes, o.engine == "street" ? 0 : -1);
   return context;
 }
 

@@ -32,11 +32,6 @@ std::string_view Designator(std::string_view t) {
   return t;
 }
 
-bool IsDesignator(std::string_view t) {
-  std::string_view d = Designator(t);
-  return d == "Д" || d == "К" || d == "КОРП" || d == "СТР" || d == "ВЛД";
-}
-
 // The backward walk over the tail: a cursor with the text t of its token ("" outside the
 // list), the group being read and the groups done.
 class TailSplitter {
@@ -75,9 +70,8 @@ class TailSplitter {
       Back();
       while (t_ == " " || t_ == ".") Back();
     }
-    // A house letter: 5Б, 5-Б, 5/Б (the slash becomes a dash), КОРП Б. A letter right after
-    // a name is that name's type (ПОКРОВ Г, НИКУЛИНО Д) and stays with it.
-    if (KindAt(cur_) == kKindWord && IsLetterIn(t_, kLetterA, kLetterO) && !AfterName(cur_)) {
+    // A house letter: 5Б, 5-Б, 5/Б (the slash becomes a dash).
+    if (KindAt(cur_) == kKindWord && IsLetterIn(t_, kLetterA, kLetterO)) {
       Back();
       if (t_ == " ") Back();
       letter = true;
@@ -124,8 +118,8 @@ class TailSplitter {
       return true;
     }
     // A designator keeps its text and is followed by a space.
-    if (IsDesignator(t_)) {
-      std::string_view d = Designator(t_);
+    std::string_view d = Designator(t_);
+    if (d == "Д" || d == "К" || d == "КОРП" || d == "СТР" || d == "ВЛД") {
       if (cur_ < hi_) {
         if (TextAt(cur_ + 1) == ".")
           w_[cur_ + 1].SetText(" ");
@@ -153,12 +147,6 @@ class TailSplitter {
     return true;
   }
 
-  // The token before p (a space between skipped) is a word that is no designator.
-  bool AfterName(int p) const {
-    --p;
-    if (TextAt(p) == " ") --p;
-    return KindAt(p) == kKindWord && !IsDesignator(TextAt(p));
-  }
   bool Valid(int p) const { return p >= 1 && p <= w_.Count; }
   std::string_view TextAt(int p) const { return Valid(p) ? w_[p].Text() : std::string_view(); }
   uint8_t KindAt(int p) const { return Valid(p) ? w_[p].Kind : uint8_t{kKindEmpty}; }
