@@ -153,6 +153,19 @@ TEST_F(SetNspTest, ARecordThatFailsToWriteIsCancelledAndTheRunGoesOn) {
   EXPECT_EQ(op_->messages, std::vector<std::string>{"Обработано 2 записей из 2, найдено 1 ошибок"});
 }
 
+TEST_F(SetNspTest, AnUnreadableDistrictNumberEndsTheRunKeepingWhatWasWritten) {
+  std::vector<dbf::FieldDef> text_kodr = kNspFields;
+  text_kodr[1] = CharField("KODR", 4);
+  Write(text_kodr, {{"1", "460", "мстера"}, {"2", "X", "мстера"}, {"3", "460", "мстера"}});
+  EXPECT_THROW(batch::RunSetNSP(S()), dbf::Error);
+  const Rows rows = Read();
+  EXPECT_EQ(rows[0][6], "1");
+  EXPECT_EQ(rows[1][6], "");
+  EXPECT_EQ(rows[2][6], "");
+  EXPECT_TRUE(op_->messages.empty());
+  EXPECT_FALSE(S().tblDBF.IsOpen());
+}
+
 // --- Set ULC
 
 const std::vector<dbf::FieldDef> kUlcFields = {

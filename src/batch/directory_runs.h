@@ -42,11 +42,12 @@ std::string SetNspAddressText(int64_t kodr, std::string_view name);
 
 // "Set ULC": a street directory whose settlements are coded (CODREG, CODDIST, CODTOWN,
 // CODPNKT, NNAME; CODSTRT read and written, IDX written). The street name is the source
-// field (edtFAdres, required: empty text shows "Не заданы имена полей" and ends the run
-// with the table left open), its classifier name goes to the target field (edtFNewAdres;
-// empty: the source field). Each street's text (SetUlcAddressText) is corrected by the
-// street engine (chkNew, read per record), the context engine (chkUseInfo, read once; the
-// row's codes as context) or the free-text engine, then checked. More than two check
+// field (edtFAdres, required: with an empty text the run shows "Не заданы имена полей" and
+// returns a confirmed outcome without an end message, before any record, the table left
+// open), its classifier name goes to the target field (edtFNewAdres; empty: the source
+// field). Each street's text (SetUlcAddressText) is corrected by the street engine (chkNew,
+// read per record), the context engine (chkUseInfo, read once; the row's codes as context)
+// or the free-text engine, then checked. More than two check
 // errors or no street found: an error, listed in the report memo ("E: f1, f2,f3: result"),
 // nothing written. A row already coded (CODSTRT above 0 and the target filled) is left as
 // it is. Otherwise CODSTRT, IDX (when the check found an index), the target and the mark
