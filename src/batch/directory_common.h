@@ -1,0 +1,44 @@
+// What the directory runs share: the settlement and street runs' prompt, end message and
+// shape, and the small field helpers of every directory run. Internal to src/batch.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "batch/run_frame.h"
+
+namespace norvik::batch::directory {
+
+// The one confirmation of "Set NSP" and "Set ULC".
+inline constexpr const char* kDirectoryPrompt = "Начать коррекцию справочника н/пунктов ?";
+
+// "Обработано p записей из n, найдено e ошибок".
+inline std::string ProcessedOfVisited(const RunCounters& c) {
+  return fmt::format("Обработано {} записей из {}, найдено {} ошибок", c.p, c.n, c.e);
+}
+
+// Set NSP (counted before the progress test) and Set ULC (counted first): progress every
+// 10th record showing the errors, the hourglass, the table closed at the end.
+inline RunShape SettlementRunShape(bool count_first) {
+  RunShape sh;
+  sh.prompt = kDirectoryPrompt;
+  sh.period = 10;
+  sh.count_first = count_first;
+  sh.shown = ProgressCounter::kErrors;
+  sh.busy_cursor = true;
+  sh.table_end = TableEnd::kClose;
+  return sh;
+}
+
+// The error mark of a check: its error count capped at 9.
+inline int64_t ErrorMark(int errors) { return std::min(errors, 9); }
+
+// Writes the error mark when the run has a mark field.
+inline void WriteMark(std::optional<dbf::Field>& mark, int errors) {
+  if (mark) mark->SetInteger(ErrorMark(errors));
+}
+
+}  // namespace norvik::batch::directory
