@@ -30,6 +30,7 @@ class RecordingOperator : public Operator {
   bool Confirm(std::string_view q) override { questions.emplace_back(q); return answer; }
   void Message(std::string_view t) override { messages.emplace_back(t); }
   void MemoLine(std::string_view t) override { memo.emplace_back(t); }
+  void ClearMemo() override { memo.clear(); }
   void Progress(std::string_view t, int64_t, int64_t) override { progress.emplace_back(t); }
   bool ProcessPendingInput() override {
     return stop_at_progress > 0 && int(progress.size()) >= stop_at_progress;

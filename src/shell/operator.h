@@ -22,6 +22,8 @@ class Operator {
   virtual bool ProcessPendingInput() { return false; }
   // A line for the report memo.
   virtual void MemoLine(std::string_view text) { }
+  // Empties the report memo.
+  virtual void ClearMemo() {}
   // A table was opened: its record count and field names in table order (the window
   // shows the count and offers the names in its field boxes).
   virtual void TableOpened(int64_t record_count, const std::vector<std::string>& field_names) {}
