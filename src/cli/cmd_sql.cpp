@@ -89,7 +89,8 @@ Registrar reg{"sql", [](CLI::App& app, CliEnv& env) {
     ds.Fetch(0);
     PrintTable(ds.Columns(), ds.Rows());
     std::fflush(stdout);
-    std::fprintf(stderr, "(%zu rows)\n", ds.Rows().size());
+    const std::size_t n = ds.Rows().size();
+    std::fprintf(stderr, "(%zu %s)\n", n, n == 1 ? "row" : "rows");
     con.chkMonitorClick(false);
     if (a->monitor)
       for (std::size_t i = typed_lines; i < con.memSQL.size(); ++i)
