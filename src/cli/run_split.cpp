@@ -14,11 +14,11 @@ namespace norvik::cli {
 namespace {
 
 RunRegistrar divide_reg{"divide",
-                        "Correct, check and split each address into the part fields (the button Razbivka)",
+                        "Correct, check and split each address into the part fields, with its classifier code",
                         &batch::RunDivideAdr};
 RunRegistrar split_reg{"split",
-                       "Split the addresses the check rejects into the part fields, without "
-                       "correcting them (the button Delenie)",
+                       "Split the addresses the check rejects (mark above 0) into the part fields "
+                       "as they stand",
                        &batch::RunDivideStr};
 RunRegistrar export_reg{"export", "The table as a fixed-width text file REPORT.TXT beside the program (DBF to Text)",
                         [](Session& s) { return batch::RunDBF2Txt(s); }};
