@@ -128,11 +128,6 @@ TEST_F(SplitRuns, DivideAdrWritesTheClassifierTextsParts) {
   S().Log().FLogEnabled = true;
 }
 
-}  // namespace
-}  // namespace norvik::test
-
-namespace norvik::test {
-namespace {
 
 TEST_F(SplitRuns, DivideAdrWithOkatoAndWithoutSomeFields) {
   // No district and no mark field: those are simply not written.

@@ -50,7 +50,7 @@ class DivideStrBody : public RunBody {
       t.Edit();
       const PartList p = SplitAtCommas(text);
       const PartRoles r = AssignPartRoles(p);
-      // Part 0 reads as empty: a role not found empties its field.
+      // Position 0 reads as an empty part: a role not found empties its field.
       WriteIfPresent(parts_.index, p[r.PosIndex]);
       WriteIfPresent(parts_.region, p[r.PosRegion]);
       WriteIfPresent(parts_.district, p[r.PosDistrict]);
