@@ -269,6 +269,12 @@ std::string Query::Plan() {
   });
 }
 
+bool Query::OpensCursor() {
+  if (fb_sql_.empty()) throw Error("no SQL text to execute");
+  if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
+  return st_->has_cursor;
+}
+
 uint64_t Query::AffectedRows() {
   if (!st_) return 0;
   return Call([&](ThrowStatusWrapper* s) { return st_->stmt->getAffectedRecords(s); });
@@ -303,6 +309,8 @@ bool Query::IsNull(int col) const {
   if (Eof()) throw Error("no current row: " + sql_);
   return *reinterpret_cast<const int16_t*>(&row_[sl.null_offset]) != 0;
 }
+
+bool Query::IsTimestamp(int col) const { return OutSlot(col).type == SQL_TIMESTAMP; }
 
 std::string Query::Str(int col) const {
   const Slot& sl = OutSlot(col);

@@ -57,6 +57,10 @@ class Query {
   bool Active() const { return open_; }
   // The plan the engine chose for the current SQL (prepares it when needed).
   std::string Plan();
+  // Whether the current SQL gives its rows through a cursor (a select, a selectable
+  // procedure or block); prepares it when needed and executes nothing. Throws Error when
+  // there is no SQL text or the engine rejects it.
+  bool OpensCursor();
   // Rows changed by the last executed statement (insert, update, delete).
   uint64_t AffectedRows();
 
@@ -76,6 +80,8 @@ class Query {
   int32_t Int(std::string_view name) const;
   int64_t Int64(int col) const;
   bool IsNull(int col) const;
+  // True when column col holds a date and a time of day (a timestamp).
+  bool IsTimestamp(int col) const;
 
  private:
   struct Param {

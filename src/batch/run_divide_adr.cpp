@@ -1,0 +1,117 @@
+// "Разбивка": correct, check and split each address into the part fields.
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "batch/address_parts.h"
+#include "batch/split_common.h"
+#include "batch/split_runs.h"
+#include "shell/session.h"
+#include "text/text_routines.h"
+
+namespace norvik::batch {
+
+namespace {
+
+// At this many check errors the engine's own text is split instead of the classifier's.
+constexpr int kErrorsKeepEngineText = 6;
+// The split always reads this many positions (missing ones write empty texts).
+constexpr int kLayoutParts = 10;
+
+class DivideAdrBody : public RunBody {
+ public:
+  void Start(Session& s) override {
+    source_name_ = s.file.edtFAdres;
+    find_ = s.file.edtFind;
+    repl_ = s.file.edtReplace;
+    use_info_ = s.file.chkUseInfo;
+  }
+
+  void Resolve(Session& s, dbf::Table& t) override {
+    // OKATO updating needs a lookup that works; one that fails turns it off unannounced.
+    okato_on_ = false;
+    if (s.file.chkUpdateOKATO) {
+      try {
+        s.Cls().GetCatd(s.FAddress.Codes);
+        okato_on_ = true;
+      } catch (const std::exception&) {
+      }
+    }
+    source_ = SourceField(t, source_name_);
+    mark_ = OptionalField(t, s.file.edtFErrCount);
+    parts_.Resolve(t, s.file);
+    kladr_ = OptionalField(t, s.file.edtKLADR);
+    okato_ = okato_on_ ? OptionalField(t, s.file.edtOKATO) : std::nullopt;
+  }
+
+  void Record(Session& s, dbf::Table& t, RunCounters& c) override {
+    std::string text = PrepareText(*source_);
+    if (text.empty()) return;
+    Guarded(t, [&] {
+      text = ApplyFindReplace(s.file.chkReplace, find_, repl_, std::move(text));
+      std::string r;
+      if (use_info_) {
+        TParsedAddress context;
+        r = s.CorrectAddressInContext(context, text);
+      } else {
+        r = s.CorrectAddress(text);
+      }
+      const int g = s.CheckAddress(r);
+      if (g > 0) ++c.e;
+      if (g < kErrorsKeepEngineText) {
+        // The classifier's text always starts with the index position, empty or not; the
+        // comma in front of it keeps the layout when the index is empty.
+        r = s.Cls().GetAddressText(s.FAddress);
+        if (!r.empty()) r.insert(r.begin(), ',');
+      } else {
+        r = WithLeadingComma(std::move(r));
+      }
+      t.Edit();
+      if (mark_) mark_->SetInteger(std::min(g, 9));
+      const PartList p = SplitAtCommas(r);
+      const int m = std::max(p.Count(), kLayoutParts);
+      WriteIfPresent(parts_.index, p[2]);
+      WriteIfPresent(parts_.region, p[3]);
+      WriteIfPresent(parts_.district, p[4]);
+      WriteIfPresent(parts_.town, p[5]);
+      WriteIfPresent(parts_.locality, p[6]);
+      WriteIfPresent(parts_.street, JoinPartRange(p, 7, m - 3));
+      WriteIfPresent(parts_.house, p[m - 2]);
+      WriteIfPresent(parts_.building, p[m - 1]);
+      WriteIfPresent(parts_.flat, p[m]);
+      WriteIfPresent(kladr_, FormatKladrCode(s.FAddress.Codes));
+      if (okato_) okato_->SetString(s.Cls().GetCatd(s.FAddress.Codes));
+      t.Post();
+    });
+  }
+
+  std::string EndMessage(const RunCounters& c) override {
+    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
+  }
+
+ private:
+  std::string source_name_, find_, repl_;
+  bool use_info_ = true;
+  bool okato_on_ = false;
+  std::optional<dbf::Field> source_, mark_, kladr_, okato_;
+  PartFields parts_;
+};
+
+}  // namespace
+
+RunOutcome RunDivideAdr(Session& s) {
+  RunShape shape;
+  shape.prompt = DividePrompt(s.file);
+  shape.period = 2;
+  shape.shown = ProgressCounter::kErrors;
+  shape.log_off = true;
+  shape.next_page = true;
+  shape.show_record_count = true;
+  shape.timing_line = true;
+  shape.table_end = TableEnd::kClose;
+  DivideAdrBody body;
+  return ExecuteRun(s, shape, body);
+}
+
+}  // namespace norvik::batch

@@ -1,0 +1,93 @@
+// "Деление": split the texts the check still rejects, by position and by type words.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "batch/address_parts.h"
+#include "batch/split_common.h"
+#include "batch/split_runs.h"
+#include "shell/session.h"
+
+namespace norvik::batch {
+
+namespace {
+
+// The mark of a record without a mark field: every record is worked.
+constexpr int64_t kMarkWithoutField = 9;
+// The mark of a record whose mark cannot be read as a number: it is worked.
+constexpr int64_t kMarkUnreadable = 2;
+
+class DivideStrBody : public RunBody {
+ public:
+  void Start(Session& s) override {
+    source_name_ = s.file.edtFAdres;
+    find_ = s.file.edtFind;
+    repl_ = s.file.edtReplace;
+  }
+
+  void Resolve(Session& s, dbf::Table& t) override {
+    source_ = SourceField(t, source_name_);
+    mark_ = MarkField(t, s.file.edtFErrCount);
+    parts_.Resolve(t, s.file);
+  }
+
+  void Record(Session& s, dbf::Table& t, RunCounters& c) override {
+    std::string text = PrepareText(*source_);
+    int64_t mark = kMarkWithoutField;
+    if (mark_) {
+      try {
+        mark = mark_->AsInteger();
+      } catch (const std::exception&) {
+        mark = kMarkUnreadable;
+      }
+    }
+    if (text.empty() || mark <= 0) return;
+    ++c.p;
+    Guarded(t, [&] {
+      text = ApplyFindReplace(s.file.chkReplace, find_, repl_, std::move(text));
+      if (s.CheckAddress(text) == 0) return;
+      text = WithLeadingComma(std::move(text));
+      t.Edit();
+      const PartList p = SplitAtCommas(text);
+      const PartRoles r = AssignPartRoles(p);
+      // Position 0 reads as an empty part: a role not found empties its field.
+      WriteIfPresent(parts_.index, p[r.PosIndex]);
+      WriteIfPresent(parts_.region, p[r.PosRegion]);
+      WriteIfPresent(parts_.district, p[r.PosDistrict]);
+      WriteIfPresent(parts_.town, p[r.PosTown]);
+      WriteIfPresent(parts_.locality, p[r.PosPunkt]);
+      WriteIfPresent(parts_.street, JoinPartRange(p, r.PosStreet, r.m));
+      WriteIfPresent(parts_.house, p[r.PosHouse]);
+      WriteIfPresent(parts_.building, p[r.PosCorpus]);
+      WriteIfPresent(parts_.flat, p[r.PosFlat]);
+      t.Post();
+    });
+  }
+
+  std::string EndMessage(const RunCounters& c) override {
+    return "Просмотрено " + std::to_string(c.n) + " записей, обработано " +
+           std::to_string(c.p) + " записей";
+  }
+
+ private:
+  std::string source_name_, find_, repl_;
+  std::optional<dbf::Field> source_, mark_;
+  PartFields parts_;
+};
+
+}  // namespace
+
+RunOutcome RunDivideStr(Session& s) {
+  RunShape shape;
+  shape.prompt = DividePrompt(s.file);
+  shape.period = 2;
+  shape.shown = ProgressCounter::kProcessed;
+  shape.log_off = true;
+  shape.next_page = true;
+  shape.show_record_count = true;
+  shape.table_end = TableEnd::kStayOpen;
+  DivideStrBody body;
+  return ExecuteRun(s, shape, body);
+}
+
+}  // namespace norvik::batch

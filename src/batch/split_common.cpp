@@ -1,0 +1,33 @@
+#include "batch/split_common.h"
+
+#include "text/text_routines.h"
+
+namespace norvik::batch {
+
+std::string DividePrompt(const FileSettings& f) {
+  return "Начать разделение реквизитов адреса из поля " + Quoted(f.edtFAdres) + " таблицы " +
+         f.fedtDBF + "?";
+}
+
+std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  return t.FindField(name);
+}
+
+void WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text) {
+  if (f) f->SetString(text);
+}
+
+void PartFields::Resolve(dbf::Table& t, const FileSettings& f) {
+  index = OptionalField(t, f.edtIDXCF);
+  region = OptionalField(t, f.cbxFREGN);
+  district = OptionalField(t, f.edtFDIST);
+  town = OptionalField(t, f.edtFTOWN);
+  locality = OptionalField(t, f.edtFPNKT);
+  street = OptionalField(t, f.edtFSTRT);
+  house = OptionalField(t, f.edtFHOUS);
+  building = OptionalField(t, f.edtFCORP);
+  flat = OptionalField(t, f.edtFFLAT);
+}
+
+}  // namespace norvik::batch

@@ -1,0 +1,31 @@
+// What the two splitting runs share: their prompt and their optional fields.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "batch/dbf/dbf_table.h"
+#include "batch/file_settings.h"
+
+namespace norvik::batch {
+
+// A field that may be missing: none for an empty name or one the table does not have.
+std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name);
+
+// Writes text into f when the field exists (throws the table layer's dbf::Error when the
+// value does not fit a numeric field).
+void WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text);
+
+// "Начать разделение реквизитов адреса из поля "S" таблицы P?" for the source field S
+// and the table path P of f.
+std::string DividePrompt(const FileSettings& f);
+
+// The fields receiving the parts of an address, each optional.
+struct PartFields {
+  std::optional<dbf::Field> index, region, district, town, locality, street, house, building,
+      flat;
+  // Looks up the fields named in f (edtIDXCF, cbxFREGN, edtFDIST ... edtFFLAT).
+  void Resolve(dbf::Table& t, const FileSettings& f);
+};
+
+}  // namespace norvik::batch
