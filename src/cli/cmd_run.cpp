@@ -123,6 +123,8 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
   cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
   cmd->add_flag("--cp1251", a->f.chkCP1251, "The table is in code page 1251 (default 866)");
+  // The tool's own options (--yes, --db) may also follow the run's arguments.
+  cmd->fallthrough();
   cmd->footer("Runs: " + RunNames());
   cmd->callback([&env, a, cmd] {
     a->replace_given = cmd->count("--replace") > 0;
