@@ -5,8 +5,9 @@
 //     the run's A/B counters with records per second and the time left; Ctrl-C asks the
 //     run to stop (the record in hand is finished, the end message and the clean-up still
 //     happen). The end message goes to standard error, the report memo lines to standard
-//     output. Exit status 0 when the run ended normally (also when stopped), 1 when it was
-//     refused, declined or ended by an error.
+//     output. Exit status 0 when the run ended normally, 130 when it was stopped (the
+//     records before the stop are written), 1 when it was refused, declined or ended by an
+//     error.
 //
 // Field roles (defaults as on the page): --field-address ADRFACT (empty: the first field),
 // --field-target ADRNEW (empty: the source field), --field-mark MARK (empty: none),
@@ -37,6 +38,9 @@ RunRegistrar::RunRegistrar(std::string name, std::string help, RunFn fn) {
 }
 
 namespace {
+
+// The shell's status of a command ended by Ctrl-C.
+constexpr int kStoppedStatus = 130;
 
 struct RunArgs {
   std::string name;
@@ -141,6 +145,7 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
       ExitStatus() = 1;
     } else if (out.stopped) {
       std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
+      ExitStatus() = kStoppedStatus;
     }
   });
 }};
