@@ -1,5 +1,6 @@
 #include "cli/cli_env.h"
 
+#include <ibase.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,20 @@ namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 void OnInterrupt(int) { g_interrupted = 1; }
 
+// SIGTERM still ends the process as by default. (The database client's own handler, once
+// installed, calls this one, but never the default action.)
+void OnTerminate(int sig) {
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The database client shuts every connection down when it catches SIGINT or SIGTERM; Ctrl-C
+// is our stop request, and a run must go on to finish its record and clean up, so that
+// shutdown is refused. Shutdowns for other reasons (exit, unload) go ahead.
+int RefuseSignalShutdown(const int reason, const int, void*) {
+  return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
 }  // namespace
 
 std::string ToCp1251(std::string_view utf8) {
@@ -36,6 +51,10 @@ TerminalOperator::TerminalOperator() {
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  ISC_STATUS_ARRAY status = {};
+  fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 
 bool TerminalOperator::Confirm(std::string_view question) {
