@@ -122,14 +122,18 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
   cmd->add_option("--replace", a->replace,
                   "Replace the first FIND by REPL in each text before the run's work "
-                  "(without a value: \" КВАРТАЛ,\" by \"-Й КВАРТАЛ,\")")
+                  "(without a value: \"" + ToUtf8(" КВАРТАЛ,") + "\" by \"" +
+                      ToUtf8("-Й КВАРТАЛ,") + "\")")
       ->expected(0, 1);
   cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
   cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
   cmd->add_flag("--cp1251", a->f.chkCP1251, "The table is in code page 1251 (default 866)");
   // The tool's own options (--yes, --db) may also follow the run's arguments.
   cmd->fallthrough();
-  cmd->footer("Runs: " + RunNames());
+  // Each run with its help (UTF-8 sources compiled to cp1251, shown as UTF-8).
+  std::string runs = "Runs:";
+  for (const RunEntry& r : Runs()) runs += "\n  " + r.name + "\n      " + ToUtf8(r.help);
+  cmd->footer(runs);
   cmd->callback([&env, a, cmd] {
     a->replace_given = cmd->count("--replace") > 0;
     const RunEntry* run = nullptr;

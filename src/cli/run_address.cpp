@@ -20,7 +20,8 @@ RunRegistrar correct_idx{"correct-idx",
                          "--field-index-address rebuilt into --field-new-index",
                          &batch::RunCorrectIDX};
 RunRegistrar replace{"replace",
-                     "Replace only: the first --replace FIND=REPL in --field-address, "
+                     "Replace only: the first FIND of --replace FIND=REPL (default \" КВАРТАЛ,\" "
+                     "by \"-Й КВАРТАЛ,\"; --from-start: only at the start) in --field-address, "
                      "without the classifier (the field is rewritten upper-cased)",
                      &batch::RunReplaceOnly};
 
