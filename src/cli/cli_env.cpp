@@ -19,7 +19,16 @@ namespace norvik::cli {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
+volatile std::sig_atomic_t g_stop_honoured = 0;
+
+void OnInterrupt(int sig) {
+  if (g_stop_honoured && !g_interrupted) {
+    g_interrupted = 1;
+    return;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
 
 // SIGTERM still ends the process as by default. (The database client's own handler, once
 // installed, calls this one, but never the default action.)
@@ -110,6 +119,8 @@ void TerminalOperator::EndProgress() {
 }
 
 bool TerminalOperator::ProcessPendingInput() { return g_interrupted != 0; }
+
+void TerminalOperator::HonourStop(bool on) { g_stop_honoured = on ? 1 : 0; }
 
 void TerminalOperator::MemoLine(std::string_view text) {
   EndProgress();

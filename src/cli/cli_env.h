@@ -18,8 +18,8 @@
 namespace norvik::cli {
 
 // The operator on a terminal: messages to stderr, password asked without echo, a progress
-// bar on stderr when it is a terminal, Ctrl-C as Stop. Texts arrive as cp1251 and are
-// shown as UTF-8.
+// bar on stderr when it is a terminal, Ctrl-C as Stop during a table run. Texts arrive as
+// cp1251 and are shown as UTF-8.
 class TerminalOperator : public Operator {
  public:
   TerminalOperator();
@@ -32,6 +32,9 @@ class TerminalOperator : public Operator {
                                          std::string_view user) override;
   // Ends a progress bar line, if one is shown.
   void EndProgress();
+  // While on (a table run is polling ProcessPendingInput), the first Ctrl-C is a stop
+  // request; otherwise, and at a second Ctrl-C, the process ends as by default.
+  void HonourStop(bool on);
   bool assume_yes = false;  // --yes: confirmations answered yes
  private:
   bool progress_shown_ = false;

@@ -4,7 +4,7 @@
 //     The run's confirmation is asked on the terminal (--yes answers it); progress shows
 //     the run's A/B counters with records per second and the time left; Ctrl-C asks the
 //     run to stop (the record in hand is finished, the end message and the clean-up still
-//     happen). The end message goes to standard error, the report memo lines to standard
+//     happen; a second Ctrl-C ends the process at once). The end message goes to standard error, the report memo lines to standard
 //     output. Exit status 0 when the run ended normally, 130 when it was stopped (the
 //     records before the stop are written), 1 when it was refused, declined or ended by an
 //     error.
@@ -38,6 +38,13 @@ RunRegistrar::RunRegistrar(std::string name, std::string help, RunFn fn) {
 }
 
 namespace {
+
+// Ctrl-C is a stop request while the run lasts.
+struct StopHonoured {
+  explicit StopHonoured(TerminalOperator& op) : op_(op) { op_.HonourStop(true); }
+  ~StopHonoured() { op_.HonourStop(false); }
+  TerminalOperator& op_;
+};
 
 // The shell's status of a command ended by Ctrl-C.
 constexpr int kStoppedStatus = 130;
@@ -142,7 +149,11 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     if (!run) throw std::runtime_error("no run named " + a->name + " (runs: " + RunNames() + ")");
     Session& s = env.GetSession();
     ApplyTo(*a, s.file);
-    batch::RunOutcome out = run->fn(s);
+    batch::RunOutcome out;
+    {
+      StopHonoured during(env.op);
+      out = run->fn(s);
+    }
     env.op.EndProgress();
     if (!out.confirmed) {
       std::fprintf(stderr, "nothing done\n");
