@@ -94,6 +94,17 @@ void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t tot
   // A new run (or the first call) starts the clock again.
   if (!progress_shown_ || done < last_done_) progress_start_ = now;
   last_done_ = done;
+  pending_ = true;
+  pending_text_.assign(text);
+  pending_done_ = done;
+  pending_total_ = total;
+  constexpr auto kRedraw = std::chrono::milliseconds(200);
+  if (!progress_shown_ || now - last_drawn_ >= kRedraw || done >= total) DrawProgress(now);
+  progress_shown_ = true;
+}
+
+void TerminalOperator::DrawProgress(std::chrono::steady_clock::time_point now) {
+  const int64_t done = pending_done_, total = pending_total_;
   const double secs = std::chrono::duration<double>(now - progress_start_).count();
   std::string speed;
   if (secs > 0.5 && done > 0) {
@@ -108,12 +119,15 @@ void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t tot
   int filled = total > 0 ? int(std::min<int64_t>(kWidth, done * kWidth / total)) : 0;
   std::string bar(size_t(filled), '#');
   bar.append(size_t(kWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %s%s\x1b[K", bar.c_str(), ToUtf8(text).c_str(), speed.c_str());
+  std::fprintf(stderr, "\r[%s] %s%s\x1b[K", bar.c_str(), ToUtf8(pending_text_).c_str(),
+               speed.c_str());
   std::fflush(stderr);
-  progress_shown_ = true;
+  last_drawn_ = now;
+  pending_ = false;
 }
 
 void TerminalOperator::EndProgress() {
+  if (pending_) DrawProgress(std::chrono::steady_clock::now());
   if (progress_shown_) std::fprintf(stderr, "\n");
   progress_shown_ = false;
 }

@@ -37,9 +37,16 @@ class TerminalOperator : public Operator {
   void HonourStop(bool on);
   bool assume_yes = false;  // --yes: confirmations answered yes
  private:
+  void DrawProgress(std::chrono::steady_clock::time_point now);
   bool progress_shown_ = false;
   int64_t last_done_ = 0;
   std::chrono::steady_clock::time_point progress_start_;
+  // The bar is redrawn at most every few tenths of a second (and at its end); the latest
+  // state not drawn yet is drawn when the bar ends.
+  std::chrono::steady_clock::time_point last_drawn_;
+  bool pending_ = false;
+  std::string pending_text_;
+  int64_t pending_done_ = 0, pending_total_ = 0;
 };
 
 struct CliEnv {
