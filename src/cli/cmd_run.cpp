@@ -4,10 +4,10 @@
 //     The run's confirmation is asked on the terminal (--yes answers it); progress shows
 //     the run's A/B counters with records per second and the time left; Ctrl-C asks the
 //     run to stop (the record in hand is finished, the end message and the clean-up still
-//     happen; a second Ctrl-C ends the process at once). The end message goes to standard error, the report memo lines to standard
-//     output. Exit status 0 when the run ended normally, 130 when it was stopped (the
-//     records before the stop are written), 1 when it was refused, declined or ended by an
-//     error.
+//     happen; a second Ctrl-C ends the process at once). The end message goes to
+//     standard error, the report memo lines to standard output. Exit status 0 when the run
+//     ended normally, 130 when it was stopped (the records before the stop are written), 1
+//     when it was refused, declined or ended by an error.
 //
 // Field roles (defaults as on the page): --field-address ADRFACT (empty: the first field),
 // --field-target ADRNEW (empty: the source field), --field-mark MARK (empty: none),
