@@ -1,5 +1,6 @@
 #include "cli/cli_env.h"
 
+#include <ibase.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +19,30 @@ namespace norvik::cli {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
+volatile std::sig_atomic_t g_stop_honoured = 0;
+
+void OnInterrupt(int sig) {
+  if (g_stop_honoured && !g_interrupted) {
+    g_interrupted = 1;
+    return;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// SIGTERM still ends the process as by default. (The database client's own handler, once
+// installed, calls this one, but never the default action.)
+void OnTerminate(int sig) {
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The database client shuts every connection down when it catches SIGINT or SIGTERM; Ctrl-C
+// is our stop request, and a run must go on to finish its record and clean up, so that
+// shutdown is refused. Shutdowns for other reasons (exit, unload) go ahead.
+int RefuseSignalShutdown(const int reason, const int, void*) {
+  return reason == fb_shutrsn_signal ? 1 : 0;
+}
 
 }  // namespace
 
@@ -36,6 +60,10 @@ TerminalOperator::TerminalOperator() {
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  ISC_STATUS_ARRAY status = {};
+  fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 
 bool TerminalOperator::Confirm(std::string_view question) {
@@ -66,6 +94,17 @@ void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t tot
   // A new run (or the first call) starts the clock again.
   if (!progress_shown_ || done < last_done_) progress_start_ = now;
   last_done_ = done;
+  pending_ = true;
+  pending_text_.assign(text);
+  pending_done_ = done;
+  pending_total_ = total;
+  constexpr auto kRedraw = std::chrono::milliseconds(200);
+  if (!progress_shown_ || now - last_drawn_ >= kRedraw || done >= total) DrawProgress(now);
+  progress_shown_ = true;
+}
+
+void TerminalOperator::DrawProgress(std::chrono::steady_clock::time_point now) {
+  const int64_t done = pending_done_, total = pending_total_;
   const double secs = std::chrono::duration<double>(now - progress_start_).count();
   std::string speed;
   if (secs > 0.5 && done > 0) {
@@ -80,17 +119,22 @@ void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t tot
   int filled = total > 0 ? int(std::min<int64_t>(kWidth, done * kWidth / total)) : 0;
   std::string bar(size_t(filled), '#');
   bar.append(size_t(kWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %s%s\x1b[K", bar.c_str(), ToUtf8(text).c_str(), speed.c_str());
+  std::fprintf(stderr, "\r[%s] %s%s\x1b[K", bar.c_str(), ToUtf8(pending_text_).c_str(),
+               speed.c_str());
   std::fflush(stderr);
-  progress_shown_ = true;
+  last_drawn_ = now;
+  pending_ = false;
 }
 
 void TerminalOperator::EndProgress() {
+  if (pending_) DrawProgress(std::chrono::steady_clock::now());
   if (progress_shown_) std::fprintf(stderr, "\n");
   progress_shown_ = false;
 }
 
 bool TerminalOperator::ProcessPendingInput() { return g_interrupted != 0; }
+
+void TerminalOperator::HonourStop(bool on) { g_stop_honoured = on ? 1 : 0; }
 
 void TerminalOperator::MemoLine(std::string_view text) {
   if (memo_sink) {

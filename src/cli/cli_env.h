@@ -18,8 +18,8 @@
 namespace norvik::cli {
 
 // The operator on a terminal: messages to stderr, password asked without echo, a progress
-// bar on stderr when it is a terminal, Ctrl-C as Stop. Texts arrive as cp1251 and are
-// shown as UTF-8.
+// bar on stderr when it is a terminal, Ctrl-C as Stop during a table run. Texts arrive as
+// cp1251 and are shown as UTF-8.
 class TerminalOperator : public Operator {
  public:
   TerminalOperator();
@@ -32,14 +32,24 @@ class TerminalOperator : public Operator {
                                          std::string_view user) override;
   // Ends a progress bar line, if one is shown.
   void EndProgress();
+  // While on (a table run is polling ProcessPendingInput), the first Ctrl-C is a stop
+  // request; otherwise, and at a second Ctrl-C, the process ends as by default.
+  void HonourStop(bool on);
   bool assume_yes = false;  // --yes: confirmations answered yes
   // When set, memo lines (cp1251) go here instead of standard output: for a command that
   // keeps its standard output for its results.
   std::function<void(std::string_view)> memo_sink;
  private:
+  void DrawProgress(std::chrono::steady_clock::time_point now);
   bool progress_shown_ = false;
   int64_t last_done_ = 0;
   std::chrono::steady_clock::time_point progress_start_;
+  // The bar is redrawn at most every few tenths of a second (and at its end); the latest
+  // state not drawn yet is drawn when the bar ends.
+  std::chrono::steady_clock::time_point last_drawn_;
+  bool pending_ = false;
+  std::string pending_text_;
+  int64_t pending_done_ = 0, pending_total_ = 0;
 };
 
 struct CliEnv {

@@ -4,9 +4,10 @@
 //     The run's confirmation is asked on the terminal (--yes answers it); progress shows
 //     the run's A/B counters with records per second and the time left; Ctrl-C asks the
 //     run to stop (the record in hand is finished, the end message and the clean-up still
-//     happen). The end message goes to standard error, the report memo lines to standard
-//     output. Exit status 0 when the run ended normally (also when stopped), 1 when it was
-//     refused, declined or ended by an error.
+//     happen; a second Ctrl-C ends the process at once). The end message goes to
+//     standard error, the report memo lines to standard output. Exit status 0 when the run
+//     ended normally, 130 when it was stopped (the records before the stop are written), 1
+//     when it was refused, declined or ended by an error.
 //
 // Field roles (defaults as on the page): --field-address ADRFACT (empty: the first field),
 // --field-target ADRNEW (empty: the source field), --field-mark MARK (empty: none),
@@ -37,6 +38,16 @@ RunRegistrar::RunRegistrar(std::string name, std::string help, RunFn fn) {
 }
 
 namespace {
+
+// Ctrl-C is a stop request while the run lasts.
+struct StopHonoured {
+  explicit StopHonoured(TerminalOperator& op) : op_(op) { op_.HonourStop(true); }
+  ~StopHonoured() { op_.HonourStop(false); }
+  TerminalOperator& op_;
+};
+
+// The shell's status of a command ended by Ctrl-C.
+constexpr int kStoppedStatus = 130;
 
 struct RunArgs {
   std::string name;
@@ -118,12 +129,18 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
   cmd->add_option("--replace", a->replace,
                   "Replace the first FIND by REPL in each text before the run's work "
-                  "(without a value: \" КВАРТАЛ,\" by \"-Й КВАРТАЛ,\")")
+                  "(without a value: \"" + ToUtf8(" КВАРТАЛ,") + "\" by \"" +
+                      ToUtf8("-Й КВАРТАЛ,") + "\")")
       ->expected(0, 1);
   cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
   cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
   cmd->add_flag("--cp1251", a->f.chkCP1251, "The table is in code page 1251 (default 866)");
-  cmd->footer("Runs: " + RunNames());
+  // The tool's own options (--yes, --db) may also follow the run's arguments.
+  cmd->fallthrough();
+  // Each run with its help (UTF-8 sources compiled to cp1251, shown as UTF-8).
+  std::string runs = "Runs:";
+  for (const RunEntry& r : Runs()) runs += "\n  " + r.name + "\n      " + ToUtf8(r.help);
+  cmd->footer(runs);
   cmd->callback([&env, a, cmd] {
     a->replace_given = cmd->count("--replace") > 0;
     const RunEntry* run = nullptr;
@@ -132,13 +149,18 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     if (!run) throw std::runtime_error("no run named " + a->name + " (runs: " + RunNames() + ")");
     Session& s = env.GetSession();
     ApplyTo(*a, s.file);
-    batch::RunOutcome out = run->fn(s);
+    batch::RunOutcome out;
+    {
+      StopHonoured during(env.op);
+      out = run->fn(s);
+    }
     env.op.EndProgress();
     if (!out.confirmed) {
       std::fprintf(stderr, "nothing done\n");
       ExitStatus() = 1;
     } else if (out.stopped) {
       std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
+      ExitStatus() = kStoppedStatus;
     }
   });
 }};

@@ -423,11 +423,16 @@ struct Table::Impl {
       block_n = 1;
     } else {
       uint64_t off = header_len + static_cast<uint64_t>(cur) * record_len;
-      if (int e = WriteFull(fd, edit.data(), record_len, off); e != 0)
+      const bool cached = cur >= block_first && cur < block_first + block_n;
+      char* before = cached ? block.data() + static_cast<size_t>(cur - block_first) * record_len : nullptr;
+      if (int e = WriteFull(fd, edit.data(), record_len, off); e != 0) {
+        // A write can stop part-way (file size limit, no space for a block): put back the
+        // record as it was, so that the file never holds half of the new record. The bytes
+        // that reached the file can be written again; the rest were never changed.
+        if (before) WriteFull(fd, before, record_len, off);
         throw Fail(fmt::format("record {} could not be written: {}", cur + 1, std::strerror(e)));
-      if (cur >= block_first && cur < block_first + block_n)
-        std::memcpy(block.data() + static_cast<size_t>(cur - block_first) * record_len, edit.data(),
-                    record_len);
+      }
+      if (before) std::memcpy(before, edit.data(), record_len);
     }
     editing = appending = false;
     dirty = true;

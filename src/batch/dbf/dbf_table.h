@@ -23,8 +23,10 @@
 // written, and Create does not make them.
 //
 // Writing: Post writes only the bytes of the one record being edited (an appended record
-// also gets the 0x1A end-of-file mark after it). Close then updates the header's record
-// count and last-update date (bytes 1..7) and nothing else; the language byte stays.
+// also gets the 0x1A end-of-file mark after it), in one write; when that write fails
+// part-way, the record's old bytes are written back before Post throws. Close then updates
+// the header's record count and last-update date (bytes 1..7) and nothing else; the
+// language byte stays.
 #pragma once
 #include <cstdint>
 #include <memory>

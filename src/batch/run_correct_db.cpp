@@ -1,0 +1,94 @@
+// "Коррекция": free-text addresses of the source field turned into classifier form in the
+// target field, with the check's error count in the mark field.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "batch/address_runs.h"
+#include "batch/guarded_failures.h"
+#include "shell/session.h"
+#include "text/text_routines.h"
+
+namespace norvik::batch {
+
+namespace {
+
+// The highest error count the mark field holds.
+constexpr int kMaxMark = 9;
+
+class CorrectDbBody : public RunBody {
+ public:
+  GuardedFailures failures;
+
+  void Start(Session& s) override {
+    use_context_ = s.file.chkUseInfo;
+    find_ = s.file.edtFind;
+    replace_ = s.file.edtReplace;
+  }
+
+  void Resolve(Session& s, dbf::Table& t) override {
+    source_ = SourceField(t, s.file.edtFAdres);
+    target_ = TargetField(t, s.file.edtFNewAdres, *source_);
+    mark_ = MarkField(t, s.file.edtFErrCount);
+  }
+
+  void Record(Session& s, dbf::Table& t, RunCounters& c) override {
+    std::string text = PrepareText(*source_);
+    if (text.empty()) return;
+    failures.Run(t, [&] {
+      // chkReplace and chkNew are read for every record: a change takes effect at once.
+      text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
+      std::string result = Correct(s, text);
+      const int k = s.CheckAddress(result);
+      if (k == 0)
+        result = s.Cls().GetAddressText(s.FAddress);
+      else
+        ++c.e;
+      result = WithLeadingComma(std::move(result));
+      t.Edit();
+      target_->SetString(result);
+      if (mark_) mark_->SetInteger(std::min(k, kMaxMark));
+      t.Post();
+    });
+  }
+
+  std::string EndMessage(const RunCounters& c) override {
+    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
+  }
+
+ private:
+  std::string Correct(Session& s, const std::string& text) {
+    if (use_context_) {
+      TParsedAddress context;  // all zeros: nothing carries over from the record before
+      return s.CorrectAddressInContext(context, text);
+    }
+    if (s.file.chkNew) return s.CorrectByWordIndex(text);
+    return s.CorrectAddress(text);
+  }
+
+  bool use_context_ = true;
+  std::string find_, replace_;
+  std::optional<dbf::Field> source_, target_, mark_;
+};
+
+}  // namespace
+
+RunOutcome RunCorrectDB(Session& s) {
+  RunShape shape;
+  shape.prompt = "Начать коррекцию адресов в поле " + Quoted(s.file.edtFAdres) + " таблицы " +
+                 s.file.fedtDBF + "?";
+  shape.period = 2;
+  shape.shown = ProgressCounter::kErrors;
+  shape.log_off = true;
+  shape.trace_off = true;
+  shape.next_page = true;
+  shape.show_record_count = true;
+  shape.end_message_to_memo = true;
+  shape.timing_line = true;
+  shape.table_end = TableEnd::kClose;
+  CorrectDbBody body;
+  ReportFailuresAtEnd report(body.failures, s.Op());
+  return ExecuteRun(s, shape, body);
+}
+
+}  // namespace norvik::batch

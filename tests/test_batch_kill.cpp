@@ -1,0 +1,273 @@
+// A correction run over a table of a few thousand addresses, interrupted: killed outright
+// (SIGKILL) at several moments, the table still opens here and in an independent reader
+// (python3-dbf, tests/dbf_python/dbf_interop.py) with every record either as it was or as a
+// whole run writes it; stopped by Ctrl-C (SIGINT), the run finishes the record in hand,
+// shows its end message, closes the table and exits with the stopped status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_runner.h"
+#include "dbf_fixture.h"
+#include "file_bytes.h"
+#include "text/utf8_cp1251.h"
+
+extern char** environ;
+
+namespace norvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 4000;
+constexpr int kStoppedStatus = 130;
+const char* kPython = "/usr/bin/python3";
+
+// Free-text addresses of the sample classifier, as operators type them, with blank
+// records between them.
+Rows Addresses() {
+  const char* towns[] = {
+      "г. юрьевец, ул. ленина, д.{}",      "МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ {}-12",
+      "муром г,ленина ул,д {}",             "601907 ковров волго-донская {}",
+      "Г. ВЯЗНИКИ, УЛ. ВОЙКОВА, Д.{} КВ.3", "мкр. оргтруд, ул. молоежная, д.{}",
+      "152610 углич ленина {}",             "ЖУК ЖУК, ЖУК ЖУК, {}",
+      "город муром улица куликоова дом {}", "ЛЕБЕДЕВА УЛ, СУЗДАЛЬ, Д {}",
+  };
+  Rows rows;
+  for (int i = 0; i < kRecords; ++i) {
+    if (i % 97 == 50) {
+      rows.push_back({"", "", ""});
+      continue;
+    }
+    std::string text = towns[i % std::size(towns)];
+    text.replace(text.find("{}"), 2, std::to_string(1 + i % 150));
+    rows.push_back({text, "", ""});
+  }
+  return rows;
+}
+
+// The modification time of path in nanoseconds.
+int64_t ModifiedNs(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// norvik-cli --db SAMPLE ARGS, started in the background with no terminal on stdin and
+// its output in files.
+pid_t StartCli(const std::vector<std::string>& args, const std::string& out,
+               const std::string& err) {
+  std::vector<std::string> argv = {NORVIK_CLI, "--db", SampleDbPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, NORVIK_CLI, &fa, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// Waits until path is modified after since, or the process ends; true when modified.
+bool WaitForWrite(const std::string& path, int64_t since, pid_t pid) {
+  while (true) {
+    if (ModifiedNs(path) != since) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      // Ended without writing; put the status back for the caller's waitpid.
+      ADD_FAILURE() << "the run ended before writing, status " << status;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// The records as the independent reader sees them: values joined by tabs, UTF-8.
+std::vector<std::string> PythonRecords(const std::string& path) {
+  const std::string out = path + ".py.out", err = path + ".py.err";
+  const std::string cmd = std::string(kPython) + " " +
+                          ShellQuote(std::string(NORVIK_SOURCE_DIR) +
+                                     "/tests/dbf_python/dbf_interop.py") +
+                          " read " + ShellQuote(path) + " >" + ShellQuote(out) + " 2>" +
+                          ShellQuote(err);
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(rc, 0) << Slurp(err);
+  std::vector<std::string> records;
+  std::istringstream lines(Slurp(out));
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("R\t", 0) == 0) records.push_back(l.substr(2));
+  fs::remove(out);
+  fs::remove(err);
+  return records;
+}
+
+std::vector<std::string> Joined(const Rows& rows) {
+  std::vector<std::string> v;
+  for (const auto& r : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < r.size(); ++i) line += (i ? "\t" : "") + Cp1251ToUtf8(r[i]);
+    v.push_back(line);
+  }
+  return v;
+}
+
+class BatchKill : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("norvik-batch-kill-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    original_path_ = (dir_ / "original.dbf").string();
+    WriteTable(original_path_,
+               {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
+               Addresses());
+    original_ = ReadTable(original_path_);
+    // The whole run on a copy: what every record becomes.
+    const std::string whole = (dir_ / "whole.dbf").string();
+    fs::copy_file(original_path_, whole);
+    CliRun r = RunCli({"run", "correct", whole, "--yes"}, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    corrected_ = ReadTable(whole);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override {
+    if (std::system((std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << kPython << " lacks the dbf module (Debian package python3-dbf)";
+    ASSERT_EQ(corrected_.size(), std::size_t(kRecords));
+  }
+  // A fresh copy of the original table.
+  std::string Copy(const std::string& name) {
+    const std::string p = (dir_ / name).string();
+    fs::copy_file(original_path_, p, fs::copy_options::overwrite_existing);
+    return p;
+  }
+  // Both readers open path; every record is the original or the corrected one. Returns
+  // how many records are corrected.
+  int CheckEveryRecordWhole(const std::string& path) {
+    Rows now;
+    try {
+      now = ReadTable(path);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "our layer cannot open the table: " << e.what();
+      return 0;
+    }
+    EXPECT_EQ(Joined(now), PythonRecords(path)) << "the two readers differ";
+    if (now.size() != original_.size()) {
+      ADD_FAILURE() << "records: " << now.size();
+      return 0;
+    }
+    int corrected = 0, bad = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i] == corrected_[i] && now[i] != original_[i]) {
+        ++corrected;
+      } else if (now[i] != original_[i] && bad++ < 5) {
+        ADD_FAILURE() << "record " << i + 1 << " is neither as it was nor as the run writes it: "
+                      << Joined({now[i]})[0];
+      }
+    }
+    return corrected;
+  }
+  static inline fs::path dir_;
+  static inline std::string original_path_;
+  static inline Rows original_, corrected_;
+};
+
+// Killed at the first write, a little after it and well into the run.
+TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
+  const int delays_ms[] = {0, 30, 250};
+  int killed = 0;
+  for (int delay : delays_ms) {
+    SCOPED_TRACE("killed " + std::to_string(delay) + " ms after the first write");
+    const std::string path = Copy("killed-" + std::to_string(delay) + ".dbf");
+    const int64_t before = ModifiedNs(path);
+    const std::string out = path + ".out", err = path + ".err";
+    pid_t pid = StartCli({"run", "correct", path, "--yes"}, out, err);
+    ASSERT_GT(pid, 0);
+    if (!WaitForWrite(path, before, pid)) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // Killed at the first write, the run had thousands of records left.
+    if (delay == 0) {
+      EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    }
+    killed += WIFSIGNALED(status);
+    const int corrected = CheckEveryRecordWhole(path);
+    EXPECT_GT(corrected, 0);
+    // The run can be started again on the interrupted table and completes it.
+    if (delay == delays_ms[0]) {
+      CliRun again = RunCli({"run", "correct", path, "--yes"}, "");
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(ReadTable(path), corrected_);
+    }
+  }
+  EXPECT_GT(killed, 0);
+}
+
+// Ctrl-C acts as Stop: the records up to the one in hand are written, none after it; the
+// end message and the memo lines still come, the table is closed, the status says stopped.
+TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
+  const std::string path = Copy("interrupted.dbf");
+  const int64_t before = ModifiedNs(path);
+  const std::string out = path + ".out", err = path + ".err";
+  pid_t pid = StartCli({"run", "correct", path, "--yes"}, out, err);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForWrite(path, before, pid));
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), kStoppedStatus) << Slurp(err);
+  // stdout: the end message and the timing line; stderr: the end message and the stop.
+  std::istringstream memo(Slurp(out));
+  std::string end, timing;
+  std::getline(memo, end);
+  std::getline(memo, timing);
+  long visited = -1, errors = -1;
+  char rest[64] = {};
+  ASSERT_EQ(std::sscanf(end.c_str(), "%ld %63s", &visited, rest), 2) << end;
+  ASSERT_GT(visited, 0);
+  ASSERT_LT(visited, kRecords);
+  const std::string tail = Cp1251ToUtf8(" записей с ");
+  ASSERT_NE(end.find(tail), std::string::npos) << end;
+  errors = std::atol(end.c_str() + end.find(tail) + tail.size());
+  EXPECT_EQ(timing.rfind(Cp1251ToUtf8("  Затрачено 00."), 0), 0u) << timing;
+  EXPECT_NE(Slurp(err).find("stopped after " + std::to_string(visited) + " records"),
+            std::string::npos)
+      << Slurp(err);
+  // Exactly the records visited are done, and the table was closed properly.
+  Rows now = ReadTable(path);
+  ASSERT_EQ(now.size(), std::size_t(kRecords));
+  long marked = 0, wrong = 0;
+  for (long i = 0; i < kRecords; ++i) {
+    const Rows& want = i < visited ? corrected_ : original_;
+    if (now[i] != want[i] && wrong++ < 3)
+      ADD_FAILURE() << "record " << i + 1 << " (" << visited << " visited): "
+                    << Joined({now[i]})[0] << "\n" << Slurp(err);
+    if (i < visited && !corrected_[i][2].empty() && corrected_[i][2] != "0") ++marked;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(errors, marked);
+  EXPECT_EQ(Joined(now), PythonRecords(path));
+}
+
+}  // namespace
+}  // namespace norvik::test
