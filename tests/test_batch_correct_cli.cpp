@@ -50,6 +50,19 @@ TEST_F(BatchCorrectCli, CorrectWithYes) {
   EXPECT_EQ(after[2][2], "4");
 }
 
+// A table whose name has Cyrillic letters opens, and the prompt shows its name as typed.
+TEST_F(BatchCorrectCli, CyrillicTableName) {
+  const fs::path cyr = fs::path(path_).parent_path() / U("адреса-norvik.dbf");
+  WriteAddresses({{"1 квартал, д 5"}});
+  fs::rename(path_, cyr);
+  CliRun r = RunCli({"run", "replace", cyr.string(), "--yes"}, "");
+  const std::string text = ReadTable(cyr.string()).at(0).at(0);
+  fs::remove(cyr);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(U("таблицы ") + cyr.string() + "?"), std::string::npos) << r.err;
+  EXPECT_EQ(U(text), U("1-Й КВАРТАЛ, Д 5"));
+}
+
 // No --yes and no terminal to answer on: nothing is done, the status says so.
 TEST_F(BatchCorrectCli, WithoutYesAndNoTerminalNothingIsDone) {
   WriteAddresses({{"муром г,ленина ул"}});

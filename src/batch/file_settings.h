@@ -9,7 +9,7 @@
 namespace norvik::batch {
 
 struct FileSettings {
-  std::string fedtDBF;                  // full path of the table file
+  std::string fedtDBF;                  // full path of the table file, cp1251 like all page text
   std::string edtFAdres = "ADRFACT";    // source field; empty = the table's first field
   std::string edtFNewAdres = "ADRNEW";  // target field; empty = the source field
   std::string edtFErrCount = "MARK";    // error-mark field; empty = none

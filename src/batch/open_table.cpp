@@ -1,6 +1,7 @@
 #include "batch/open_table.h"
 
 #include "shell/session.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::batch {
 
@@ -11,7 +12,8 @@ void CapDisplayWidths(dbf::Table& t) {
 
 void OpenDbf(Session& s) {
   s.tblDBF.Close();
-  s.tblDBF.Open(s.file.fedtDBF, s.file.DefaultCodePage());
+  // The name is page text (cp1251), the file system spells it in UTF-8.
+  s.tblDBF.Open(Cp1251ToUtf8(s.file.fedtDBF), s.file.DefaultCodePage());
   CapDisplayWidths(s.tblDBF);
   s.Op().TableOpened(s.tblDBF.RecordCount(), s.tblDBF.FieldNames());
 }

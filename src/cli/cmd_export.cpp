@@ -32,7 +32,7 @@ Registrar reg{"export", [](CLI::App& app, CliEnv& env) {
   cmd->add_flag("--cp1251", a->cp1251, "The table is in code page 1251 (default 866)");
   cmd->callback([&env, a] {
     Session& s = env.GetSession();
-    s.file.fedtDBF = a->table;
+    s.file.fedtDBF = ToCp1251(a->table);
     s.file.chkCP1251 = a->cp1251;
     const std::string out = a->out.empty() ? batch::DefaultReportPath() : a->out;
     batch::RunOutcome r = batch::RunDBF2Txt(s, out);

@@ -70,8 +70,9 @@ void ApplyTo(const RunArgs& a, batch::FileSettings& f) {
                                 &a.f.edtFCORP,  &a.f.edtFFLAT,     &a.f.edtKLADR,
                                 &a.f.edtOKATO};
   for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = ToCp1251(*given[i]);
-  // The file name is used as the file system spells it.
-  f.fedtDBF = a.table;
+  // Page text like the field names: the prompts and memo lines show it; the table is
+  // opened under its UTF-8 spelling.
+  f.fedtDBF = ToCp1251(a.table);
   f.chkUseInfo = a.f.chkUseInfo;
   f.chkNew = a.f.chkNew;
   f.chkFromStart = a.f.chkFromStart;

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   app.add_option("--db", env.db_override, "Classifier database for this call (path, alias or host:path)");
   app.add_flag("--yes,-y", env.op.assume_yes, "Answer yes to confirmations");
   for (auto& [name, setup] : Commands()) setup(app, env);
+  // --db and --yes may also follow a command and its arguments.
+  for (CLI::App* cmd : app.get_subcommands({})) cmd->fallthrough();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
