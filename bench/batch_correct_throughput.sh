@@ -25,25 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$gen" "$db" "$count" >"$work/in.txt"
 
-# The table: ADRFACT C(120), ADRNEW C(200), MARK N(2), one record per address line.
-python3 - "$work/in.txt" "$work/table.dbf" <<'EOF'
-import datetime, struct, sys
-fields = [(b'ADRFACT', b'C', 120, 0), (b'ADRNEW', b'C', 200, 0), (b'MARK', b'N', 2, 0)]
-lines = [l.rstrip('\n') for l in open(sys.argv[1], encoding='utf-8')]
-record_len = 1 + sum(f[2] for f in fields)
-header_len = 32 + 32 * len(fields) + 1
-today = datetime.date.today()
-with open(sys.argv[2], 'wb') as out:
-    out.write(struct.pack('<BBBBIHH20x', 0x03, today.year - 1900, today.month, today.day,
-                          len(lines), header_len, record_len))
-    for name, ftype, length, dec in fields:
-        out.write(struct.pack('<11sc4xBB14x', name, ftype, length, dec))
-    out.write(b'\r')
-    for line in lines:
-        text = line.encode('cp866', 'replace')[:120]
-        out.write(b' ' + text.ljust(120) + b' ' * 200 + b' ' * 2)
-    out.write(b'\x1a')
-EOF
+"$root/scripts/address_table.py" "$work/in.txt" "$work/table.dbf" >/dev/null
 echo "records: $count (e.g. $(sed -n 1p "$work/in.txt"))"
 
 run_engine() {
@@ -59,12 +41,12 @@ run_engine() {
       return
     }
     end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
   done
   local median
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
   printf '%-8s median %.3f s over %d runs, %.0f records/s; %s\n' "$label" "$median" "$runs" \
-    "$(echo "$count / $median" | bc -l)" "$(sed -n 1p "$work/memo.txt")"
+    "$(awk -v c="$count" -v m="$median" 'BEGIN { print c / m }')" "$(sed -n 1p "$work/memo.txt")"
   # Records the run could not finish (an engine failure) are reported on stderr.
   grep -v '^Начать\|записей с\|^\[' "$work/err.txt" | sed "s/^/$label: /" >&2 || true
 }

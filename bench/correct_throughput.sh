@@ -33,11 +33,11 @@ for engine in $engines; do
     start=$(date +%s.%N)
     "$cli" --db "$db" correct --engine "$engine" - <"$work/in.txt" >"$work/out.txt" 2>"$work/err.txt" || true
     end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
   done
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
   accepted=$(awk -F'\t' '$1 == "0"' "$work/out.txt" | wc -l)
   failed=$(awk -F'\t' '$1 == "-1"' "$work/out.txt" | wc -l)
   printf '%-8s median %.3f s over %d runs, %.0f addresses/s; check accepts %d, failed %d\n' \
-    "$engine" "$median" "$runs" "$(echo "$count / $median" | bc -l)" "$accepted" "$failed"
+    "$engine" "$median" "$runs" "$(awk -v c="$count" -v m="$median" 'BEGIN { print c / m }')" "$accepted" "$failed"
 done

@@ -17,3 +17,14 @@ echo
 echo "== Correction, one address a line: errors, classifier code, text written back"
 printf '%s\n' "601900 г ковров ул ленина 10" "муром советский б. пер 7" "г александров ул лесная 5-2" \
   | "$cli" correct -
+echo
+echo "== A table run: \"Коррекция\" over a DBF table of free-text addresses"
+demo="$root/build/demo"
+mkdir -p "$demo"
+printf '%s\n' "601900 г ковров ул ленина 10" "муром советский б. пер 7" "г александров ул лесная 5-2" \
+  "владимирская обл собинский р-н г лакинск ул лесная д 5 кв 12" "" "жук жук" >"$demo/addresses.txt"
+"$root/scripts/address_table.py" "$demo/addresses.txt" "$demo/addresses.dbf"
+"$cli" run correct "$demo/addresses.dbf" --yes
+"$cli" export "$demo/addresses.dbf" --out "$demo/addresses.txt.out" --yes >/dev/null 2>&1
+echo "-- the table afterwards (ADRFACT, ADRNEW, MARK):"
+iconv -f CP1251 -t UTF-8 "$demo/addresses.txt.out" | sed 's/  */ /g' | head -n 7
