@@ -7,14 +7,16 @@
 # into the field ADRFACT of a dBase III table in code page 866 (with ADRNEW and MARK), then
 # times `norvik-cli run correct T.dbf --yes` RUNS times per engine on a fresh copy of the
 # table each time: the context engine (--context), the free-text engine (--no-context) and
-# the word-index engine (--no-context --new). Prints the median wall time, records per
-# second and the run's own end message (records and errors).
+# the word-index engine (--no-context --new). DB=FILE takes another classifier (the
+# national-size one of bench/import_full.sh, say) for both the addresses and the run.
+# Prints the median wall time, records per second and the run's own end message (records
+# and errors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 count=${COUNT:-10000}
 runs=${RUNS:-5}
-db="$build/sample/cladr.fdb"
+db=${DB:-$build/sample/cladr.fdb}
 cli="$build/norvik-cli"
 gen="$build/bench_correct_input"
 for f in "$db" "$cli" "$gen"; do

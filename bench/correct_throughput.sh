@@ -8,14 +8,15 @@
 # "context free words": the context engine, the free-text engine and the word-index
 # engine, each as the batch correction runs it) on the embedded database and
 # prints the median wall time and addresses per second. Also prints how many lines the
-# check accepted (error count 0) after correction.
+# check accepted (error count 0) after correction. DB=FILE takes another classifier
+# (the national-size one of bench/import_full.sh, say) for the addresses and the runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 count=${COUNT:-10000}
 runs=${RUNS:-5}
 engines=${ENGINES:-context free words}
-db="$build/sample/cladr.fdb"
+db=${DB:-$build/sample/cladr.fdb}
 cli="$build/norvik-cli"
 gen="$build/bench_correct_input"
 for f in "$db" "$cli" "$gen"; do

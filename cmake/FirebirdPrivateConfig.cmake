@@ -9,7 +9,11 @@ file(COPY ${_fb_root}/firebird.msg DESTINATION ${NORVIK_FIREBIRD_DIR})
 file(WRITE ${NORVIK_FIREBIRD_DIR}/firebird.conf.new
   "# Norvik's private engine configuration.\n"
   "# Classic mode lets several processes open one database file.\n"
-  "ServerMode = Classic\n")
+  "ServerMode = Classic\n"
+  "# Each process has a page cache of its own in Classic mode; the default 256 pages make a\n"
+  "# national-size classifier read the same pages from the file over and over. 8192 pages\n"
+  "# of 16 KB: at most 128 MB, taken only as pages are read.\n"
+  "DefaultDbCachePages = 8192\n")
 file(WRITE ${NORVIK_FIREBIRD_DIR}/databases.conf.new
   "# Aliases of the databases Norvik opens by name.\n"
   "CLADR = ${NORVIK_SAMPLE_DB}\n")
