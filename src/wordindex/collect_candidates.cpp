@@ -30,24 +30,32 @@ bool WordMatcher::SingleWordAllowed(int pos) const {
 }
 
 void WordMatcher::CollectCandidates(int first, int last) {
+  // The word ids of the one-letter forms of the range's adjectives, the same for every
+  // token: looked up once, when the first token needs them.
+  std::string letters;
+  bool letters_known = false;
   for (int i = first; i <= last; ++i) {
     TWordMatch& m = M[i];
     if (m.IDW <= kLastReservedId || m.CandCount > 0) continue;
     m.WordNameIdn = cls_.FindObjectByWordName(Context.Codes, m.IDW);
 
+    if (!letters_known) {
+      for (int j = first; j <= last; ++j) {
+        std::string letter = AbbreviateAdjective(Text(j));
+        if (letter.size() != 1) continue;
+        if (!letters.empty()) letters += ',';
+        letters += std::to_string(cls_.FindWord(letter));
+      }
+      letters_known = true;
+    }
     // The further words: one-letter forms of adjectives first (the token's own included),
     // then the name words of the range.
-    std::string pairs;
-    auto add = [&pairs](int32_t idw) {
-      if (!pairs.empty()) pairs += ',';
-      pairs += std::to_string(idw);
-    };
+    std::string pairs = letters;
     for (int j = first; j <= last; ++j) {
-      std::string letter = AbbreviateAdjective(Text(j));
-      if (letter.size() == 1) add(cls_.FindWord(letter));
+      if (j == i || M[j].IDW <= kLastReservedId) continue;
+      if (!pairs.empty()) pairs += ',';
+      pairs += std::to_string(M[j].IDW);
     }
-    for (int j = first; j <= last; ++j)
-      if (j != i && M[j].IDW > kLastReservedId) add(M[j].IDW);
 
     if (!pairs.empty() && cls_.FindObjectByWords(Context, m.IDW, pairs) != -1) {
       TakeCandidates(m);
