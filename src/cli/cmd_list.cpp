@@ -23,7 +23,6 @@
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/line_loop.h"
-#include "restore/code_text.h"
 #include "restore/restore_page.h"
 
 namespace norvik::cli {
@@ -72,11 +71,7 @@ void List(CliEnv& env, const ListOptions& o) {
     restore::CodeBoxChange(s, page, parent);
     if (list.Items.size() <= 1) {
       // Nothing below: say so when the parent itself is not in the classifier.
-      TKladrCodes codes;
-      for (int l = restore::kRegion; l <= parent; ++l) {
-        const std::string& box = restore::CodeBox(page, static_cast<restore::Level>(l));
-        codes[l] = restore::CodeToIntOrZero(l == parent ? box.substr(0, 5) : box);
-      }
+      const TKladrCodes codes = restore::ListParentCodes(page, parent);
       if (!ObjectExists(s, codes))
         throw std::runtime_error("the classifier has no object with the codes " +
                                  CodesText(codes));

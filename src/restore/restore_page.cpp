@@ -59,10 +59,7 @@ void CodeBoxChange(Session& s, TRestorePage& page, Level level) {
     return;
   }
   // Every code is read before anything changes: a bad one leaves the list as it was.
-  TKladrCodes codes;
-  codes[level] = CodeToIntOrZero(own);
-  for (int above = kRegion; above < level; ++above)
-    codes[above] = CodeToInt(CodeBox(page, static_cast<Level>(above)));
+  const TKladrCodes codes = ListParentCodes(page, level);
 
   s.ConnectDatabase();
   QueriesCloser closer{s};
@@ -70,6 +67,14 @@ void CodeBoxChange(Session& s, TRestorePage& page, Level level) {
   OpenLevelList(q, next, codes);
   FillCodeList(list, &q);
   if (level != kRegion) SetCodeText(s, page, next, "0");
+}
+
+TKladrCodes ListParentCodes(TRestorePage& page, Level level) {
+  TKladrCodes codes;
+  codes[level] = CodeToIntOrZero(CodeBox(page, level).substr(0, kOwnCodeWidth));
+  for (int above = kRegion; above < level; ++above)
+    codes[above] = CodeToInt(CodeBox(page, static_cast<Level>(above)));
+  return codes;
 }
 
 void edtCREGNChange(Session& s, TRestorePage& page) { CodeBoxChange(s, page, kRegion); }

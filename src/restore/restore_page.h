@@ -56,6 +56,10 @@ void edtCTOWNChange(Session& s, TRestorePage& page);  // fills cbxSUBTOWNList; e
 void edtCPNKTChange(Session& s, TRestorePage& page);  // fills cbxSTREETList; edtCSTRT := "0"
 // The change handler of the box of level (kRegion..kPunkt); kStreet does nothing.
 void CodeBoxChange(Session& s, TRestorePage& page, Level level);
+// The codes that change reads for the list below level: the box's own code from its
+// first five characters (empty: 0), the boxes above it whole; deeper levels 0. Throws
+// NotAnInteger, for the box's own code first.
+TKladrCodes ListParentCodes(TRestorePage& page, Level level);
 
 // --- A pick in a list: its text's (at most five) characters after the TAB go into the
 // level's code box. Errors of doing so, the change handler's included, are swallowed.
