@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "cli/cli_env.h"
+#include "cli/code_boxes.h"
 #include "cli/line_loop.h"
 #include "text/text_routines.h"
 
@@ -68,15 +69,7 @@ struct CorrectOptions {
 TKladrCodes ParseCodes(const std::string& text, int32_t unset = -1) {
   TKladrCodes codes;
   codes.Fill(unset);
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t comma = text.find(',', start);
-    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                   : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  const std::vector<std::string> items = SplitCodeItems(text);
   if (items.size() > 5)
     throw std::runtime_error("--codes takes at most five codes: " + text);
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 #include "cli/cli_env.h"
 #include "cli/line_loop.h"
@@ -18,7 +17,7 @@ const char* LevelName(Level level) {
   return kNames[level];
 }
 
-void SetCodeBoxes(restore::TRestorePage& page, const std::string& codes) {
+std::vector<std::string> SplitCodeItems(const std::string& codes) {
   std::vector<std::string> items;
   std::size_t start = 0;
   while (true) {
@@ -27,6 +26,11 @@ void SetCodeBoxes(restore::TRestorePage& page, const std::string& codes) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return items;
+}
+
+void SetCodeBoxes(restore::TRestorePage& page, const std::string& codes) {
+  const std::vector<std::string> items = SplitCodeItems(codes);
   if (items.size() > 5)
     throw std::runtime_error("--codes takes at most five codes (R,D,T,P,S): " +
                              ToCp1251(codes));

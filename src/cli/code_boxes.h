@@ -1,12 +1,17 @@
-// What the restoration commands share: the code boxes typed as one option, and the check
+// What the commands that take codes share: the code boxes typed as one option, and the check
 // that the codes name a classifier object.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "restore/restore_page.h"
 #include "shell/session.h"
 
 namespace norvik::cli {
+
+// The items of a list separated by ",": one more than there are commas, empty ones
+// included ("" gives one empty item).
+std::vector<std::string> SplitCodeItems(const std::string& codes);
 
 // --codes "R,D,T,P,S": the texts of the region, district, town, locality and street boxes,
 // as typed (UTF-8); an empty or missing item leaves its box empty. Sets the boxes without
