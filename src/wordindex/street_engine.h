@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "wordindex/word_match.h"
+#include "wordindex/match_run.h"
 
 namespace norvik::wordindex {
 
-class StreetEngine : private MatchSteps {
+class StreetEngine : public MatchRun {
  public:
   // context: the codes to look in (copied; positive codes restrict, others are filled).
   StreetEngine(Session& session, const TParsedAddress& context);
@@ -21,17 +21,10 @@ class StreetEngine : private MatchSteps {
   // A database fault ends the run and propagates; Result() then holds the text built so
   // far.
   std::string Run(std::string_view text);
-  const std::string& Result() const { return buffer_; }
-  const WordMatcher& Matcher() const { return m_; }
 
  private:
   void AppendObject(std::string_view name, std::string_view socr) override;
   void AppendRaw(std::string_view text) override;
-  void Trace(std::string_view line);
-
-  Session& s_;
-  std::string buffer_;
-  WordMatcher m_;
 };
 
 }  // namespace norvik::wordindex

@@ -29,17 +29,13 @@ TParsedAddress UnsetContext() {
 }  // namespace
 
 WordIndexEngine::WordIndexEngine(Session& session)
-    : s_(session),
-      m_(session, MatchVariant{.SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true},
-         UnsetContext(), TKladrCodes{}, *this) {}
+    : MatchRun(session,
+               MatchVariant{.SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true},
+               UnsetContext(), TKladrCodes{}) {}
 
 std::string WordIndexEngine::Run(std::string_view text) {
-  buffer_.clear();
-  s_.Log().ClearLog();
-  const std::string upper = UpperCyr(text.substr(0, kMaxText));
-  Trace(upper);
+  Start(text);
   TWordList& w = s_.FWords;
-  SplitWords(w, upper);
   Hi = SplitHouseTail(w);
   Lo = TakePostalIndex(w, buffer_);
   Trace(JoinWords(w, Lo, Hi));
@@ -62,15 +58,9 @@ std::string WordIndexEngine::Run(std::string_view text) {
   return buffer_;
 }
 
-void WordIndexEngine::OpenField() {
-  if (buffer_.empty() || buffer_.back() != ',') AppendCut(buffer_, ",");
-}
-
 void WordIndexEngine::AppendObject(std::string_view name, std::string_view socr) {
   OpenField();
-  AppendCut(buffer_, name);
-  AppendCut(buffer_, " ");
-  AppendCut(buffer_, socr);
+  AppendName(name, socr);
 }
 
 void WordIndexEngine::AppendRaw(std::string_view text) {
@@ -102,10 +92,6 @@ void WordIndexEngine::DumpWordMatches(int first, int last) {
     op.MemoLine(fmt::format("{} {} IDW={} IdS={}: n={} {} ({})", p, Quoted(s_.FWords[p].Text()),
                             m.IDW, m.IdS, m.WordNameIdn, m.CandCount, cands));
   }
-}
-
-void WordIndexEngine::Trace(std::string_view line) {
-  if (s_.FTraceToMemo) s_.Op().MemoLine(line);
 }
 
 }  // namespace wordindex

@@ -11,23 +11,21 @@
 #include <string>
 #include <string_view>
 
-#include "wordindex/word_match.h"
+#include "wordindex/match_run.h"
 
 namespace norvik::wordindex {
 
-class WordIndexEngine : private MatchSteps {
+class WordIndexEngine : public MatchRun {
  public:
   explicit WordIndexEngine(Session& session);
 
   // Corrects text (upper-cased and cut to 255 characters here). A database fault ends
   // the run and propagates; Result() then holds the text built so far.
   std::string Run(std::string_view text);
-  const std::string& Result() const { return buffer_; }
 
   // The trace of the match table over first..last (memo lines; also without the flag).
   void DumpWordMatches(int first, int last);
 
-  const WordMatcher& Matcher() const { return m_; }
   int Lo = 1;  // first position of the name part
   int Hi = 0;  // last position of the name part
 
@@ -36,13 +34,6 @@ class WordIndexEngine : private MatchSteps {
   void AppendRaw(std::string_view text) override;
   void SegmentStarted(int first, int last) override;
   void CandidatesCollected(int first, int last) override;
-  void Trace(std::string_view line);
-  // "," unless the buffer already ends with one.
-  void OpenField();
-
-  Session& s_;
-  std::string buffer_;
-  WordMatcher m_;
 };
 
 }  // namespace norvik::wordindex
