@@ -68,7 +68,7 @@ class DivideAdrBody : public RunBody {
         r = WithLeadingComma(std::move(r));
       }
       t.Edit();
-      if (mark_) mark_->SetInteger(std::min(g, 9));
+      WriteErrorMark(mark_, g);
       const PartList p = SplitAtCommas(r);
       const int m = std::max(p.Count(), kLayoutParts);
       WriteIfPresent(parts_.index, p[2]);
@@ -86,9 +86,7 @@ class DivideAdrBody : public RunBody {
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
-  }
+  std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
   std::string source_name_, find_, repl_;
