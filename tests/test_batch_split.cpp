@@ -11,6 +11,7 @@
 #include "correct/text_bits.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
+#include "sample_table_test.h"
 #include "test_check_util.h"
 
 namespace norvik::test {
@@ -77,21 +78,9 @@ std::vector<dbf::FieldDef> SplitFields(bool with_district = true) {
   return f;
 }
 
-class SplitRuns : public SampleDb {
+class SplitRuns : public SampleTableTest {
  protected:
-  void SetUp() override {
-    SampleDb::SetUp();
-    path_ = TempTablePath("split");
-    S().file = batch::FileSettings{};
-    S().file.fedtDBF = path_;
-    op_->Reset();
-  }
-  void TearDown() override {
-    S().tblDBF.Close();
-    S().file = batch::FileSettings{};
-    std::filesystem::remove(path_);
-  }
-  std::string path_;
+  SplitRuns() : SampleTableTest("split") {}
 };
 
 // "Разбивка": each case's record, and what the run writes into its fields.
