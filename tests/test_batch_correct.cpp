@@ -13,6 +13,7 @@
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
+#include "sample_table_test.h"
 #include "test_check_util.h"
 
 namespace norvik::test {
@@ -30,21 +31,13 @@ std::vector<std::string> Records(const std::string& field) {
   }
 }
 
-class BatchCorrect : public SampleDb {
+class BatchCorrect : public SampleTableTest {
  protected:
+  BatchCorrect() : SampleTableTest("batch-correct") {}
   void SetUp() override {
-    SampleDb::SetUp();
-    path_ = TempTablePath("batch-correct");
-    op_->Reset();
-    S().tblDBF.Close();
-    S().file = batch::FileSettings{};
-    S().file.fedtDBF = path_;
+    SampleTableTest::SetUp();
     S().Log().FLogEnabled = true;
     S().FTraceToMemo = true;
-  }
-  void TearDown() override {
-    S().tblDBF.Close();
-    std::filesystem::remove(path_);
   }
   // The address table of the runs: source, target and mark.
   void WriteAddresses(const std::vector<std::string>& sources) {
@@ -56,7 +49,6 @@ class BatchCorrect : public SampleDb {
   RecordingOperator& Op() { return *op_; }
   // Runs the cases of one run of batch_correct_runs.txt as one table.
   void RunCases(const std::string& run, batch::RunOutcome (*fn)(Session&));
-  std::string path_;
 };
 
 void BatchCorrect::RunCases(const std::string& run, batch::RunOutcome (*fn)(Session&)) {

@@ -10,6 +10,7 @@
 #include "batch/record_commands.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
+#include "sample_table_test.h"
 #include "test_check_util.h"
 
 namespace norvik::test {
@@ -17,20 +18,9 @@ namespace {
 
 using batch::RecordBoxes;
 
-class RecordCommands : public SampleDb {
+class RecordCommands : public SampleTableTest {
  protected:
-  void SetUp() override {
-    SampleDb::SetUp();
-    path_ = TempTablePath("record-commands");
-    op_->Reset();
-    S().tblDBF.Close();
-    S().file = batch::FileSettings{};
-    S().file.fedtDBF = path_;
-  }
-  void TearDown() override {
-    S().tblDBF.Close();
-    std::filesystem::remove(path_);
-  }
+  RecordCommands() : SampleTableTest("record-commands") {}
   // Opens a table of ADRFACT and ADRNEW with the sources given, on its first record.
   dbf::Table& Open(const std::vector<std::string>& sources) {
     Rows rows;
@@ -44,7 +34,6 @@ class RecordCommands : public SampleDb {
     for (const auto& r : ReadTable(path_)) v.push_back(r[1]);
     return v;
   }
-  std::string path_;
 };
 
 // F2 takes the text as stored (the engine upper-cases it itself) and adds the comma;

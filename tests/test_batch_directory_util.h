@@ -11,6 +11,7 @@
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
+#include "sample_table_test.h"
 #include "test_check_util.h"
 
 namespace norvik::test {
@@ -30,20 +31,13 @@ inline std::vector<std::string> Utf8(const std::vector<std::string>& row) {
   return v;
 }
 
-class DirectoryRunTest : public SampleDb {
+class DirectoryRunTest : public SampleTableTest {
  protected:
+  DirectoryRunTest() : SampleTableTest("directory") {}
   void SetUp() override {
-    SampleDb::SetUp();
-    path_ = TempTablePath("directory");
-    S().file = batch::FileSettings{};
-    S().file.fedtDBF = path_;
+    SampleTableTest::SetUp();
     S().FTraceToMemo = false;
     S().Log().FLogEnabled = true;
-    op_->Reset();
-  }
-  void TearDown() override {
-    S().tblDBF.Close();
-    std::filesystem::remove(path_);
   }
   void Write(const std::vector<dbf::FieldDef>& fields, const Rows& rows) {
     WriteTable(path_, fields, rows);
@@ -56,7 +50,6 @@ class DirectoryRunTest : public SampleDb {
       if (l.rfind(prefix, 0) == 0) v.push_back(l);
     return v;
   }
-  std::string path_;
 };
 
 }  // namespace norvik::test

@@ -8,8 +8,10 @@
 #include "batch/address_parts.h"
 #include "batch/split_runs.h"
 #include "case_file.h"
+#include "correct/text_bits.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
+#include "sample_table_test.h"
 #include "test_check_util.h"
 
 namespace norvik::test {
@@ -45,8 +47,8 @@ TEST(JoinPartRange, JoinsWithCommasAndReadsMissingPartsAsEmpty) {
   EXPECT_EQ(batch::JoinPartRange(p, 3, 7), "B,,C,,");
   EXPECT_EQ(batch::JoinPartRange(p, 4, 2), "");   // from above to: part from alone
   EXPECT_EQ(batch::JoinPartRange(p, 9, 10), ",");  // beyond the count
-  EXPECT_TRUE(batch::HasDigit("ДОМ 5"));
-  EXPECT_FALSE(batch::HasDigit("ДОМ ПЯТЬ"));
+  EXPECT_TRUE(correct::HasDigit("ДОМ 5"));  // the digit test the roles use
+  EXPECT_FALSE(correct::HasDigit("ДОМ ПЯТЬ"));
 }
 
 TEST(AssignPartRoles, Cases) {
@@ -76,21 +78,9 @@ std::vector<dbf::FieldDef> SplitFields(bool with_district = true) {
   return f;
 }
 
-class SplitRuns : public SampleDb {
+class SplitRuns : public SampleTableTest {
  protected:
-  void SetUp() override {
-    SampleDb::SetUp();
-    path_ = TempTablePath("split");
-    S().file = batch::FileSettings{};
-    S().file.fedtDBF = path_;
-    op_->Reset();
-  }
-  void TearDown() override {
-    S().tblDBF.Close();
-    S().file = batch::FileSettings{};
-    std::filesystem::remove(path_);
-  }
-  std::string path_;
+  SplitRuns() : SampleTableTest("split") {}
 };
 
 // "Разбивка": each case's record, and what the run writes into its fields.

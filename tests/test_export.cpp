@@ -23,8 +23,13 @@ namespace fs = std::filesystem;
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 TEST(PadToWidth, Cases) {
-  for (const Case& c : LoadCases("export_pad.txt"))
+  for (const Case& c : LoadCases("export_pad.txt")) {
     EXPECT_EQ(batch::PadToWidth(c[0], std::stoi(c[1]), c[2] == "L"), c[3]) << c.where();
+    // The appending form leaves what the line held and adds the same text.
+    std::string line = "|";
+    batch::AppendPadded(line, c[0], std::stoi(c[1]), c[2] == "L");
+    EXPECT_EQ(line, "|" + c[3]) << c.where();
+  }
 }
 
 TEST(PadToWidth, WidthAndTextAreTakenAsAtMost255) {

@@ -1,8 +1,12 @@
 #include "batch/address_parts.h"
 
+#include "correct/text_bits.h"
+
 namespace norvik::batch {
 
 namespace {
+
+using correct::HasDigit;
 
 std::string TrimBlanks(std::string_view s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -57,12 +61,6 @@ std::string JoinPartRange(const PartList& parts, int from, int to) {
     r += parts[k];
   }
   return r;
-}
-
-bool HasDigit(std::string_view text) {
-  for (char c : text)
-    if (c >= '0' && c <= '9') return true;
-  return false;
 }
 
 PartRoles AssignPartRoles(const PartList& parts) {

@@ -34,9 +34,6 @@ PartList SplitAtCommas(std::string_view text);
 // Part from, then for each k from from + 1 to to: "," and part k.
 std::string JoinPartRange(const PartList& parts, int from, int to);
 
-// True when text holds a digit 0..9.
-bool HasDigit(std::string_view text);
-
 // The positions of the parts that a text divided without the classifier gives to each
 // field (0: none), and m, the last part of the street.
 struct PartRoles {

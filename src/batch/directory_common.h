@@ -1,9 +1,6 @@
-// What the directory runs share: the settlement and street runs' prompt, end message and
-// shape, and the small field helpers of every directory run. Internal to src/batch.
+// What the settlement and street runs share: their prompt, end message and shape.
+// Internal to src/batch.
 #pragma once
-#include <algorithm>
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -31,14 +28,6 @@ inline RunShape SettlementRunShape(bool count_first) {
   sh.busy_cursor = true;
   sh.table_end = TableEnd::kClose;
   return sh;
-}
-
-// The error mark of a check: its error count capped at 9.
-inline int64_t ErrorMark(int errors) { return std::min(errors, 9); }
-
-// Writes the error mark when the run has a mark field.
-inline void WriteMark(std::optional<dbf::Field>& mark, int errors) {
-  if (mark) mark->SetInteger(ErrorMark(errors));
 }
 
 }  // namespace norvik::batch::directory

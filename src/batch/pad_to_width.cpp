@@ -4,16 +4,22 @@
 
 namespace norvik::batch {
 
-std::string PadToWidth(std::string_view text, int width, bool left_aligned) {
+void AppendPadded(std::string& out, std::string_view text, int width, bool left_aligned) {
   const std::size_t w = std::size_t(std::clamp(width, 0, kMaxColumnWidth));
   text = text.substr(0, std::size_t(kMaxColumnWidth));
   if (left_aligned || text.size() >= w) {
-    std::string r(text.substr(0, w));
-    r.append(w - r.size(), ' ');
-    return r;
+    text = text.substr(0, w);
+    out += text;
+    out.append(w - text.size(), ' ');
+    return;
   }
-  std::string r(w - text.size(), ' ');
-  r += text;
+  out.append(w - text.size(), ' ');
+  out += text;
+}
+
+std::string PadToWidth(std::string_view text, int width, bool left_aligned) {
+  std::string r;
+  AppendPadded(r, text, width, left_aligned);
   return r;
 }
 

@@ -14,4 +14,7 @@ inline constexpr int kMaxColumnWidth = 255;
 // aligned and shorter: width - length blanks, then the text. Width 0 (or less): "".
 std::string PadToWidth(std::string_view text, int width, bool left_aligned);
 
+// The same fitted text appended to out (no new string for each value).
+void AppendPadded(std::string& out, std::string_view text, int width, bool left_aligned);
+
 }  // namespace norvik::batch

@@ -1,5 +1,7 @@
 #include "batch/post_office_names.h"
 
+#include "correct/text_bits.h"
+
 namespace norvik::batch {
 
 namespace {
@@ -8,10 +10,6 @@ constexpr std::string_view kTown = "ГОРОД";
 
 // The lowest code of a Cyrillic letter in cp1251 ("А").
 constexpr unsigned char kFirstCyrillic = 0xC0;
-
-bool EndsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 std::string TrimAndCut(std::string s) {
   const std::size_t b = s.find_first_not_of(' ');
@@ -47,7 +45,7 @@ std::string NormalizeDistrictName(std::string_view text) {
     }
   }
 
-  if (EndsWith(s, "ОГО")) {
+  if (correct::EndsWith(s, "ОГО")) {
     const std::size_t stem = s.size() - 3;
     const bool after_k = stem > 0 && s[stem - 1] == 'К';
     s.replace(stem, 3, after_k ? "ИЙ" : "ЫЙ");

@@ -36,14 +36,12 @@ class CheckDbBody : public RunBody {
       const std::string result = s.Cls().GetAddressText(s.FAddress);
       t.Edit();
       target_->SetString(result);
-      if (mark_) mark_->SetInteger(a);
+      WriteErrorMark(mark_, a);  // below 2: the count itself
       t.Post();
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
-  }
+  std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
   std::optional<dbf::Field> source_, target_, mark_;

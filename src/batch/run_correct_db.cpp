@@ -1,6 +1,5 @@
 // "Коррекция": free-text addresses of the source field turned into classifier form in the
 // target field, with the check's error count in the mark field.
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -12,9 +11,6 @@
 namespace norvik::batch {
 
 namespace {
-
-// The highest error count the mark field holds.
-constexpr int kMaxMark = 9;
 
 class CorrectDbBody : public RunBody {
  public:
@@ -47,14 +43,12 @@ class CorrectDbBody : public RunBody {
       result = WithLeadingComma(std::move(result));
       t.Edit();
       target_->SetString(result);
-      if (mark_) mark_->SetInteger(std::min(k, kMaxMark));
+      WriteErrorMark(mark_, k);
       t.Post();
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
-  }
+  std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
   std::string Correct(Session& s, const std::string& text) {

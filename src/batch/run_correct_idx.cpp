@@ -45,9 +45,7 @@ class CorrectIdxBody : public RunBody {
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
-  }
+  std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
   std::optional<dbf::Field> old_, address_, new_;

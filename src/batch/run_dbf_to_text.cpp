@@ -49,7 +49,7 @@ class DbfToTextBody : public RunBody {
     // The header: the display labels, which are the field names.
     line_.clear();
     for (std::size_t i = 0; i < defs.size(); ++i) {
-      line_ += PadToWidth(defs[i].name, columns_[i].width, true);
+      AppendPadded(line_, defs[i].name, columns_[i].width, true);
       line_ += ' ';
     }
     line_ += "\r\n";
@@ -60,7 +60,7 @@ class DbfToTextBody : public RunBody {
     line_.clear();
     for (int i = 0; i < int(columns_.size()); ++i) {
       t.FieldAt(i).ReadString(value_);
-      line_ += PadToWidth(value_, columns_[size_t(i)].width, columns_[size_t(i)].left_aligned);
+      AppendPadded(line_, value_, columns_[size_t(i)].width, columns_[size_t(i)].left_aligned);
       line_ += ' ';
     }
     line_ += "\r\n";

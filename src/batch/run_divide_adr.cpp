@@ -19,6 +19,24 @@ constexpr int kErrorsKeepEngineText = 6;
 // The split always reads this many positions (missing ones write empty texts).
 constexpr int kLayoutParts = 10;
 
+// The roles of the classifier's comma layout: empty, index, region, district, town,
+// locality, the street up to three parts before the last, then house, building, flat.
+PartRoles LayoutRoles(const PartList& p) {
+  const int m = std::max(p.Count(), kLayoutParts);
+  PartRoles r;
+  r.PosIndex = 2;
+  r.PosRegion = 3;
+  r.PosDistrict = 4;
+  r.PosTown = 5;
+  r.PosPunkt = 6;
+  r.PosStreet = 7;
+  r.m = m - 3;
+  r.PosHouse = m - 2;
+  r.PosCorpus = m - 1;
+  r.PosFlat = m;
+  return r;
+}
+
 class DivideAdrBody : public RunBody {
  public:
   void Start(Session& s) override {
@@ -68,27 +86,16 @@ class DivideAdrBody : public RunBody {
         r = WithLeadingComma(std::move(r));
       }
       t.Edit();
-      if (mark_) mark_->SetInteger(std::min(g, 9));
+      WriteErrorMark(mark_, g);
       const PartList p = SplitAtCommas(r);
-      const int m = std::max(p.Count(), kLayoutParts);
-      WriteIfPresent(parts_.index, p[2]);
-      WriteIfPresent(parts_.region, p[3]);
-      WriteIfPresent(parts_.district, p[4]);
-      WriteIfPresent(parts_.town, p[5]);
-      WriteIfPresent(parts_.locality, p[6]);
-      WriteIfPresent(parts_.street, JoinPartRange(p, 7, m - 3));
-      WriteIfPresent(parts_.house, p[m - 2]);
-      WriteIfPresent(parts_.building, p[m - 1]);
-      WriteIfPresent(parts_.flat, p[m]);
+      parts_.Write(p, LayoutRoles(p));
       WriteIfPresent(kladr_, FormatKladrCode(s.FAddress.Codes));
       if (okato_) okato_->SetString(s.Cls().GetCatd(s.FAddress.Codes));
       t.Post();
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
-  }
+  std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
   std::string source_name_, find_, repl_;

@@ -49,17 +49,7 @@ class DivideStrBody : public RunBody {
       text = WithLeadingComma(std::move(text));
       t.Edit();
       const PartList p = SplitAtCommas(text);
-      const PartRoles r = AssignPartRoles(p);
-      // Position 0 reads as an empty part: a role not found empties its field.
-      WriteIfPresent(parts_.index, p[r.PosIndex]);
-      WriteIfPresent(parts_.region, p[r.PosRegion]);
-      WriteIfPresent(parts_.district, p[r.PosDistrict]);
-      WriteIfPresent(parts_.town, p[r.PosTown]);
-      WriteIfPresent(parts_.locality, p[r.PosPunkt]);
-      WriteIfPresent(parts_.street, JoinPartRange(p, r.PosStreet, r.m));
-      WriteIfPresent(parts_.house, p[r.PosHouse]);
-      WriteIfPresent(parts_.building, p[r.PosCorpus]);
-      WriteIfPresent(parts_.flat, p[r.PosFlat]);
+      parts_.Write(p, AssignPartRoles(p));
       t.Post();
     });
   }

@@ -133,6 +133,10 @@ std::string WithLeadingComma(std::string text) {
   return text;
 }
 
+std::string ErrorsEndMessage(const RunCounters& c) {
+  return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
+}
+
 std::string TimingLine(int64_t ms) {
   if (ms < 0) ms = 0;
   int64_t h = ms / 3600000, m = ms / 60000 % 60, sec = ms / 1000 % 60, z = ms % 1000;

@@ -13,8 +13,10 @@
 //   - The end message is shown (Operator::Message) only when the loop ran to its end or
 //     was stopped; it is also returned in the outcome.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "batch/dbf/dbf_table.h"
@@ -104,6 +106,17 @@ std::string ApplyFindReplace(bool replace, const std::string& find, const std::s
 
 // A non-empty result that does not begin with "," gets one in front.
 std::string WithLeadingComma(std::string text);
+
+// n, " записей с ", e, " ошибками": the end message of the correction and check runs.
+std::string ErrorsEndMessage(const RunCounters& c);
+
+// The error mark of a check: its error count capped at 9.
+inline int64_t ErrorMark(int errors) { return std::min(errors, 9); }
+
+// Writes the error mark when the run has a mark field (the record is being edited).
+inline void WriteErrorMark(std::optional<dbf::Field>& mark, int errors) {
+  if (mark) mark->SetInteger(ErrorMark(errors));
+}
 
 // "  Затрачено hh.nn.ss:zzz" for an elapsed time in milliseconds.
 std::string TimingLine(int64_t elapsed_ms);

@@ -80,7 +80,7 @@ class SetNspBody : public RunBody {
         }
         nname_->SetString(name);
       }
-      directory::WriteMark(mark_, b);
+      WriteErrorMark(mark_, b);
       t.Post();
     });
   }

@@ -100,7 +100,7 @@ class SetUlcBody : public RunBody {
       codstrt_->SetInteger(found.Codes.CODSTREET);
       if (found.Index > 0) idx_->SetInteger(found.Index);
       target_->SetString(s.Cls().GetObjectText(found.Codes));
-      directory::WriteMark(mark_, k);
+      WriteErrorMark(mark_, k);
       t.Post();
     });
   }

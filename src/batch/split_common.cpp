@@ -30,4 +30,16 @@ void PartFields::Resolve(dbf::Table& t, const FileSettings& f) {
   flat = OptionalField(t, f.edtFFLAT);
 }
 
+void PartFields::Write(const PartList& p, const PartRoles& r) {
+  WriteIfPresent(index, p[r.PosIndex]);
+  WriteIfPresent(region, p[r.PosRegion]);
+  WriteIfPresent(district, p[r.PosDistrict]);
+  WriteIfPresent(town, p[r.PosTown]);
+  WriteIfPresent(locality, p[r.PosPunkt]);
+  WriteIfPresent(street, JoinPartRange(p, r.PosStreet, r.m));
+  WriteIfPresent(house, p[r.PosHouse]);
+  WriteIfPresent(building, p[r.PosCorpus]);
+  WriteIfPresent(flat, p[r.PosFlat]);
+}
+
 }  // namespace norvik::batch

@@ -1,9 +1,10 @@
-// What the two splitting runs share: their prompt and their optional fields.
+// What the two splitting runs share: their prompt and their optional part fields.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "batch/address_parts.h"
 #include "batch/dbf/dbf_table.h"
 #include "batch/file_settings.h"
 
@@ -26,6 +27,10 @@ struct PartFields {
       flat;
   // Looks up the fields named in f (edtIDXCF, cbxFREGN, edtFDIST ... edtFFLAT).
   void Resolve(dbf::Table& t, const FileSettings& f);
+  // Writes the parts r gives each field into the fields present; the street is parts
+  // r.PosStreet to r.m joined by ",". Position 0 (a role not found) empties its field.
+  // The record is being edited.
+  void Write(const PartList& p, const PartRoles& r);
 };
 
 }  // namespace norvik::batch

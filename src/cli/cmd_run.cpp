@@ -57,19 +57,37 @@ struct RunArgs {
   bool replace_given = false;
 };
 
+// A field-role option and the page text it sets.
+struct RoleOption {
+  const char* flag;
+  std::string batch::FileSettings::*text;
+  const char* help;
+};
+
+constexpr RoleOption kRoles[] = {
+    {"--field-address", &batch::FileSettings::edtFAdres, "Source field (empty: the first field)"},
+    {"--field-target", &batch::FileSettings::edtFNewAdres,
+     "Target field (empty: the source field)"},
+    {"--field-mark", &batch::FileSettings::edtFErrCount, "Error-mark field (empty: none)"},
+    {"--field-old-index", &batch::FileSettings::edtIDXF, "Old postal index field"},
+    {"--field-index-address", &batch::FileSettings::edtADRF,
+     "Address field of the postal-index correction"},
+    {"--field-new-index", &batch::FileSettings::edtIDXCF, "New postal index field"},
+    {"--field-region", &batch::FileSettings::cbxFREGN, "Region part field"},
+    {"--field-district", &batch::FileSettings::edtFDIST, "District part field"},
+    {"--field-town", &batch::FileSettings::edtFTOWN, "Town part field"},
+    {"--field-locality", &batch::FileSettings::edtFPNKT, "Locality part field"},
+    {"--field-street", &batch::FileSettings::edtFSTRT, "Street part field"},
+    {"--field-house", &batch::FileSettings::edtFHOUS, "House part field"},
+    {"--field-building", &batch::FileSettings::edtFCORP, "Building part field"},
+    {"--field-flat", &batch::FileSettings::edtFFLAT, "Flat part field"},
+    {"--field-kladr", &batch::FileSettings::edtKLADR, "15-digit classifier code field"},
+    {"--field-okato", &batch::FileSettings::edtOKATO, "OKATO code field"},
+};
+
 // The page's texts are cp1251; the arguments arrive as UTF-8.
 void ApplyTo(const RunArgs& a, batch::FileSettings& f) {
-  std::string* texts[] = {&f.edtFAdres, &f.edtFNewAdres, &f.edtFErrCount, &f.edtIDXF,
-                          &f.edtADRF,   &f.edtIDXCF,    &f.cbxFREGN,     &f.edtFDIST,
-                          &f.edtFTOWN,  &f.edtFPNKT,    &f.edtFSTRT,     &f.edtFHOUS,
-                          &f.edtFCORP,  &f.edtFFLAT,    &f.edtKLADR,     &f.edtOKATO};
-  const std::string* given[] = {&a.f.edtFAdres, &a.f.edtFNewAdres, &a.f.edtFErrCount,
-                                &a.f.edtIDXF,   &a.f.edtADRF,      &a.f.edtIDXCF,
-                                &a.f.cbxFREGN,  &a.f.edtFDIST,     &a.f.edtFTOWN,
-                                &a.f.edtFPNKT,  &a.f.edtFSTRT,     &a.f.edtFHOUS,
-                                &a.f.edtFCORP,  &a.f.edtFFLAT,     &a.f.edtKLADR,
-                                &a.f.edtOKATO};
-  for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = ToCp1251(*given[i]);
+  for (const RoleOption& r : kRoles) f.*r.text = ToCp1251(a.f.*r.text);
   // Page text like the field names: the prompts and memo lines show it; the table is
   // opened under its UTF-8 spelling.
   f.fedtDBF = ToCp1251(a.table);
@@ -102,36 +120,15 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   auto* cmd = app.add_subcommand("run", "Run a table run over a DBF table");
   cmd->add_option("NAME", a->name, "The run")->required();
   cmd->add_option("TABLE", a->table, "The DBF table")->required();
-  struct Role {
-    const char* flag;
-    std::string* text;
-    const char* help;
-  } roles[] = {
-      {"--field-address", &a->f.edtFAdres, "Source field (empty: the first field)"},
-      {"--field-target", &a->f.edtFNewAdres, "Target field (empty: the source field)"},
-      {"--field-mark", &a->f.edtFErrCount, "Error-mark field (empty: none)"},
-      {"--field-old-index", &a->f.edtIDXF, "Old postal index field"},
-      {"--field-index-address", &a->f.edtADRF, "Address field of the postal-index correction"},
-      {"--field-new-index", &a->f.edtIDXCF, "New postal index field"},
-      {"--field-region", &a->f.cbxFREGN, "Region part field"},
-      {"--field-district", &a->f.edtFDIST, "District part field"},
-      {"--field-town", &a->f.edtFTOWN, "Town part field"},
-      {"--field-locality", &a->f.edtFPNKT, "Locality part field"},
-      {"--field-street", &a->f.edtFSTRT, "Street part field"},
-      {"--field-house", &a->f.edtFHOUS, "House part field"},
-      {"--field-building", &a->f.edtFCORP, "Building part field"},
-      {"--field-flat", &a->f.edtFFLAT, "Flat part field"},
-      {"--field-kladr", &a->f.edtKLADR, "15-digit classifier code field"},
-      {"--field-okato", &a->f.edtOKATO, "OKATO code field"},
-  };
-  for (const Role& r : roles) cmd->add_option(r.flag, *r.text, r.help)->capture_default_str();
+  for (const RoleOption& r : kRoles)
+    cmd->add_option(r.flag, a->f.*r.text, r.help)->capture_default_str();
   cmd->add_flag("--context,!--no-context", a->f.chkUseInfo,
                 "Correct within the context found so far (default on)");
   cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
   cmd->add_option("--replace", a->replace,
                   "Replace the first FIND by REPL in each text before the run's work "
-                  "(without a value: \"" + ToUtf8(" КВАРТАЛ,") + "\" by \"" +
-                      ToUtf8("-Й КВАРТАЛ,") + "\")")
+                  "(without a value: \"" + a->f.edtFind + "\" by \"" + a->f.edtReplace +
+                      "\")")
       ->expected(0, 1);
   cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
   cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
