@@ -14,18 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-count=${COUNT:-10000}
-runs=${RUNS:-5}
-db=${DB:-$build/sample/cladr.fdb}
-cli="$build/norvik-cli"
-gen="$build/bench_correct_input"
-for f in "$db" "$cli" "$gen"; do
-  [[ -e $f ]] || { echo "missing $f (build and set up first)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$gen" "$db" "$count" >"$work/in.txt"
+. "$root/bench/bench_common.sh"
 
 "$root/scripts/address_table.py" "$work/in.txt" "$work/table.dbf" >/dev/null
 echo "records: $count (e.g. $(sed -n 1p "$work/in.txt"))"
@@ -43,12 +32,12 @@ run_engine() {
       return
     }
     end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+    times+=("$(elapsed "$start" "$end")")
   done
   local median
-  median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  median=$(median "${times[@]}")
   printf '%-8s median %.3f s over %d runs, %.0f records/s; %s\n' "$label" "$median" "$runs" \
-    "$(awk -v c="$count" -v m="$median" 'BEGIN { print c / m }')" "$(sed -n 1p "$work/memo.txt")"
+    "$(per_second "$median")" "$(sed -n 1p "$work/memo.txt")"
   # Records the run could not finish (an engine failure) are reported on stderr.
   grep -v '^Начать\|записей с\|^\[' "$work/err.txt" | sed "s/^/$label: /" >&2 || true
 }

@@ -13,19 +13,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-count=${COUNT:-10000}
-runs=${RUNS:-5}
 engines=${ENGINES:-context free words}
-db=${DB:-$build/sample/cladr.fdb}
-cli="$build/norvik-cli"
-gen="$build/bench_correct_input"
-for f in "$db" "$cli" "$gen"; do
-  [[ -e $f ]] || { echo "missing $f (build and set up first)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$gen" "$db" "$count" >"$work/in.txt"
+. "$root/bench/bench_common.sh"
 echo "addresses: $(wc -l <"$work/in.txt") (e.g. $(sed -n 1p "$work/in.txt"))"
 
 for engine in $engines; do
@@ -34,11 +23,11 @@ for engine in $engines; do
     start=$(date +%s.%N)
     "$cli" --db "$db" correct --engine "$engine" - <"$work/in.txt" >"$work/out.txt" 2>"$work/err.txt" || true
     end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+    times+=("$(elapsed "$start" "$end")")
   done
-  median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  median=$(median "${times[@]}")
   accepted=$(awk -F'\t' '$1 == "0"' "$work/out.txt" | wc -l)
   failed=$(awk -F'\t' '$1 == "-1"' "$work/out.txt" | wc -l)
   printf '%-8s median %.3f s over %d runs, %.0f addresses/s; check accepts %d, failed %d\n' \
-    "$engine" "$median" "$runs" "$(awk -v c="$count" -v m="$median" 'BEGIN { print c / m }')" "$accepted" "$failed"
+    "$engine" "$median" "$runs" "$(per_second "$median")" "$accepted" "$failed"
 done
