@@ -3,6 +3,12 @@
 // (python3-dbf, tests/dbf_python/dbf_interop.py) with every record either as it was or as a
 // whole run writes it; stopped by Ctrl-C (SIGINT), the run finishes the record in hand,
 // shows its end message, closes the table and exits with the stopped status.
+//
+// The engine keeps its lock table in shared memory under a mutex that does not survive its
+// holder: a process killed inside the engine leaves it locked, and every later attachment
+// through the same lock folder waits forever. So the runs here read a copy of the sample
+// classifier of their own, each run through a fresh lock folder, and a kill can stall
+// neither the other tests nor the next run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -66,11 +72,19 @@ int64_t ModifiedNs(const std::string& path) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// norvik-cli --db SAMPLE ARGS, started in the background with no terminal on stdin and
-// its output in files.
-pid_t StartCli(const std::vector<std::string>& args, const std::string& out,
-               const std::string& err) {
-  std::vector<std::string> argv = {NORVIK_CLI, "--db", SampleDbPath()};
+// Gives the next norvik-cli started from here a lock folder no earlier run has used.
+void FreshLockFolder(const fs::path& dir) {
+  static int n = 0;
+  const fs::path lock = dir / ("lock-" + std::to_string(++n));
+  fs::create_directories(lock);
+  setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+}
+
+// norvik-cli --db db ARGS, started in the background with no terminal on stdin and its
+// output in files.
+pid_t StartCli(const std::string& db, const std::vector<std::string>& args,
+               const std::string& out, const std::string& err) {
+  std::vector<std::string> argv = {NORVIK_CLI, "--db", db};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
@@ -139,14 +153,30 @@ class BatchKill : public ::testing::Test {
                {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
                Addresses());
     original_ = ReadTable(original_path_);
+    db_ = (dir_ / "cladr.fdb").string();
+    fs::copy_file(SampleDbPath(), db_);
     // The whole run on a copy: what every record becomes.
     const std::string whole = (dir_ / "whole.dbf").string();
     fs::copy_file(original_path_, whole);
-    CliRun r = RunCli({"run", "correct", whole, "--yes"}, "");
+    CliRun r = Run({"run", "correct", whole, "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     corrected_ = ReadTable(whole);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() {
+    unsetenv("FIREBIRD_LOCK");
+    fs::remove_all(dir_);
+  }
+  // norvik-cli on the suite's classifier, run to its end.
+  static CliRun Run(const std::vector<std::string>& args) {
+    FreshLockFolder(dir_);
+    return RunCli(args, "", db_);
+  }
+  // norvik-cli on the suite's classifier, started in the background.
+  static pid_t Start(const std::vector<std::string>& args, const std::string& out,
+                     const std::string& err) {
+    FreshLockFolder(dir_);
+    return StartCli(db_, args, out, err);
+  }
   void SetUp() override {
     if (std::system((std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1").c_str()) != 0)
       GTEST_SKIP() << kPython << " lacks the dbf module (Debian package python3-dbf)";
@@ -185,7 +215,7 @@ class BatchKill : public ::testing::Test {
     return corrected;
   }
   static inline fs::path dir_;
-  static inline std::string original_path_;
+  static inline std::string original_path_, db_;
   static inline Rows original_, corrected_;
 };
 
@@ -198,7 +228,7 @@ TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
     const std::string path = Copy("killed-" + std::to_string(delay) + ".dbf");
     const int64_t before = ModifiedNs(path);
     const std::string out = path + ".out", err = path + ".err";
-    pid_t pid = StartCli({"run", "correct", path, "--yes"}, out, err);
+    pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
     ASSERT_GT(pid, 0);
     if (!WaitForWrite(path, before, pid)) continue;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -214,7 +244,7 @@ TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
     EXPECT_GT(corrected, 0);
     // The run can be started again on the interrupted table and completes it.
     if (delay == delays_ms[0]) {
-      CliRun again = RunCli({"run", "correct", path, "--yes"}, "");
+      CliRun again = Run({"run", "correct", path, "--yes"});
       EXPECT_EQ(again.status, 0) << again.err;
       EXPECT_EQ(ReadTable(path), corrected_);
     }
@@ -228,7 +258,7 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   const std::string path = Copy("interrupted.dbf");
   const int64_t before = ModifiedNs(path);
   const std::string out = path + ".out", err = path + ".err";
-  pid_t pid = StartCli({"run", "correct", path, "--yes"}, out, err);
+  pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForWrite(path, before, pid));
   kill(pid, SIGINT);
