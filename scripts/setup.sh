@@ -16,6 +16,7 @@ packages=(
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   libfbclient2 firebird-dev # the client library and its OO API headers
   python3-dbf               # independent DBF reader the interop tests compare against
+  gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -196,6 +196,15 @@ TEST_F(TinyImport, CountsOfWhatWasLoadedAndSkipped) {
   EXPECT_EQ(objects_.size(), 14u);
 }
 
+// The classifier is reference data: the finished database refuses every change, and its
+// writes, when it is made writable again, are synchronous.
+TEST_F(TinyImport, TheFinishedDatabaseIsReadOnly) {
+  EXPECT_EQ(db_->Column("SELECT MON$READ_ONLY || ',' || MON$FORCED_WRITES FROM MON$DATABASE"),
+            std::vector<std::string>{"1,1"});
+  EXPECT_THROW(db_->conn.ExecuteImmediate("UPDATE CLNAME SET NAME = NAME"), fb::Error);
+  EXPECT_EQ(db_->Column("SELECT COUNT(*) FROM CLNAME"), std::vector<std::string>{"13"});
+}
+
 TEST_F(TinyImport, EveryObjectWithItsRangeLevelStatusAndIndex) {
   struct Expect {
     Codes c;
@@ -510,6 +519,8 @@ TEST(Import, AnExistingDatabaseIsReplacedOnlyWhenForced) {
     EXPECT_EQ(content, "precious");
   }
   opt.force = true;
+  ImportKladr(opt);
+  // A second forced import replaces the first, read-only, database.
   ImportKladr(opt);
   EXPECT_EQ(Database(opt.out_path).Column("SELECT COUNT(*) FROM CLADR2"),
             std::vector<std::string>{"14"});

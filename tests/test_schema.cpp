@@ -103,11 +103,12 @@ class SampleSchema : public test::SampleDb {
   }
 };
 
-TEST_F(SampleSchema, TheFinishedDatabaseWritesSynchronously) {
+TEST_F(SampleSchema, TheFinishedDatabaseIsReadOnlyAndWritesSynchronously) {
   fb::Query q(Conn());
-  q.SetSQL("select MON$FORCED_WRITES from MON$DATABASE");
+  q.SetSQL("select MON$FORCED_WRITES, MON$READ_ONLY from MON$DATABASE");
   q.Execute();
   EXPECT_EQ(q.Int(1), 1);
+  EXPECT_EQ(q.Int(2), 1);
 }
 
 TEST_F(SampleSchema, ColumnsThatReadersTakeByPosition) {

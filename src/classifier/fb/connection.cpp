@@ -70,6 +70,7 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create) {
     dpb->insertString(s, isc_dpb_lc_ctype, p.charset.c_str());
     dpb->insertInt(s, isc_dpb_sql_dialect, 3);
     if (p.forced_writes) dpb->insertInt(s, isc_dpb_force_write, *p.forced_writes ? 1 : 0);
+    if (p.read_only) dpb->insertInt(s, isc_dpb_set_db_readonly, *p.read_only ? 1 : 0);
     if (create) {
       if (p.page_size > 0) dpb->insertInt(s, isc_dpb_page_size, p.page_size);
       dpb->insertString(s, isc_dpb_set_db_charset, p.charset.c_str());

@@ -32,6 +32,10 @@ struct ConnectParams {
   // Forced (synchronous) writes: set on the database when given, at creation or at an
   // attachment by its owner; false speeds up a bulk load.
   std::optional<bool> forced_writes;
+  // Read-only mode: set on the database when given, at an attachment by its owner that is
+  // the database's only one (the engine refuses it otherwise). A read-only database is
+  // never written: no transaction start, no reader ever changes a page.
+  std::optional<bool> read_only;
 };
 
 class PreparedStatement;  // an IStatement with its message layouts (connection.cpp)

@@ -625,8 +625,11 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     }
     conn.Close();
     // The load ran without synchronous writes; the finished database gets them back and
-    // reaches the disk before it takes its name.
+    // reaches the disk before it takes its name. It is reference data, read-only from now
+    // on: the processes that read it at once then never write a page (not even the header
+    // at each transaction start), so none of them waits for another to write one.
     params.forced_writes = true;
+    params.read_only = true;
     conn.Open(params);
     conn.Close();
     SyncFile(part.string());
