@@ -11,7 +11,7 @@ watch_dir="$root/build/hung-stacks"
 watcher=
 if [[ -n ${CI:-} ]]; then
   rm -rf "$watch_dir"
-  "$root/scripts/hang_watch.sh" "$watch_dir" 120 &
+  "$root/scripts/hang_watch.sh" "$watch_dir" 120 </dev/null >/dev/null 2>&1 &
   watcher=$!
 fi
 rc=0
