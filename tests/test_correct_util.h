@@ -103,4 +103,19 @@ class CorrectTest : public SampleDb {
   }
 };
 
+// The word-index and street engine tests: each test starts with an empty memo and the log
+// kept, and leaves the trace on and the queries closed for the next.
+class EngineTraceTest : public CorrectTest {
+ protected:
+  void SetUp() override {
+    CorrectTest::SetUp();
+    op_->memo.clear();
+    S().Log().FLogEnabled = true;
+  }
+  void TearDown() override {
+    S().FTraceToMemo = true;
+    S().CloseQueries();
+  }
+};
+
 }  // namespace norvik::test

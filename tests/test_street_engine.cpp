@@ -15,17 +15,8 @@
 namespace norvik::test {
 namespace {
 
-class StreetTest : public CorrectTest {
+class StreetTest : public EngineTraceTest {
  protected:
-  void SetUp() override {
-    CorrectTest::SetUp();
-    op_->memo.clear();
-    S().Log().FLogEnabled = true;
-  }
-  void TearDown() override {
-    S().FTraceToMemo = true;
-    S().CloseQueries();
-  }
   static TParsedAddress Context(const std::string& codes) {
     TParsedAddress c;
     c.Codes = ParseCodes(codes + " 0");

@@ -15,18 +15,7 @@
 namespace norvik::test {
 namespace {
 
-class WordIndexTest : public CorrectTest {
- protected:
-  void SetUp() override {
-    CorrectTest::SetUp();
-    op_->memo.clear();
-    S().Log().FLogEnabled = true;
-  }
-  void TearDown() override {
-    S().FTraceToMemo = true;
-    S().CloseQueries();
-  }
-};
+class WordIndexTest : public EngineTraceTest {};
 
 TEST_F(WordIndexTest, Runs) {
   // The table's short misspelling would be found by sound if it were long enough.
