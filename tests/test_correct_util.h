@@ -65,18 +65,10 @@ class CorrectTest : public SampleDb {
 
   // Expected lines separated by '¦' (cp1251 0xA6), each written «like this» or bare.
   static std::vector<std::string> ExpectedLines(const std::string& field) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-      std::size_t bar = field.find('\xA6', start);
-      std::string part = field.substr(start, bar == std::string::npos ? bar : bar - start);
-      std::size_t b = part.find_first_not_of(' '), e = part.find_last_not_of(' ');
-      part = b == std::string::npos ? std::string() : part.substr(b, e - b + 1);
+    std::vector<std::string> out = SplitExpected(field);
+    for (std::string& part : out) {
       if (!part.empty() && part.front() == '\xAB') part.erase(0, 1);
       if (!part.empty() && part.back() == '\xBB') part.pop_back();
-      out.push_back(part);
-      if (bar == std::string::npos) break;
-      start = bar + 1;
     }
     return out;
   }
