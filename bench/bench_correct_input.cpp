@@ -12,7 +12,7 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "text/utf8_cp1251.h"
 
 using namespace norvik;

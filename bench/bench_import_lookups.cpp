@@ -17,7 +17,7 @@
 #include "classifier/fb/connection.h"
 #include "classifier/classifier.h"
 #include "classifier/fb/query.h"
-#include "shell/settings.h"
+#include "session/settings.h"
 
 using namespace norvik;
 using Clock = std::chrono::steady_clock;

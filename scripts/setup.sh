@@ -35,21 +35,9 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The build also makes the sample classifier (data/*.txt -> KLADR DBF files -> our importer
+# -> build/sample/cladr.fdb) whenever the data, the schema or the importer changed.
 cmake --build "$build" -j"$jobs"
-
-# The sample classifier: data/*.txt -> KLADR DBF files -> our importer -> cladr.fdb.
-sample="$build/sample"
-db="$sample/cladr.fdb"
-stamp="$sample/.inputs"
-inputs=$(cat "$root"/data/*.txt "$root/src/classifier/schema.sql" | sha256sum | cut -d' ' -f1)
-inputs="$inputs $(sha256sum "$build/norvik-cli" | cut -d' ' -f1)"
-if [[ ! -f $db || ! -f $stamp || $(cat "$stamp") != "$inputs" ]]; then
-  echo "Building the sample classifier database $db"
-  rm -rf "$sample/kladr"
-  "$build/norvik-cli" sample-dbf "$root/data" "$sample/kladr"
-  "$build/norvik-cli" import "$sample/kladr" "$db" --force
-  echo "$inputs" >"$stamp"
-fi
 
 # Settings beside the executable: the sample database under its alias.
 [[ -f $build/zuviduv.ini ]] || printf '[INIT]\r\nDBName=CLADR\r\n' >"$build/zuviduv.ini"

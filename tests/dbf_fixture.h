@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik::test {
 

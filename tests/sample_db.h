@@ -11,8 +11,8 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
-#include "shell/operator.h"
-#include "shell/session.h"
+#include "session/operator.h"
+#include "session/session.h"
 
 namespace norvik::test {
 

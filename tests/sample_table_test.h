@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "batch/file_settings.h"
+#include "session/file_settings.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
 
@@ -22,12 +22,12 @@ class SampleTableTest : public SampleDb {
     path_ = TempTablePath(tag_);
     op_->Reset();
     S().tblDBF.Close();
-    S().file = batch::FileSettings{};
+    S().file = FileSettings{};
     S().file.fedtDBF = path_;
   }
   void TearDown() override {
     S().tblDBF.Close();
-    S().file = batch::FileSettings{};
+    S().file = FileSettings{};
     std::filesystem::remove(path_);
   }
   std::string path_;

@@ -15,6 +15,7 @@
 #include "sample_db.h"
 #include "sample_table_test.h"
 #include "test_check_util.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik::test {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(BatchCorrect, CorrectClearsTheContextForEveryRecord) {
 // The word-index engine when "New" is checked without "контекст".
 TEST_F(BatchCorrect, CorrectWithWordIndexEngine) {
   try {
-    S().CorrectByWordIndex("МУРОМ Г ЛЕНИНА УЛ");
+    CorrectByWordIndex(S(), "МУРОМ Г ЛЕНИНА УЛ");
   } catch (const std::logic_error&) {
     GTEST_SKIP() << "the word-index engine is not built on this branch";
   }
@@ -181,22 +182,22 @@ TEST_F(BatchCorrect, EmptyTables) {
 // layer's error; the clean-up still closes the table.
 TEST_F(BatchCorrect, MissingRequiredFieldEndsTheRunBeforeTheFirstRecord) {
   struct Missing {
-    std::string batch::FileSettings::*field;
+    std::string FileSettings::*field;
     batch::RunOutcome (*fn)(Session&);
     bool index_table;
   } missing[] = {
-      {&batch::FileSettings::edtFAdres, &batch::RunCorrectDB, false},
-      {&batch::FileSettings::edtFNewAdres, &batch::RunCorrectDB, false},
-      {&batch::FileSettings::edtFErrCount, &batch::RunCorrectDB, false},
-      {&batch::FileSettings::edtFNewAdres, &batch::RunCheckDB, false},
-      {&batch::FileSettings::edtFAdres, &batch::RunReplaceOnly, false},
-      {&batch::FileSettings::edtIDXF, &batch::RunCorrectIDX, true},
-      {&batch::FileSettings::edtADRF, &batch::RunCorrectIDX, true},
-      {&batch::FileSettings::edtIDXCF, &batch::RunCorrectIDX, true},
+      {&FileSettings::edtFAdres, &batch::RunCorrectDB, false},
+      {&FileSettings::edtFNewAdres, &batch::RunCorrectDB, false},
+      {&FileSettings::edtFErrCount, &batch::RunCorrectDB, false},
+      {&FileSettings::edtFNewAdres, &batch::RunCheckDB, false},
+      {&FileSettings::edtFAdres, &batch::RunReplaceOnly, false},
+      {&FileSettings::edtIDXF, &batch::RunCorrectIDX, true},
+      {&FileSettings::edtADRF, &batch::RunCorrectIDX, true},
+      {&FileSettings::edtIDXCF, &batch::RunCorrectIDX, true},
   };
   for (const Missing& m : missing) {
     Op().Reset();
-    S().file = batch::FileSettings{};
+    S().file = FileSettings{};
     S().file.fedtDBF = path_;
     if (m.index_table)
       WriteTable(path_, {NumField("IDX", 6), CharField("ADDRESS", 60), NumField("IDXNEW", 6)},

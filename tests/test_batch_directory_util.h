@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/file_settings.h"
+#include "session/file_settings.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"

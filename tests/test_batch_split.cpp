@@ -8,7 +8,7 @@
 #include "batch/address_parts.h"
 #include "batch/split_runs.h"
 #include "case_file.h"
-#include "correct/text_bits.h"
+#include "text/text_bits.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
 #include "sample_table_test.h"
@@ -47,8 +47,8 @@ TEST(JoinPartRange, JoinsWithCommasAndReadsMissingPartsAsEmpty) {
   EXPECT_EQ(batch::JoinPartRange(p, 3, 7), "B,,C,,");
   EXPECT_EQ(batch::JoinPartRange(p, 4, 2), "");   // from above to: part from alone
   EXPECT_EQ(batch::JoinPartRange(p, 9, 10), ",");  // beyond the count
-  EXPECT_TRUE(correct::HasDigit("ДОМ 5"));  // the digit test the roles use
-  EXPECT_FALSE(correct::HasDigit("ДОМ ПЯТЬ"));
+  EXPECT_TRUE(HasDigit("ДОМ 5"));  // the digit test the roles use
+  EXPECT_FALSE(HasDigit("ДОМ ПЯТЬ"));
 }
 
 TEST(AssignPartRoles, Cases) {

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "case_file.h"
-#include "test_check_util.h"
+#include "check/check_address.h"
 #include "classifier/fb/query.h"
 #include "sample_db.h"
-#include "shell/session.h"
+#include "session/session.h"
+#include "test_check_util.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 
@@ -33,7 +34,7 @@ TEST_F(CheckAddressTest, Cases) {
   for (const Case& c : LoadCases("check_address.txt")) {
     SCOPED_TRACE(c.where() + " " + U(c[0]));
     S().Log().FLogEnabled = true;
-    int n = S().CheckAddress(c[0]);
+    int n = CheckAddress(S(), c[0]);
     const TParsedAddress& a = S().FAddress;
     EXPECT_EQ(U(a.House), U(c[1]));
     EXPECT_EQ(U(a.Corpus), U(c[2]));
@@ -56,23 +57,23 @@ TEST_F(CheckAddressTest, ExaminesTheFirst255Characters) {
 
   std::string whole = head + std::string(255 - head.size(), ' ') + town;
   ASSERT_EQ(whole.size(), 255 + town.size());
-  EXPECT_EQ(S().CheckAddress(whole), 0);
+  EXPECT_EQ(CheckAddress(S(), whole), 0);
   EXPECT_EQ(FormatKladrCode(S().FAddress.Codes), "330000000000000");
 
   std::string cut = head + std::string(252 - head.size(), ' ') + town;  // «МУР» remains
-  EXPECT_EQ(S().CheckAddress(cut), 1);
+  EXPECT_EQ(CheckAddress(S(), cut), 1);
   ASSERT_GE(S().Log().FLog.size(), 2u);
   EXPECT_EQ(U(S().Log().FLog.back()), U("E     1 L 2: Ошибка в адресе \"МУР\""));
 
   std::string fits = head + std::string(248 - head.size(), ' ') + town;  // ends at 255
-  EXPECT_EQ(S().CheckAddress(fits), 0);
+  EXPECT_EQ(CheckAddress(S(), fits), 0);
   EXPECT_EQ(S().FAddress.Codes.CODTOWN > 0, true);
 }
 
 // With the log off, error lines are counted but not kept; the engine's own lines stay.
 TEST_F(CheckAddressTest, LogOffKeepsOnlyTheEngineLines) {
   S().Log().FLogEnabled = false;
-  int n = S().CheckAddress(",ВЛАДИМИРСКАЯ,МУРОМ Г,НЕТАКОЙ УЛ");
+  int n = CheckAddress(S(), ",ВЛАДИМИРСКАЯ,МУРОМ Г,НЕТАКОЙ УЛ");
   S().Log().FLogEnabled = true;
   EXPECT_EQ(n, 2);
   EXPECT_EQ(S().Log().FFirstError, 1);
@@ -92,7 +93,7 @@ TEST_F(CheckAddressTest, EveryObjectChecksBackToItsCodes) {
     TParsedAddress address;
     address.Codes = k;
     std::string text = S().Cls().GetAddressText(address);
-    int n = S().CheckAddress(text);
+    int n = CheckAddress(S(), text);
     if (n != 0 || !(S().FAddress.Codes == k)) {
       ++failures;
       std::ostringstream log;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
 #include "check/check_report.h"
 #include "cli_runner.h"
 #include "sample_db.h"
@@ -25,7 +26,7 @@ class CheckCliTest : public SampleDb {
   // What the engine itself gives for one UTF-8 line, as the command writes it.
   std::string Expected(const std::string& utf8) {
     std::string text = *Utf8ToCp1251(utf8);
-    int n = S().CheckAddress(UpperCyr(text));
+    int n = CheckAddress(S(), UpperCyr(text));
     std::string line = std::to_string(n) + "\t" + FormatKladrCode(S().FAddress.Codes) + "\t" +
                        U(C().GetAddressText(S().FAddress));
     S().CloseQueries();

@@ -170,7 +170,7 @@ TEST_F(Console, CloseClosesTheTableAndTheDataSet) {
   EXPECT_EQ(con.DataSource1, GridSource::kConsole);
   con.ShowTable();  // what "Open DBF" does to the grid
   EXPECT_EQ(con.DataSource1, GridSource::kTable);
-  S().file = batch::FileSettings{};
+  S().file = FileSettings{};
   fs::remove(path);
 }
 

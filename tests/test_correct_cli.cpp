@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
 #include "cli_runner.h"
+#include "correct/correct.h"
 #include "sample_db.h"
 #include "test_check_util.h"
 #include "text/text_routines.h"
@@ -28,9 +30,9 @@ class CorrectCliTest : public SampleDb {
   std::string Expected(const std::string& utf8, bool free_engine = false) {
     std::string text = UpperCyr(*Utf8ToCp1251(utf8));
     TParsedAddress context;
-    std::string r = free_engine ? S().CorrectAddress(text)
-                                : S().CorrectAddressInContext(context, text);
-    int n = S().CheckAddress(r);
+    std::string r = free_engine ? CorrectAddress(S(), text)
+                                : CorrectAddressInContext(S(), context, text);
+    int n = CheckAddress(S(), r);
     std::string code = FormatKladrCode(S().FAddress.Codes);
     if (n == 0) r = C().GetAddressText(S().FAddress);
     if (!r.empty() && r[0] != ',') r = "," + r;
@@ -48,7 +50,7 @@ TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
   r = RunCli({"correct", "--engine", "free", Arg("г муром ул мечникова дом 5")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   S().Log().FLogEnabled = true;
-  std::string free = S().CorrectAddress("Г МУРОМ УЛ МЕЧНИКОВА ДОМ 5");
+  std::string free = CorrectAddress(S(), "Г МУРОМ УЛ МЕЧНИКОВА ДОМ 5");
   ASSERT_EQ(r.out.size(), 1u);
   EXPECT_EQ(r.out[0], U(free));
 }
@@ -62,7 +64,7 @@ TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
   EXPECT_EQ(r.out[1], want[1]);  // the context engine's word list line
   S().Log().FLogEnabled = true;
   TParsedAddress context;
-  S().CorrectAddressInContext(context, "МУРОМ ЖЖ МЕЧНИКОВА");
+  CorrectAddressInContext(S(), context, "МУРОМ ЖЖ МЕЧНИКОВА");
   ASSERT_EQ(r.out.size(), 1 + S().Log().FLog.size());
   for (std::size_t i = 0; i < S().Log().FLog.size(); ++i)
     EXPECT_EQ(r.out[i + 1], U(S().Log().FLog[i]));

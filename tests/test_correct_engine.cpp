@@ -9,6 +9,7 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "correct/correct.h"
 #include "correct/index_sql.h"
 #include "test_correct_util.h"
 #include "text/text_routines.h"
@@ -28,7 +29,7 @@ TEST_F(CorrectTest, ContextEngine) { RunFile("correct_context.txt"); }
 TEST_F(CorrectTest, ContextEngineLogsTheWordListWithLoggingOff) {
   S().Log().FLogEnabled = false;
   TParsedAddress context;
-  std::string r = S().CorrectAddressInContext(context, "МУРОМ ЖЖ МЕЧНИКОВА ДОМ 5");
+  std::string r = CorrectAddressInContext(S(), context, "МУРОМ ЖЖ МЕЧНИКОВА ДОМ 5");
   S().Log().FLogEnabled = true;
   EXPECT_EQ(U(r), U("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ,Д 5"));
   ASSERT_EQ(S().Log().FLog.size(), 1u);
@@ -36,7 +37,7 @@ TEST_F(CorrectTest, ContextEngineLogsTheWordListWithLoggingOff) {
   EXPECT_GT(S().Log().FErrorCount, 0);
   // The free engine keeps nothing with the log off.
   S().Log().FLogEnabled = false;
-  S().CorrectAddress("МУРОМ ЖЖ МЕЧНИКОВА ДОМ 5");
+  CorrectAddress(S(), "МУРОМ ЖЖ МЕЧНИКОВА ДОМ 5");
   S().Log().FLogEnabled = true;
   EXPECT_TRUE(S().Log().FLog.empty());
   EXPECT_GT(S().Log().FErrorCount, 0);
@@ -46,12 +47,12 @@ TEST_F(CorrectTest, ContextEngineLogsTheWordListWithLoggingOff) {
 // postal index of the region (or district) found, and so does the index item.
 TEST_F(CorrectTest, ContextIndexTakesTheIndexOfTheRegionFound) {
   TParsedAddress context;
-  std::string r = S().CorrectAddressInContext(context, "153000 МУРОМ МЕЧНИКОВА");
+  std::string r = CorrectAddressInContext(S(), context, "153000 МУРОМ МЕЧНИКОВА");
   EXPECT_EQ(U(r), U("600000,МУРОМ Г,МЕЧНИКОВА УЛ"));
   EXPECT_EQ(context.Index, 600000);
   EXPECT_EQ(S().FAddress.Index, 0);  // copied before the index step
   TParsedAddress district;
-  r = S().CorrectAddressInContext(district, "153000 ЛАКИНСК ВОКЗАЛЬНЫЙ");
+  r = CorrectAddressInContext(S(), district, "153000 ЛАКИНСК ВОКЗАЛЬНЫЙ");
   EXPECT_EQ(U(r), U("601201,ЛАКИНСК Г,ВОКЗАЛЬНЫЙ ПЕР"));
   EXPECT_EQ(district.Index, 601201);
 }
@@ -102,16 +103,16 @@ TEST_F(CorrectTest, IndexQueriesBindTheirValues) {
 TEST_F(CorrectTest, ReadsTheFirst255Characters) {
   std::string text = "МУРОМ " + std::string(249, 'Щ') + " ЛЕНИНА";
   ASSERT_GT(text.size(), 255u);
-  std::string r = S().CorrectAddress(text);
+  std::string r = CorrectAddress(S(), text);
   EXPECT_EQ(r.find("ЛЕНИНА"), std::string::npos) << U(r);
   EXPECT_EQ(U(r.substr(0, 8)), U("МУРОМ Г,"));
 }
 
 // Lower-case input is raised by the engine itself.
 TEST_F(CorrectTest, UpperCasesItsInput) {
-  EXPECT_EQ(U(S().CorrectAddress("г муром")), U("МУРОМ Г"));
+  EXPECT_EQ(U(CorrectAddress(S(), "г муром")), U("МУРОМ Г"));
   TParsedAddress context;
-  EXPECT_EQ(U(S().CorrectAddressInContext(context, "г муром")), U("МУРОМ Г"));
+  EXPECT_EQ(U(CorrectAddressInContext(S(), context, "г муром")), U("МУРОМ Г"));
 }
 
 // A lookup that fails stops the run, but the words and codes reached so far are written
@@ -128,7 +129,7 @@ TEST_F(CorrectFaultTest, FaultStillWritesWordsAndCodes) {
   broken.Cls().Connection().ReadTransaction().Rollback();
 
   broken.FAddress.Codes = TKladrCodes{1, 2, 3, 4, 5};
-  EXPECT_THROW(broken.CorrectAddress("КОВРОВ ЛЕНИНА ДОМ 5 КВ 3"), std::exception);
+  EXPECT_THROW(CorrectAddress(broken, "КОВРОВ ЛЕНИНА ДОМ 5 КВ 3"), std::exception);
   // The house tail was done before the first lookup; the codes are the run's (none yet).
   EXPECT_EQ(U(JoinAllWords(broken.FWords)), U("КОВРОВ ЛЕНИНА,Д 5,К 3"));
   TKladrCodes unset;
@@ -138,7 +139,7 @@ TEST_F(CorrectFaultTest, FaultStillWritesWordsAndCodes) {
   TParsedAddress context;
   context.Codes = TKladrCodes{33, 0, 0, 0, 0};
   broken.FAddress.Codes = TKladrCodes{1, 2, 3, 4, 5};
-  EXPECT_THROW(broken.CorrectAddressInContext(context, "КОВРОВ ЛЕНИНА ДОМ 5 КВ 3"),
+  EXPECT_THROW(CorrectAddressInContext(broken, context, "КОВРОВ ЛЕНИНА ДОМ 5 КВ 3"),
                std::exception);
   EXPECT_EQ(U(JoinAllWords(broken.FWords)), U("КОВРОВ ЛЕНИНА,Д 5,К 3"));
   EXPECT_EQ(broken.FAddress.Codes, (TKladrCodes{33, 0, 0, 0, 0}));

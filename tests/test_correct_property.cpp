@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
 #include "classifier/fb/query.h"
+#include "correct/correct.h"
 #include "sample_db.h"
 #include "test_check_util.h"
 #include "text/text_routines.h"
@@ -32,11 +34,11 @@ class CorrectProperty : public SampleDb {
       TParsedAddress address;
       address.Codes = k;
       const std::string text = S().Cls().GetAddressText(address);
-      const int before = S().CheckAddress(text);
+      const int before = CheckAddress(S(), text);
       const std::string fixed = correct(text);
       std::ostringstream log;
       for (const std::string& line : S().Log().FLog) log << "\n    " << U(line);
-      if (S().CheckAddress(fixed) > before) ++more_errors;
+      if (CheckAddress(S(), fixed) > before) ++more_errors;
       if (!(S().FAddress.Codes == k)) {
         ++failures;
         ADD_FAILURE() << name << ": " << FormatKladrCode(k) << " <" << U(text)
@@ -54,13 +56,13 @@ class CorrectProperty : public SampleDb {
 };
 
 TEST_F(CorrectProperty, FreeEngineKeepsEveryClassifierAddress) {
-  Check("CorrectAddress", [&](const std::string& t) { return S().CorrectAddress(t); });
+  Check("CorrectAddress", [&](const std::string& t) { return CorrectAddress(S(), t); });
 }
 
 TEST_F(CorrectProperty, ContextEngineKeepsEveryClassifierAddress) {
   Check("CorrectAddressInContext", [&](const std::string& t) {
     TParsedAddress context;
-    return S().CorrectAddressInContext(context, t);
+    return CorrectAddressInContext(S(), context, t);
   });
 }
 

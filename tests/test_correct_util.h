@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "case_file.h"
+#include "correct/correct.h"
 #include "sample_db.h"
 #include "test_check_util.h"
 
@@ -29,11 +30,11 @@ class CorrectTest : public SampleDb {
     std::string result;
     TParsedAddress context;
     if (engine == "free") {
-      result = S().CorrectAddress(c[2]);
+      result = CorrectAddress(S(), c[2]);
     } else {
       ASSERT_EQ(engine, "context") << "engine";
       context.Codes = ParseCodes(c[1]);
-      result = S().CorrectAddressInContext(context, c[2]);
+      result = CorrectAddressInContext(S(), context, c[2]);
     }
     EXPECT_EQ(U(result), U(c[3])) << "result";
     if (c[4] != "*") {

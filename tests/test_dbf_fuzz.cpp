@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 #include "file_bytes.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 #include "text/utf8_cp1251.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_codepage.h"
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_codepage.h"
+#include "dbf/dbf_table.h"
 #include "file_bytes.h"
 #include "case_file.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "classifier/import/kladr_import.h"

@@ -1,7 +1,7 @@
 // The operator log: error lines and the counters the batch runs rely on.
 #include <gtest/gtest.h>
 
-#include "shell/operator_log.h"
+#include "session/operator_log.h"
 
 namespace norvik {
 namespace {

@@ -219,16 +219,16 @@ TEST(RunFrameText, LeadingComma) {
 
 TEST(RunFrameFields, DoubleClickAssignsTheFieldsAfterTheChosenOne) {
   std::vector<std::string> names = {"ID", "ADR", "R", "D", "T", "P", "S", "H", "C", "F"};
-  batch::FileSettings f;
+  FileSettings f;
   batch::AssignPartFieldsAfter(f, names, 2);
   EXPECT_EQ(f.edtFDIST, "D");
   EXPECT_EQ(f.edtFFLAT, "F");
-  batch::FileSettings g;
+  FileSettings g;
   batch::AssignPartFieldsAfter(g, names, int(names.size()) - 3);  // third from last
   EXPECT_EQ(g.edtFDIST, "C");
   EXPECT_EQ(g.edtFTOWN, "F");
   EXPECT_EQ(g.edtFPNKT, "FPNKT");
-  batch::FileSettings h;
+  FileSettings h;
   batch::AssignPartFieldsAfter(h, names, -1);  // typed: the first seven names
   EXPECT_EQ(h.edtFDIST, "ID");
   EXPECT_EQ(h.edtFFLAT, "S");

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/credentials.h"
-#include "shell/settings.h"
+#include "session/credentials.h"
+#include "session/settings.h"
 
 namespace norvik {
 namespace {

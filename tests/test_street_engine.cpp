@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
 #include "cli_runner.h"
 #include "test_correct_util.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 #include "wordindex/street_engine.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik::test {
 namespace {
@@ -28,7 +30,7 @@ TEST_F(StreetTest, Runs) {
   S().FTraceToMemo = false;
   for (const Case& c : LoadCases("street_engine.txt")) {
     SCOPED_TRACE(c.where() + ": " + U(c[1]));
-    EXPECT_EQ(U(S().CorrectStreet(Context(c[0]), c[1])), U(c[2]));
+    EXPECT_EQ(U(CorrectStreet(S(), Context(c[0]), c[1])), U(c[2]));
     if (c[3] == "none")
       EXPECT_TRUE(S().Log().FLog.empty()) << Joined(S().Log().FLog);
     else
@@ -58,14 +60,14 @@ TEST_F(StreetTest, LeavesTheCallersRecordAndFAddress) {
 // with a closing "," (one only).
 TEST_F(StreetTest, TraceLines) {
   S().FTraceToMemo = true;
-  EXPECT_EQ(U(S().CorrectStreet(Context("33 0 5 0"), "мечникова")), U(",МЕЧНИКОВА УЛ,"));
+  EXPECT_EQ(U(CorrectStreet(S(), Context("33 0 5 0"), "мечникова")), U(",МЕЧНИКОВА УЛ,"));
   std::vector<std::string> want = {"МЕЧНИКОВА", ",МЕЧНИКОВА УЛ,"};
   EXPECT_EQ(op_->memo, want);
   op_->memo.clear();
-  EXPECT_EQ(U(S().CorrectStreet(Context("33 0 5 0"), "ЯЯЯЯ,")), U(",ЯЯЯЯ,"));
+  EXPECT_EQ(U(CorrectStreet(S(), Context("33 0 5 0"), "ЯЯЯЯ,")), U(",ЯЯЯЯ,"));
   op_->memo.clear();
   S().FTraceToMemo = false;
-  EXPECT_EQ(U(S().CorrectStreet(Context("33 0 5 0"), "мечникова")), U(",МЕЧНИКОВА УЛ"));
+  EXPECT_EQ(U(CorrectStreet(S(), Context("33 0 5 0"), "мечникова")), U(",МЕЧНИКОВА УЛ"));
   EXPECT_TRUE(op_->memo.empty());
 }
 
@@ -97,8 +99,8 @@ TEST_F(StreetTest, Cli) {
   S().FTraceToMemo = false;
   S().Log().FLogEnabled = false;
   for (int i : {0, 2}) {
-    std::string res = S().CorrectStreet(Context("33 0 5 0"), i == 0 ? "МЕЧНИКОВА" : "АБЕЛЬМАНА");
-    int n = S().CheckAddress(res);
+    std::string res = CorrectStreet(S(), Context("33 0 5 0"), i == 0 ? "МЕЧНИКОВА" : "АБЕЛЬМАНА");
+    int n = CheckAddress(S(), res);
     std::string code = FormatKladrCode(S().FAddress.Codes);
     if (n == 0) res = C().GetAddressText(S().FAddress);
     if (!res.empty() && res[0] != ',') res = "," + res;

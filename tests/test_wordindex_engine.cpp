@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
 #include "cli_runner.h"
 #include "test_correct_util.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 #include "wordindex/word_index_engine.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik::test {
 namespace {
@@ -24,7 +26,7 @@ TEST_F(WordIndexTest, Runs) {
   S().FTraceToMemo = false;
   for (const Case& c : LoadCases("wordindex_engine.txt")) {
     SCOPED_TRACE(c.where() + ": " + U(c[0]));
-    EXPECT_EQ(U(S().CorrectByWordIndex(c[0])), U(c[1]));
+    EXPECT_EQ(U(CorrectByWordIndex(S(), c[0])), U(c[1]));
     if (c[2] == "none")
       EXPECT_TRUE(S().Log().FLog.empty());
     else
@@ -37,7 +39,7 @@ TEST_F(WordIndexTest, Runs) {
 // each pass, the whole table, and the result, which then carries the house part.
 TEST_F(WordIndexTest, TraceLines) {
   S().FTraceToMemo = true;
-  std::string r = S().CorrectByWordIndex("муром, мечникова 12-3");
+  std::string r = CorrectByWordIndex(S(), "муром, мечникова 12-3");
   EXPECT_EQ(U(r), U(",МУРОМ Г,МЕЧНИКОВА УЛ,, 12,3"));
   const int32_t muromw = C().FindWord("МУРОМ"), mechw = C().FindWord("МЕЧНИКОВА");
   std::vector<std::string> want = {
@@ -62,7 +64,7 @@ TEST_F(WordIndexTest, TraceLines) {
   // The same run with the trace off: no line, and the house part left out.
   op_->memo.clear();
   S().FTraceToMemo = false;
-  EXPECT_EQ(U(S().CorrectByWordIndex("муром, мечникова 12-3")), U(",МУРОМ Г,МЕЧНИКОВА УЛ"));
+  EXPECT_EQ(U(CorrectByWordIndex(S(), "муром, мечникова 12-3")), U(",МУРОМ Г,МЕЧНИКОВА УЛ"));
   EXPECT_TRUE(op_->memo.empty());
 }
 
@@ -148,8 +150,8 @@ TEST_F(WordIndexTest, CliLines) {
       EXPECT_EQ(r.out[i], "\t\t");
       continue;
     }
-    std::string res = S().CorrectByWordIndex(UpperCyr(in[i]));
-    int n = S().CheckAddress(res);
+    std::string res = CorrectByWordIndex(S(), UpperCyr(in[i]));
+    int n = CheckAddress(S(), res);
     std::string code = FormatKladrCode(S().FAddress.Codes);
     if (n == 0) res = C().GetAddressText(S().FAddress);
     if (!res.empty() && res[0] != ',') res = "," + res;

@@ -1,19 +1,12 @@
 #include "batch/address_parts.h"
 
-#include "correct/text_bits.h"
+#include "text/text_bits.h"
 
 namespace norvik::batch {
 
 namespace {
 
-using correct::HasDigit;
-
-std::string TrimBlanks(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+std::string TrimBlanks(std::string_view s) { return std::string(Trim(s, " ")); }
 
 bool Contains(std::string_view s, std::string_view what) {
   return s.find(what) != std::string_view::npos;

@@ -9,9 +9,8 @@
 // Errors (each thrown after the run's clean-up): dbf::Error when the table cannot be
 // opened, a named field role or a fixed field is missing, or a fixed field's value is not a
 // number; fb::Error when the classifier cannot be reached or fails in an engine, the check
-// or a lookup outside the per-record wrapper; std::logic_error from an engine not built
-// yet. A failure while a record is written cancels that record's edit only; the run goes
-// on and nothing is reported about it.
+// or a lookup outside the per-record wrapper. A failure while a record is written cancels
+// that record's edit only; the run goes on and nothing is reported about it.
 #pragma once
 #include <cstdint>
 #include <string>

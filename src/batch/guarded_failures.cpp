@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/operator.h"
+#include "session/operator.h"
 
 namespace norvik::batch {
 

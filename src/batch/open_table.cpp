@@ -1,6 +1,6 @@
 #include "batch/open_table.h"
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::batch {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
-#include "batch/file_settings.h"
+#include "dbf/dbf_table.h"
+#include "session/file_settings.h"
 
 namespace norvik {
 class Session;

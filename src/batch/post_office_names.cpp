@@ -1,6 +1,6 @@
 #include "batch/post_office_names.h"
 
-#include "correct/text_bits.h"
+#include "text/text_bits.h"
 
 namespace norvik::batch {
 
@@ -11,13 +11,8 @@ constexpr std::string_view kTown = "ГОРОД";
 // The lowest code of a Cyrillic letter in cp1251 ("А").
 constexpr unsigned char kFirstCyrillic = 0xC0;
 
-std::string TrimAndCut(std::string s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  const std::size_t e = s.find_last_not_of(' ');
-  s = s.substr(b, e - b + 1);
-  if (s.size() > kPostNameWidth) s.resize(kPostNameWidth);
-  return s;
+std::string TrimAndCut(std::string_view s) {
+  return std::string(Trim(s, " ").substr(0, kPostNameWidth));
 }
 
 std::string Cut(std::string_view text) {
@@ -45,7 +40,7 @@ std::string NormalizeDistrictName(std::string_view text) {
     }
   }
 
-  if (correct::EndsWith(s, "ОГО")) {
+  if (EndsWith(s, "ОГО")) {
     const std::size_t stem = s.size() - 3;
     const bool after_k = stem > 0 && s[stem - 1] == 'К';
     s.replace(stem, 3, after_k ? "ИЙ" : "ЫЙ");

@@ -1,7 +1,9 @@
 #include "batch/record_commands.h"
 
 #include "batch/run_frame.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -38,12 +40,12 @@ void MoveTo(dbf::Table& t, int64_t recno) {
 void CorrectAdr1(Session& s, RecordBoxes& b) {
   ClassifierCommand command(s);
   const std::string text = Source(s).AsString();
-  b.edtResult = WithLeadingComma(s.CorrectAddress(text));
+  b.edtResult = WithLeadingComma(CorrectAddress(s, text));
 }
 
 void CheckAdr1(Session& s, RecordBoxes& b) {
   ClassifierCommand command(s);
-  s.CheckAddress(b.edtResult);
+  CheckAddress(s, b.edtResult);
   b.edtResult = WithLeadingComma(s.Cls().GetAddressText(s.FAddress));
 }
 

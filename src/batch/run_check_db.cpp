@@ -5,7 +5,8 @@
 
 #include "batch/address_runs.h"
 #include "batch/guarded_failures.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -29,7 +30,7 @@ class CheckDbBody : public RunBody {
     const std::string text = PrepareText(*source_);
     if (text.empty()) return;
     // Outside the wrapper: a failing check ends the run.
-    const int a = s.CheckAddress(text);
+    const int a = CheckAddress(s, text);
     if (a > 0) ++c.e;
     if (a >= kRewriteBelow) return;
     failures.Run(t, [&] {

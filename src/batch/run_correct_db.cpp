@@ -5,8 +5,11 @@
 
 #include "batch/address_runs.h"
 #include "batch/guarded_failures.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik::batch {
 
@@ -35,7 +38,7 @@ class CorrectDbBody : public RunBody {
       // chkReplace and chkNew are read for every record: a change takes effect at once.
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
       std::string result = Correct(s, text);
-      const int k = s.CheckAddress(result);
+      const int k = CheckAddress(s, result);
       if (k == 0)
         result = s.Cls().GetAddressText(s.FAddress);
       else
@@ -54,10 +57,10 @@ class CorrectDbBody : public RunBody {
   std::string Correct(Session& s, const std::string& text) {
     if (use_context_) {
       TParsedAddress context;  // all zeros: nothing carries over from the record before
-      return s.CorrectAddressInContext(context, text);
+      return CorrectAddressInContext(s, context, text);
     }
-    if (s.file.chkNew) return s.CorrectByWordIndex(text);
-    return s.CorrectAddress(text);
+    if (s.file.chkNew) return CorrectByWordIndex(s, text);
+    return CorrectAddress(s, text);
   }
 
   bool use_context_ = true;

@@ -6,7 +6,9 @@
 
 #include "batch/address_runs.h"
 #include "batch/guarded_failures.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -33,8 +35,8 @@ class CorrectIdxBody : public RunBody {
     if (address.empty()) return;
     failures.Run(t, [&] {
       const std::string text = OldIndexPrefix(old) + "," + address;
-      std::string result = s.CorrectAddress(text);
-      const int a = s.CheckAddress(result);
+      std::string result = CorrectAddress(s, text);
+      const int a = CheckAddress(s, result);
       result = s.Cls().GetAddressText(s.FAddress);
       if (a > 0) ++c.e;
       const std::optional<int64_t> index = NewIndexOf(result);

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "batch/pad_to_width.h"
-#include "batch/text_file.h"
-#include "shell/session.h"
-#include "shell/settings.h"
+#include "text/text_file.h"
+#include "session/session.h"
+#include "session/settings.h"
 
 namespace norvik::batch {
 

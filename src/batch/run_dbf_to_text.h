@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 #include "batch/run_frame.h"
 
 namespace norvik {

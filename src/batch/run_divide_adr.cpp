@@ -7,7 +7,9 @@
 #include "batch/address_parts.h"
 #include "batch/split_common.h"
 #include "batch/split_runs.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -71,11 +73,11 @@ class DivideAdrBody : public RunBody {
       std::string r;
       if (use_info_) {
         TParsedAddress context;
-        r = s.CorrectAddressInContext(context, text);
+        r = CorrectAddressInContext(s, context, text);
       } else {
-        r = s.CorrectAddress(text);
+        r = CorrectAddress(s, text);
       }
-      const int g = s.CheckAddress(r);
+      const int g = CheckAddress(s, r);
       if (g > 0) ++c.e;
       if (g < kErrorsKeepEngineText) {
         // The classifier's text always starts with the index position, empty or not; the

@@ -6,7 +6,8 @@
 #include "batch/address_parts.h"
 #include "batch/split_common.h"
 #include "batch/split_runs.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "session/session.h"
 
 namespace norvik::batch {
 
@@ -45,7 +46,7 @@ class DivideStrBody : public RunBody {
     ++c.p;
     Guarded(t, [&] {
       text = ApplyFindReplace(s.file.chkReplace, find_, repl_, std::move(text));
-      if (s.CheckAddress(text) == 0) return;
+      if (CheckAddress(s, text) == 0) return;
       text = WithLeadingComma(std::move(text));
       t.Edit();
       const PartList p = SplitAtCommas(text);

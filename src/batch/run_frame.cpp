@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "batch/open_table.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik {
 class Session;

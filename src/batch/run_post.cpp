@@ -6,7 +6,8 @@
 
 #include "batch/directory_runs.h"
 #include "batch/post_office_names.h"
-#include "shell/session.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -106,7 +107,7 @@ class CorrectPostBody : public PostBody {
     Row row = ReadRow();
     const std::string text =
         CorrectPostAddressText(UpperCyr(first_->AsString()), row.district, row.office);
-    s.CorrectAddressInContext(row.context, text);
+    CorrectAddressInContext(s, row.context, text);
     const int i = DeepestCode(row.context.Codes);
     if (s.Log().FErrorCount > 2 || i < 0) {
       ++c.e;
@@ -131,7 +132,7 @@ class CorrectPost2Body : public PostBody {
           codtown_->AsInteger() < 0 || codpnkt_->AsInteger() < 0))
       return;
     const std::string text = CorrectPost2AddressText(UpperCyr(first_->AsString()), row.office);
-    s.CorrectAddressInContext(row.context, text);
+    CorrectAddressInContext(s, row.context, text);
     const int i = DeepestCode(row.context.Codes);
     // Placed in another region: not this directory's office.
     if (row.context.Codes.CODREG != before.Codes.CODREG) return;

@@ -5,7 +5,7 @@
 
 #include "batch/address_runs.h"
 #include "batch/guarded_failures.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {

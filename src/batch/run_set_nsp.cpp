@@ -5,7 +5,9 @@
 #include "batch/directory_common.h"
 #include "batch/directory_runs.h"
 #include "batch/district_table.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -50,8 +52,8 @@ class SetNspBody : public RunBody {
     ++c.p;
     TParsedAddress context;
     const std::string r =
-        use_context_ ? s.CorrectAddressInContext(context, text) : s.CorrectAddress(text);
-    const int b = s.CheckAddress(r);
+        use_context_ ? CorrectAddressInContext(s, context, text) : CorrectAddress(s, text);
+    const int b = CheckAddress(s, r);
 
     Guarded(t, [&] {
       t.Edit();

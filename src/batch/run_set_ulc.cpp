@@ -4,8 +4,11 @@
 
 #include "batch/directory_common.h"
 #include "batch/directory_runs.h"
-#include "shell/session.h"
+#include "check/check_address.h"
+#include "correct/correct.h"
+#include "session/session.h"
 #include "text/text_routines.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik::batch {
 
@@ -78,12 +81,12 @@ class SetUlcBody : public RunBody {
     ++c.p;
     std::string r;
     if (s.file.chkNew)
-      r = s.CorrectStreet(context, text);
+      r = CorrectStreet(s, context, text);
     else if (use_context_)
-      r = s.CorrectAddressInContext(context, text);
+      r = CorrectAddressInContext(s, context, text);
     else
-      r = s.CorrectAddress(text);
-    const int k = s.CheckAddress(r);
+      r = CorrectAddress(s, text);
+    const int k = CheckAddress(s, r);
     const TParsedAddress& found = s.FAddress;
     if (k > 2 || found.Codes.CODSTREET <= 0) {
       ++c.e;

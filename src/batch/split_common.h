@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "batch/address_parts.h"
-#include "batch/dbf/dbf_table.h"
-#include "batch/file_settings.h"
+#include "dbf/dbf_table.h"
+#include "session/file_settings.h"
 
 namespace norvik::batch {
 

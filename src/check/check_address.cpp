@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "check/check_address.h"
 #include "classifier/fb/error.h"
-#include "shell/session.h"
+#include "session/session.h"
+#include "text/text_bits.h"
 #include "text/text_routines.h"
 #include "text/word_list.h"
 
@@ -29,8 +31,6 @@ constexpr std::size_t kMaxCheckedText = 255;
 std::string QuotedPair(std::string_view a, std::string_view b) {
   return Quoted(a) + "," + Quoted(b);
 }
-
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // The house prefix words in their short form; "" for any other word.
 std::string NormalisePrefix(std::string_view w) {
@@ -141,11 +141,11 @@ bool HousePartPass(TWordList& w, int& last, int pass, std::string& part) {
 
 }  // namespace
 
-int Session::CheckAddress(std::string_view text) {
-  OperatorLog& log = Log();
-  Classifier& cls = Cls();
+int CheckAddress(Session& s, std::string_view text) {
+  OperatorLog& log = s.Log();
+  Classifier& cls = s.Cls();
   log.ClearLog();
-  FAddress = TParsedAddress{};
+  s.FAddress = TParsedAddress{};
   TParsedAddress result;
   TKladrCodes index_codes;
   bool index_found = false;
@@ -205,7 +205,7 @@ int Session::CheckAddress(std::string_view text) {
           }
         }
       } else {
-        log.LogError(1, L, "Ошибка в адресе " + Quoted(tok.Text()));
+        log.LogError(kErrorName, L, "Ошибка в адресе " + Quoted(tok.Text()));
       }
       continue;
     }
@@ -226,14 +226,14 @@ int Session::CheckAddress(std::string_view text) {
                cls.FindName(name + ".")) {
       idn = cls.qNAME().Int(2);
     } else {
-      log.LogError(1, L, "Не найдено имя " + Quoted(name));
+      log.LogError(kErrorName, L, "Не найдено имя " + Quoted(name));
     }
 
     int32_t ids = -1;
     if (cls.FindSocr(type))
       ids = cls.qSOCR().Int(2);
     else
-      log.LogError(2, L, "Не найден тип " + Quoted(name));
+      log.LogError(kErrorType, L, "Не найден тип " + Quoted(name));
 
     if (idn <= 0 || ids <= 0) continue;
 
@@ -262,7 +262,7 @@ int Session::CheckAddress(std::string_view text) {
         break;
     }
     if (!found) {
-      log.LogError(4, L, "Не найден объект " + QuotedPair(name, type));
+      log.LogError(kErrorObject, L, "Не найден объект " + QuotedPair(name, type));
       continue;
     }
 
@@ -289,14 +289,14 @@ int Session::CheckAddress(std::string_view text) {
       if (result.Codes[j] == 0)
         result.Codes[j] = obj[j];
       else if (result.Codes[j] != obj[j])
-        log.LogError(8, L, "Несоответствие объекта " + QuotedPair(name, type));
+        log.LogError(kErrorConflict, L, "Несоответствие объекта " + QuotedPair(name, type));
       if (result.Codes[j] > 0 && j >= depth) depth = j + 1;
     }
 
     if (!index_found) index_value = obj_idx;
   }
 
-  FAddress = result;
+  s.FAddress = result;
   return log.FErrorCount;
 }
 

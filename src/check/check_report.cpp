@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "check/check_address.h"
 #include "text/text_routines.h"
 
 namespace norvik {
@@ -32,7 +33,7 @@ void RunCheckReport(Session& s, std::string_view typed, CheckReport& report) {
   heading += Q;
   memo.push_back(std::move(heading));
 
-  const int n = s.CheckAddress(UpperCyr(typed));
+  const int n = CheckAddress(s, UpperCyr(typed));
   report.errors = n;
   for (const std::string& line : s.Log().FLog) memo.push_back(line);
   if (n > 0) memo.push_back("Обнаружено ошибок: " + std::to_string(n));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "classifier/fb/query.h"
+#include "text/text_bits.h"
 
 namespace norvik::lookup {
 
@@ -86,10 +87,6 @@ std::string IdListPlaceholders(std::size_t n) {
 }
 
 namespace {
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
 
 void Move(std::string& from, std::string& to) {
   SetHousePart(to, from);

@@ -12,8 +12,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "shell/operator.h"
-#include "shell/session.h"
+#include "session/operator.h"
+#include "session/session.h"
 
 namespace norvik::cli {
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "check/check_address.h"
 #include "check/check_report.h"
 #include "cli/cli_env.h"
 #include "cli/line_loop.h"
@@ -44,7 +45,7 @@ void CheckLines(CliEnv& env) {
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
   ForEachInputLine("checked", [&](long, const std::string& text) {
-    int n = s.CheckAddress(UpperCyr(text));
+    int n = CheckAddress(s, UpperCyr(text));
     std::string code = FormatKladrCode(s.FAddress.Codes);
     std::string address = s.Cls().GetAddressText(s.FAddress);
     std::printf("%d\t%s\t%s\n", n, code.c_str(), ToUtf8(address).c_str());

@@ -43,10 +43,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/line_loop.h"
+#include "correct/correct.h"
 #include "text/text_routines.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik::cli {
 
@@ -110,10 +113,10 @@ TParsedAddress StartContext(const CorrectOptions& o) {
 
 std::string RunEngine(Session& s, const CorrectOptions& o, TParsedAddress& context,
                       const std::string& text) {
-  if (o.engine == "free") return s.CorrectAddress(text);
-  if (o.engine == "words") return s.CorrectByWordIndex(text);
-  if (o.engine == "street") return s.CorrectStreet(context, text);
-  return s.CorrectAddressInContext(context, text);
+  if (o.engine == "free") return CorrectAddress(s, text);
+  if (o.engine == "words") return CorrectByWordIndex(s, text);
+  if (o.engine == "street") return CorrectStreet(s, context, text);
+  return CorrectAddressInContext(s, context, text);
 }
 
 // Keeps the memo lines of the engine runs for as long as it lives.
@@ -199,7 +202,7 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
       throw;
     }
     log_copy.lines = s.Log().FLog;
-    int errors = s.CheckAddress(result);
+    int errors = CheckAddress(s, result);
     std::string code = FormatKladrCode(s.FAddress.Codes);
     if (errors == 0) result = s.Cls().GetAddressText(s.FAddress);
     result = WithLeadingComma(result);

@@ -52,7 +52,7 @@ constexpr int kStoppedStatus = 130;
 struct RunArgs {
   std::string name;
   std::string table;
-  batch::FileSettings f;  // UTF-8 texts until applied
+  FileSettings f;  // UTF-8 texts until applied
   std::string replace;    // FIND=REPL
   bool replace_given = false;
 };
@@ -60,33 +60,33 @@ struct RunArgs {
 // A field-role option and the page text it sets.
 struct RoleOption {
   const char* flag;
-  std::string batch::FileSettings::*text;
+  std::string FileSettings::*text;
   const char* help;
 };
 
 constexpr RoleOption kRoles[] = {
-    {"--field-address", &batch::FileSettings::edtFAdres, "Source field (empty: the first field)"},
-    {"--field-target", &batch::FileSettings::edtFNewAdres,
+    {"--field-address", &FileSettings::edtFAdres, "Source field (empty: the first field)"},
+    {"--field-target", &FileSettings::edtFNewAdres,
      "Target field (empty: the source field)"},
-    {"--field-mark", &batch::FileSettings::edtFErrCount, "Error-mark field (empty: none)"},
-    {"--field-old-index", &batch::FileSettings::edtIDXF, "Old postal index field"},
-    {"--field-index-address", &batch::FileSettings::edtADRF,
+    {"--field-mark", &FileSettings::edtFErrCount, "Error-mark field (empty: none)"},
+    {"--field-old-index", &FileSettings::edtIDXF, "Old postal index field"},
+    {"--field-index-address", &FileSettings::edtADRF,
      "Address field of the postal-index correction"},
-    {"--field-new-index", &batch::FileSettings::edtIDXCF, "New postal index field"},
-    {"--field-region", &batch::FileSettings::cbxFREGN, "Region part field"},
-    {"--field-district", &batch::FileSettings::edtFDIST, "District part field"},
-    {"--field-town", &batch::FileSettings::edtFTOWN, "Town part field"},
-    {"--field-locality", &batch::FileSettings::edtFPNKT, "Locality part field"},
-    {"--field-street", &batch::FileSettings::edtFSTRT, "Street part field"},
-    {"--field-house", &batch::FileSettings::edtFHOUS, "House part field"},
-    {"--field-building", &batch::FileSettings::edtFCORP, "Building part field"},
-    {"--field-flat", &batch::FileSettings::edtFFLAT, "Flat part field"},
-    {"--field-kladr", &batch::FileSettings::edtKLADR, "15-digit classifier code field"},
-    {"--field-okato", &batch::FileSettings::edtOKATO, "OKATO code field"},
+    {"--field-new-index", &FileSettings::edtIDXCF, "New postal index field"},
+    {"--field-region", &FileSettings::cbxFREGN, "Region part field"},
+    {"--field-district", &FileSettings::edtFDIST, "District part field"},
+    {"--field-town", &FileSettings::edtFTOWN, "Town part field"},
+    {"--field-locality", &FileSettings::edtFPNKT, "Locality part field"},
+    {"--field-street", &FileSettings::edtFSTRT, "Street part field"},
+    {"--field-house", &FileSettings::edtFHOUS, "House part field"},
+    {"--field-building", &FileSettings::edtFCORP, "Building part field"},
+    {"--field-flat", &FileSettings::edtFFLAT, "Flat part field"},
+    {"--field-kladr", &FileSettings::edtKLADR, "15-digit classifier code field"},
+    {"--field-okato", &FileSettings::edtOKATO, "OKATO code field"},
 };
 
 // The page's texts are cp1251; the arguments arrive as UTF-8.
-void ApplyTo(const RunArgs& a, batch::FileSettings& f) {
+void ApplyTo(const RunArgs& a, FileSettings& f) {
   for (const RoleOption& r : kRoles) f.*r.text = ToCp1251(a.f.*r.text);
   // Page text like the field names: the prompts and memo lines show it; the table is
   // opened under its UTF-8 spelling.

@@ -20,7 +20,7 @@
 #include "cli/cli_env.h"
 #include "cli/line_loop.h"
 #include "console/sql_console.h"
-#include "shell/settings.h"
+#include "session/settings.h"
 
 namespace norvik::cli {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "restore/restore_page.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace norvik::cli {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "shell/engine_config.h"
+#include "session/engine_config.h"
 #include "cli/cli_env.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // The table runs norvik-cli knows by name. Each run's file registers it:
-//   static RunRegistrar reg{"check", "Check the addresses of a table", &RunCheckDb};
+//   RunRegistrar check{"check", "Check DBF: check the addresses of ...", &batch::RunCheckDB};
 // and `norvik-cli run NAME TABLE.dbf` finds it here.
 #pragma once
 #include <functional>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch/run_frame.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace norvik::cli {
 

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "batch/text_file.h"
+#include "text/text_file.h"
 #include "classifier/fb/error.h"
-#include "shell/session.h"
-#include "shell/settings.h"
+#include "session/session.h"
+#include "session/settings.h"
 
 namespace norvik::console {
 
@@ -93,11 +93,11 @@ void SqlConsole::btnRunSQLClick() {
 }
 
 void SqlConsole::btnSaveResultClick(const std::string& dir) {
-  batch::WriteLines(InDir(dir, "monitor.txt"), memSQL);
+  WriteLines(InDir(dir, "monitor.txt"), memSQL);
 }
 
 void SqlConsole::btnSaveReportClick(const std::vector<std::string>& memo, const std::string& dir) {
-  batch::WriteLines(InDir(dir, "report.txt"), memo);
+  WriteLines(InDir(dir, "report.txt"), memo);
 }
 
 void SqlConsole::btnCloseSQLClick() {

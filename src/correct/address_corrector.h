@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "correct/run_state.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace norvik::fb {
 class Query;

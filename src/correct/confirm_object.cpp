@@ -29,7 +29,7 @@ bool AddressCorrector::ConfirmObject() {
       ok = true;
       std::string socr = cls_.qSOCR().Str(1);
       std::string shown = has_type ? Text(st_.TypePos) : std::string();
-      Error(2, "Замена сокращения " + Quoted(shown) + " на  " + Quoted(socr));
+      Error(kErrorType, "Замена сокращения " + Quoted(shown) + " на  " + Quoted(socr));
       if (has_type) Item(st_.TypePos).SetText(socr);
       st_.TypeIds = other;
     }
@@ -68,7 +68,7 @@ bool AddressCorrector::ConfirmObject() {
         if (l > 0) more += ", ";
         more += std::to_string(q.Int(3 + l));
       }
-      Error(8, more);
+      Error(kErrorConflict, more);
     } else {
       // A code once set is never overwritten. The free engine leaves the street code.
       const int levels = ctx_ ? 5 : 4;
@@ -79,7 +79,7 @@ bool AddressCorrector::ConfirmObject() {
       if (w[i].Sep == kSepComma) w[i].Sep = kSepSpace;
     w[hi].Sep = kSepComma;
   } else {
-    Error(4, " Не найдены коды");
+    Error(kErrorObject, " Не найдены коды");
   }
   st_.Pos = hi + 1;
   return ok;

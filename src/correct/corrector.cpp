@@ -2,18 +2,19 @@
 #include <exception>
 
 #include "correct/address_corrector.h"
+#include "correct/correct.h"
 #include "text/text_routines.h"
 #include "text/word_list.h"
 
 namespace norvik {
 
-std::string Session::CorrectAddress(std::string_view text) {
-  correct::AddressCorrector run(*this, nullptr);
+std::string CorrectAddress(Session& s, std::string_view text) {
+  correct::AddressCorrector run(s, nullptr);
   return run.Run(text);
 }
 
-std::string Session::CorrectAddressInContext(TParsedAddress& context, std::string_view text) {
-  correct::AddressCorrector run(*this, &context);
+std::string CorrectAddressInContext(Session& s, TParsedAddress& context, std::string_view text) {
+  correct::AddressCorrector run(s, &context);
   return run.Run(text);
 }
 

@@ -53,7 +53,7 @@ int AddressCorrector::OrdinalPass(int first, int last) {
       if (!to.empty()) {
         std::string now = t.substr(0, n) + std::string(to);
         Item(i).SetText(now);
-        s_.Log().LogError(1, first, WordReplaced(t, now));
+        s_.Log().LogError(kErrorName, first, WordReplaced(t, now));
         // The context engine also takes a rewritten ordinal as the noted item.
         if (ctx_) noted = i;
       }
@@ -79,7 +79,7 @@ void AddressCorrector::AcceptInitialExpansion(int first, int last,
     w[i].Kind = kKindEmpty;
     if (w[i].Sep != kSepComma) w[i].Sep = kSepNone;
   }
-  s_.Log().LogError(1, first, message_word + " " + Quoted(shown) + "  на " + Quoted(found));
+  s_.Log().LogError(kErrorName, first, message_word + " " + Quoted(shown) + "  на " + Quoted(found));
 }
 
 bool AddressCorrector::FindNameInSpanFree(int first, int last, bool shrink_from_right) {

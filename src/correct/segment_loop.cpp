@@ -106,7 +106,7 @@ void AddressCorrector::NameBeforeType(int saved) {
         const std::string now = qn.Str(1);
         st_.NameIdn = qn.Int(2);
         st_.NameStart = st_.NameEnd = st_.Pos;
-        Error(1, "Слово " + Quoted(old) + " исправлено в " + Quoted(now));
+        Error(kErrorName, "Слово " + Quoted(old) + " исправлено в " + Quoted(now));
         w[st_.Pos].SetText(now);
       }
       if (!ok && st_.Pos + 1 < st_.SegEnd) ok = FindNameInSpan(st_.Pos, st_.TypePos - 1, false);
@@ -125,7 +125,7 @@ void AddressCorrector::NameBeforeType(int saved) {
         st_.NameIdn = qn.Int(2);
         st_.NameStart = st_.NameEnd = st_.Pos;
         if (always_log || old != now)
-          Error(1, "Слово " + Quoted(old) + " исправлено в " + Quoted(now));
+          Error(kErrorName, "Слово " + Quoted(old) + " исправлено в " + Quoted(now));
         w[st_.Pos].SetText(now);
       }
       if (!ok) ok = FindNameInSpan(st_.Pos, st_.TypePos - 1, false);

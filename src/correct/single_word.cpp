@@ -29,7 +29,7 @@ void AddressCorrector::SingleWordStep() {
       it.SetText({});
       it.Kind = kKindEmpty;
     }
-    Error(8, "Пропущено число " + Quoted(w));
+    Error(kErrorConflict, "Пропущено число " + Quoted(w));
     ++st_.Pos;
     return;
   }
@@ -57,14 +57,14 @@ void AddressCorrector::SingleWordStep() {
   }
   if (!ok) {
     if (w.size() <= kShortWord) {
-      if (context.CODSTREET < 0) Error(1, "Одиночное слово " + Quoted(w) + " удалено ");
+      if (context.CODSTREET < 0) Error(kErrorName, "Одиночное слово " + Quoted(w) + " удалено ");
       it.SetText({});
       it.Kind = kKindEmpty;
     } else if (!ctx_) {
       ok = cls_.FindNameBySound(w);
       if (ok) {
         const std::string now = qn.Str(1);
-        Error(1, "Одиночное слово " + Quoted(w) + " исправлено в " + Quoted(now));
+        Error(kErrorName, "Одиночное слово " + Quoted(w) + " исправлено в " + Quoted(now));
         it.SetText(now);
         if (it.Sep != kSepComma) it.Sep = kSepSpace;
       }
@@ -72,7 +72,7 @@ void AddressCorrector::SingleWordStep() {
       ok = cls_.FindObjectBySound(context, w);
       if (ok) {
         const std::string now = qn.Str(1);
-        Error(1, "Одиночное слово " + Quoted(w) + " исправлено в " + Quoted(now));
+        Error(kErrorName, "Одиночное слово " + Quoted(w) + " исправлено в " + Quoted(now));
         it.SetText(now);
       } else {
         const std::size_t d = w.find('-');
@@ -84,7 +84,7 @@ void AddressCorrector::SingleWordStep() {
     }
   }
   if (!ok) {
-    Error(1, "Не найдено слово " + Quoted(w));
+    Error(kErrorName, "Не найдено слово " + Quoted(w));
     ++st_.Pos;
     return;
   }
@@ -139,7 +139,7 @@ void AddressCorrector::SingleWordStep() {
     if (st_.TypeIds == cls_.FRegionSocrId) st_.RegionFound = true;
     if (st_.TypeIds == cls_.FDistrictSocrId) st_.DistrictTypeSeen = true;
   } else {
-    Error(1, "Не найдена пара к слову " + Quoted(w));
+    Error(kErrorName, "Не найдена пара к слову " + Quoted(w));
     ++st_.Pos;
   }
 }

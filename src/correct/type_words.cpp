@@ -86,7 +86,7 @@ bool AddressCorrector::FindTypeWord(int first, int last) {
     }
     std::string_view abbr = TableType(w, ctx_);
     if (!abbr.empty()) {
-      s_.Log().LogError(2, a, WordReplaced(w, abbr));
+      s_.Log().LogError(kErrorType, a, WordReplaced(w, abbr));
       st_.TypeOrigText = w;
       Item(a).SetText(abbr);
       w = abbr;
@@ -118,7 +118,7 @@ void AddressCorrector::InsertTypeWord(int32_t type_id, int at, fb::Query* row) {
   }
   std::string text = "?Г/УЛ?";
   if (cls_.FindSocrById(type_id)) text = cls_.qSOCR().Str(1).substr(0, kMaxWordLen);
-  Error(2, " Вставка типа " + Quoted(text));
+  Error(kErrorType, " Вставка типа " + Quoted(text));
   if (st_.TypePos == 0) st_.TypePos = st_.NameEnd + 1;
   TWordList& w = s_.FWords;
   if (at > 1) w[at - 1].Sep = kSepSpace;

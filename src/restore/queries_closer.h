@@ -1,6 +1,6 @@
 // Closes the session's lookup queries when a page action ends, however it ends.
 #pragma once
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace norvik::restore {
 

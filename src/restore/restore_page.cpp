@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "check/check_address.h"
 #include "restore/code_text.h"
 #include "restore/queries_closer.h"
 #include "restore/restore_address.h"
@@ -128,7 +129,7 @@ void btnRestoreClick(Session& s, TRestorePage& page, std::string& edtResult) {
 int btnFillCodesClick(Session& s, TRestorePage& page, std::string_view edtResult) {
   s.ConnectDatabase();
   QueriesCloser closer{s};
-  const int errors = s.CheckAddress(edtResult);
+  const int errors = CheckAddress(s, edtResult);
   const TParsedAddress found = s.FAddress;
 
   struct Reattach {

@@ -18,7 +18,7 @@
 #include "restore/code_list.h"
 #include "restore/level_lists.h"
 #include "restore/region_list.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace norvik::restore {
 

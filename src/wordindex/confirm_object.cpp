@@ -17,13 +17,13 @@ bool WordMatcher::ConfirmMatchedObject(int pass_start) {
       found = true;
       std::string socr = cls_.qSOCR().Str(1);
       std::string typed = TypeWordPos == -1 ? std::string() : s_.FWords[TypeWordPos].Str();
-      log.LogError(2, pass_start, "Замена сокращения " + Quoted(typed) + " на  " + Quoted(socr));
+      log.LogError(kErrorType, pass_start, "Замена сокращения " + Quoted(typed) + " на  " + Quoted(socr));
       if (TypeWordPos >= pass_start) s_.FWords[TypeWordPos].SetText(socr);
       IDS = t;
     }
   }
   if (!found) {
-    log.LogError(4, pass_start, " Не найдены коды");
+    log.LogError(kErrorObject, pass_start, " Не найдены коды");
     return false;
   }
 
@@ -40,7 +40,7 @@ bool WordMatcher::ConfirmMatchedObject(int pass_start) {
       if (level > 0) codes += ", ";
       codes += std::to_string(q.Int(3 + level));
     }
-    log.LogError(8, pass_start, " Еще Коды " + codes);
+    log.LogError(kErrorConflict, pass_start, " Еще Коды " + codes);
     return true;
   }
   for (int level = 0; level < 4; ++level)

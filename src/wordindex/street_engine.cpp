@@ -1,10 +1,11 @@
 // CorrectStreet: the word-match core over the whole text within the caller's codes.
 #include "wordindex/street_engine.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik {
 
-std::string Session::CorrectStreet(TParsedAddress context, std::string_view text) {
-  wordindex::StreetEngine run(*this, context);
+std::string CorrectStreet(Session& s, TParsedAddress context, std::string_view text) {
+  wordindex::StreetEngine run(s, context);
   return run.Run(text);
 }
 

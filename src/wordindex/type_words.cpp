@@ -4,21 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_bits.h"
 #include "wordindex/word_match.h"
 
 namespace norvik::wordindex {
 
 namespace {
-
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-bool HasDigit(std::string_view s) {
-  for (char c : s)
-    if (c >= '0' && c <= '9') return true;
-  return false;
-}
 
 bool IsDistrictForm(std::string_view g) {
   return g == "Р-НА" || g == "Р-ОНА" || g == "РАЙОНА";

@@ -5,11 +5,12 @@
 
 #include "text/text_routines.h"
 #include "wordindex/address_ends.h"
+#include "wordindex/wordindex.h"
 
 namespace norvik {
 
-std::string Session::CorrectByWordIndex(std::string_view text) {
-  wordindex::WordIndexEngine run(*this);
+std::string CorrectByWordIndex(Session& s, std::string_view text) {
+  wordindex::WordIndexEngine run(s);
   return run.Run(text);
 }
 

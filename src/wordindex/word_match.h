@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "text/kladr_types.h"
 #include "text/word_list.h"
 

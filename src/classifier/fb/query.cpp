@@ -113,7 +113,7 @@ void Query::Forget() {
 void Query::SetSQL(std::string sql) {
   Close();
   if (sql == sql_ && !fb_sql_.empty()) {
-    std::fill(value_kinds_.begin(), value_kinds_.end(), 0);
+    std::fill(value_kinds_.begin(), value_kinds_.end(), ValueKind::kNull);
     return;
   }
   conn_.Release(st_);
@@ -124,7 +124,7 @@ void Query::SetSQL(std::string sql) {
   params_.clear();
   for (auto& n : names) params_.push_back(Param{n});
   values_.assign(params_.size(), {});
-  value_kinds_.assign(params_.size(), 0);
+  value_kinds_.assign(params_.size(), ValueKind::kNull);
 }
 
 void Query::SetParam(std::string_view name, std::string_view value) {
@@ -133,7 +133,7 @@ void Query::SetParam(std::string_view name, std::string_view value) {
   for (size_t i = 0; i < params_.size(); ++i)
     if (params_[i].name == up) {
       values_[i].assign(value);
-      value_kinds_[i] = 1;
+      value_kinds_[i] = ValueKind::kText;
       any = true;
     }
   if (!any) throw Error(fmt::format("no parameter {} in: {}", up, sql_));
@@ -145,7 +145,7 @@ void Query::SetParam(std::string_view name, int64_t value) {
   for (size_t i = 0; i < params_.size(); ++i)
     if (params_[i].name == up) {
       values_[i] = std::to_string(value);
-      value_kinds_[i] = 2;
+      value_kinds_[i] = ValueKind::kInteger;
       any = true;
     }
   if (!any) throw Error(fmt::format("no parameter {} in: {}", up, sql_));
@@ -155,20 +155,20 @@ void Query::SetParam(int pos, std::string_view value) {
   if (pos < 1 || size_t(pos) > params_.size())
     throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
   values_[pos - 1].assign(value);
-  value_kinds_[pos - 1] = 1;
+  value_kinds_[pos - 1] = ValueKind::kText;
 }
 
 void Query::SetParam(int pos, int64_t value) {
   if (pos < 1 || size_t(pos) > params_.size())
     throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
   values_[pos - 1] = std::to_string(value);
-  value_kinds_[pos - 1] = 2;
+  value_kinds_[pos - 1] = ValueKind::kInteger;
 }
 
 void Query::SetParamNull(int pos) {
   if (pos < 1 || size_t(pos) > params_.size())
     throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
-  value_kinds_[pos - 1] = 0;
+  value_kinds_[pos - 1] = ValueKind::kNull;
 }
 
 void Query::Bind(std::vector<unsigned char>& buf) {
@@ -179,7 +179,7 @@ void Query::Bind(std::vector<unsigned char>& buf) {
   for (size_t i = 0; i < st_->in.size(); ++i) {
     const Slot& sl = st_->in[i];
     int16_t* null_flag = reinterpret_cast<int16_t*>(&buf[sl.null_offset]);
-    if (value_kinds_[i] == 0) {
+    if (value_kinds_[i] == ValueKind::kNull) {
       *null_flag = -1;
       continue;
     }

@@ -87,13 +87,15 @@ class Query {
   struct Param {
     std::string name;  // upper case; "" for a plain "?"
   };
+  // What a placeholder's value holds.
+  enum class ValueKind : uint8_t { kNull, kText, kInteger };
   Connection& conn_;
   Transaction* tra_;
   std::string sql_;       // as given, with ?NAME markers
   std::string fb_sql_;    // with plain ? markers
   std::vector<Param> params_;
   std::vector<std::string> values_;   // per placeholder: text or decimal
-  std::vector<uint8_t> value_kinds_;  // 0 unset/NULL, 1 text, 2 integer
+  std::vector<ValueKind> value_kinds_;  // per placeholder; kNull also when unset
   PreparedStatement* st_ = nullptr;
   void* cursor_ = nullptr;            // Firebird::IResultSet*
   std::vector<unsigned char> row_;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include "classifier/import/index_segments.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +15,13 @@
 
 #include <fmt/format.h>
 
-#include "batch/dbf/dbf_table.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "classifier/import/index_segments.h"
 #include "classifier/import/schema_script.h"
 #include "classifier/import/type_words.h"
+#include "dbf/dbf_table.h"
+#include "text/text_bits.h"
 #include "text/word_list.h"
 
 namespace norvik::classifier {
@@ -77,22 +78,14 @@ uint64_t CodeKey(const std::array<int32_t, 5>& c) {
           uint64_t(c[3])) * 10000 + uint64_t(c[4]);
 }
 
-bool AllDigits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int32_t Digits(std::string_view s, size_t from, size_t len) {
   int32_t v = 0;
   for (size_t i = from; i < from + len; ++i) v = v * 10 + (s[i] - '0');
   return v;
 }
 
-std::string Trim(std::string s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
-}
+// DBF character values are padded with spaces; only spaces are taken off.
+std::string TrimSpaces(std::string_view s) { return std::string(Trim(s, " ")); }
 
 // Calls the progress callback at most every `step` units and at the end of a stage.
 class Ticker {
@@ -171,7 +164,7 @@ void KladrData::ReadSocrbase(const std::string& path) {
       f_level.ReadString(level_text);
       f_scname.ReadString(scname);
       f_socrname.ReadString(socrname);
-      level_text = Trim(level_text);
+      level_text = TrimSpaces(level_text);
       if (level_text.empty() || level_text.size() > 2 || !AllDigits(level_text))
         throw ImportError(fmt::format("{}, record {}: LEVEL \"{}\" is not a level number", file,
                                       t.RecNo(), level_text));
@@ -223,7 +216,7 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
     for (t.First(); !t.Eof(); t.Next()) {
       tick.Tick();
       f_code.ReadString(code);
-      code = Trim(code);
+      code = TrimSpaces(code);
       if (code.size() != code_len || !AllDigits(code))
         throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of {} digits",
                                       file, t.RecNo(), code, code_len));
@@ -249,20 +242,20 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
       if (s.empty())
         throw ImportError(fmt::format("{}, record {}: SOCR is empty", file, t.RecNo()));
       f_index.ReadString(index);
-      index = Trim(index);
+      index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
         throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
                                       t.RecNo(), index));
       if (f_status) {
         f_status->ReadString(status);
-        status = Trim(status);
+        status = TrimSpaces(status);
         if (!status.empty() && (status.size() > 2 || !AllDigits(status)))
           throw ImportError(fmt::format("{}, record {}: STATUS \"{}\" is not a number", file,
                                         t.RecNo(), status));
         row.status = status.empty() ? 0 : std::stoi(status);
       }
       f_ocatd.ReadString(ocatd);
-      ocatd = Trim(ocatd).substr(0, kOkatoWidth);
+      ocatd = TrimSpaces(ocatd).substr(0, kOkatoWidth);
       std::memcpy(row.okato, ocatd.data(), ocatd.size());
 
       auto [it, added] = by_code_.try_emplace(CodeKey(row.code), uint32_t(rows.size()));
@@ -296,12 +289,12 @@ void KladrData::ReadHouses(const std::string& path) {
     for (t.First(); !t.Eof(); t.Next()) {
       tick.Tick();
       f_code.ReadString(code);
-      code = Trim(code);
+      code = TrimSpaces(code);
       if (code.size() != 19 || !AllDigits(code))
         throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of 19 digits",
                                       file, t.RecNo(), code));
       f_index.ReadString(index);
-      index = Trim(index);
+      index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
         throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
                                       t.RecNo(), index));

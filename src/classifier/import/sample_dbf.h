@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik::classifier {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace norvik::batch {
+namespace norvik {
 
 class TextFile {
  public:
@@ -35,4 +35,4 @@ class TextFile {
 // Throws std::runtime_error as TextFile does.
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
-}  // namespace norvik::batch
+}  // namespace norvik

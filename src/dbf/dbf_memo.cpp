@@ -1,4 +1,4 @@
-#include "batch/dbf/dbf_memo.h"
+#include "dbf/dbf_memo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik::dbf::detail {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik::dbf {
 

@@ -1,4 +1,4 @@
-#include "batch/dbf/dbf_values.h"
+#include "dbf/dbf_values.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/credentials.h"
+#include "session/credentials.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,6 +7,15 @@
 
 namespace norvik {
 
+// The codes of the error lines: what kind of fault an engine found. FFirstError keeps the
+// first of them; callers test it against these names.
+enum LogErrorCode : int32_t {
+  kErrorName = 1,      // a word or a name: not found, or replaced by another
+  kErrorType = 2,      // a type word: not found, replaced or inserted
+  kErrorObject = 4,    // an object: no codes found for it
+  kErrorConflict = 8,  // conflicting, ambiguous or surplus data
+};
+
 // Owned by the session. Lines are cp1251 text; every engine starts with ClearLog.
 struct OperatorLog {
   std::vector<std::string> FLog;  // lines of the last engine call

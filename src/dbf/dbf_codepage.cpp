@@ -1,5 +1,5 @@
 // Translation tables between cp866 and cp1251; see dbf_codepage.h for the rule.
-#include "batch/dbf/dbf_codepage.h"
+#include "dbf/dbf_codepage.h"
 
 #include <array>
 

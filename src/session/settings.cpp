@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "session/settings.h"
 
 #include <unistd.h>
 
@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "text/text_bits.h"
 
 namespace norvik {
 
@@ -19,11 +21,6 @@ std::string GetExeDir() {
 }
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
 bool SameKey(std::string a, std::string b) {
   if (a.size() != b.size()) return false;
@@ -52,10 +49,10 @@ struct IniFile {
   std::pair<size_t, size_t> Section(const std::string& name) const {
     size_t begin = std::string::npos;
     for (size_t i = 0; i < lines.size(); ++i) {
-      std::string t = Trim(lines[i]);
+      std::string t(Trim(lines[i]));
       if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
         if (begin != std::string::npos) return {begin, i};
-        if (SameKey(Trim(t.substr(1, t.size() - 2)), name)) begin = i + 1;
+        if (SameKey(std::string(Trim(t.substr(1, t.size() - 2))), name)) begin = i + 1;
       }
     }
     return {begin, lines.size()};
@@ -67,7 +64,7 @@ struct IniFile {
     for (size_t i = b; i < e; ++i) {
       size_t eq = lines[i].find('=');
       if (eq == std::string::npos) continue;
-      if (SameKey(Trim(lines[i].substr(0, eq)), key)) {
+      if (SameKey(std::string(Trim(lines[i].substr(0, eq))), key)) {
         value = lines[i].substr(eq + 1);
         return true;
       }
@@ -84,7 +81,7 @@ struct IniFile {
     }
     for (size_t i = b; i < e; ++i) {
       size_t eq = lines[i].find('=');
-      if (eq != std::string::npos && SameKey(Trim(lines[i].substr(0, eq)), key)) {
+      if (eq != std::string::npos && SameKey(std::string(Trim(lines[i].substr(0, eq))), key)) {
         lines[i] = key + "=" + value;
         return;
       }

@@ -1,10 +1,10 @@
-#include "batch/text_file.h"
+#include "text/text_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-namespace norvik::batch {
+namespace norvik {
 
 TextFile::TextFile(std::string path) : path_(std::move(path)) {
   f_ = std::fopen(path_.c_str(), "wb");
@@ -46,4 +46,4 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
   f.Close();
 }
 
-}  // namespace norvik::batch
+}  // namespace norvik

@@ -1,9 +1,9 @@
-#include "shell/engine_config.h"
+#include "session/engine_config.h"
 
 #include <filesystem>
 
 #include "classifier/fb/connection.h"
-#include "shell/settings.h"
+#include "session/settings.h"
 
 namespace norvik {
 

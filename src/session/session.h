@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "batch/dbf/dbf_table.h"
-#include "batch/file_settings.h"
+#include "dbf/dbf_table.h"
+#include "session/file_settings.h"
 #include "classifier/classifier.h"
-#include "shell/credentials.h"
-#include "shell/operator.h"
-#include "shell/operator_log.h"
-#include "shell/settings.h"
+#include "session/credentials.h"
+#include "session/operator.h"
+#include "session/operator_log.h"
+#include "session/settings.h"
 #include "text/kladr_types.h"
 #include "text/word_list.h"
 
@@ -51,29 +51,13 @@ class Session {
 
   // --- The one table of the runs and the field roles and options of the page "Файл".
   dbf::Table tblDBF;
-  batch::FileSettings file;
+  FileSettings file;
 
   // --- Shared engine state.
   TWordList FWords;
   TParsedAddress FAddress;
   bool FStop = false;
   bool FTraceToMemo = true;
-
-  // --- Engines (defined in check/ and correct/).
-  // Checks a comma-separated address; returns the error count, leaves FAddress and the log.
-  int CheckAddress(std::string_view text);
-  // Rebuilds a free-text address; leaves FWords, FAddress and the log. Lookup faults
-  // propagate after the result has been written into FWords/FAddress.
-  std::string CorrectAddress(std::string_view text);
-  // The same within known codes: context is used and filled in place.
-  std::string CorrectAddressInContext(TParsedAddress& context, std::string_view text);
-  // Recognises the objects of a free-text address through the classifier's word index;
-  // returns their comma-separated text. Leaves FWords and the log; trace lines go to the
-  // report memo while FTraceToMemo is set. Defined in wordindex/.
-  std::string CorrectByWordIndex(std::string_view text);
-  // Recognises a street within the codes of context (a copy); returns the comma-separated
-  // text of the objects recognised. Leaves FWords and the log, not FAddress.
-  std::string CorrectStreet(TParsedAddress context, std::string_view text);
 
  private:
   Operator& op_;

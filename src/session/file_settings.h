@@ -4,9 +4,9 @@
 #pragma once
 #include <string>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
-namespace norvik::batch {
+namespace norvik {
 
 struct FileSettings {
   std::string fedtDBF;                  // full path of the table file, cp1251 like all page text
@@ -44,4 +44,4 @@ struct FileSettings {
   }
 };
 
-}  // namespace norvik::batch
+}  // namespace norvik

@@ -1,6 +1,6 @@
 // The DBF table: header and field descriptors, the record walk, field values, in-place
 // editing and appending. The file rules are described in dbf_table.h.
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 #include <type_traits>
 
-#include "batch/dbf/dbf_codepage.h"
-#include "batch/dbf/dbf_memo.h"
-#include "batch/dbf/dbf_values.h"
+#include "dbf/dbf_codepage.h"
+#include "dbf/dbf_memo.h"
+#include "dbf/dbf_values.h"
 
 namespace norvik::dbf {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/operator_log.h"
+#include "session/operator_log.h"
 
 #include <fmt/format.h>
 
