@@ -1,0 +1,20 @@
+// Code page 1251 <-> QString: the one place where the window's text meets the core's.
+// Everything the core holds is cp1251; every widget holds a QString.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvik::gui {
+
+// cp1251 bytes as a QString.
+QString ToQ(std::string_view cp1251);
+// A QString as cp1251; a character with no cp1251 form becomes "?".
+std::string FromQ(const QString& text);
+// Lines of cp1251 text as a QStringList, and back.
+QStringList ToQ(const std::vector<std::string>& lines);
+std::vector<std::string> FromQ(const QStringList& lines);
+
+}  // namespace norvik::gui

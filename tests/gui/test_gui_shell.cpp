@@ -1,0 +1,145 @@
+// The window as a whole: start-up and the settings written back, the connection indicator
+// and the close question, F1's help, saving the memos, the remembered size, and a picture
+// of every page.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include "gui_fixture.h"
+
+namespace norvik::gui::test {
+
+class ShellTests : public QObject {
+  Q_OBJECT
+ private slots:
+  void startsWithDefaultsAndWritesTheSettingsBack() {
+    auto t = std::make_unique<TestWindow>(/*with_db=*/false);
+    auto* tabs = t->Find<QTabWidget>("PageControl1");
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    QCOMPARE(captions, (QStringList{QStringLiteral("Проверка"), QStringLiteral("Восстановление"),
+                                    QStringLiteral("Файл"), QStringLiteral("Отладка"),
+                                    QStringLiteral("Отчет")}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(t->Find<QLineEdit>("fedtDBF")->text().endsWith(QStringLiteral("/*.dbf")));
+    QVERIFY(!t->Find<QLabel>("ImgConnect")->isVisible());
+    QVERIFY(t->w->statusBar()->findChildren<QLabel*>().size() >= 2);
+    // Defaults of the page "Файл".
+    QCOMPARE(t->Find<QComboBox>("edtFAdres")->currentText(), QStringLiteral("ADRFACT"));
+    QCOMPARE(t->Find<QComboBox>("edtFNewAdres")->currentText(), QStringLiteral("ADRNEW"));
+    QCOMPARE(t->Find<QLineEdit>("edtFErrCount")->text(), QStringLiteral("MARK"));
+    QCOMPARE(t->Find<QLineEdit>("edtFind")->text(), QStringLiteral(" КВАРТАЛ,"));
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QStringLiteral("edtSearch"));
+    // Never connected: closes without a question; the settings file is written.
+    t->w->show();
+    QVERIFY(t->w->close());
+    QVERIFY(t->dialogs.asked.isEmpty());
+    t->Find<QLineEdit>("fedtDBF")->setText(QStringLiteral("/data/адреса.dbf"));
+    const std::string ini = t->Ini();
+    t->w.reset();
+    const std::string text = Slurp(ini);
+    QVERIFY(text.find("DBName=DB") != std::string::npos);
+    QVERIFY(text.find("DBFName=/data/адреса.dbf") != std::string::npos);  // cp1251
+  }
+
+  void closeAsksWhileConnected() {
+    TestWindow t;
+    t.w->show();
+    t.w->ShowPage(MainWindow::kRestore);
+    t.Click("btnEnable");
+    QVERIFY(t.w->S().Connected());
+    QVERIFY(t.Find<QLabel>("ImgConnect")->isVisible());
+    t.dialogs.answers = {false};
+    QVERIFY(!t.w->close());
+    QCOMPARE(t.dialogs.asked.value(0), QStringLiteral("Закончить работу? "));
+    QVERIFY(t.w->isVisible());
+    // A double click on the indicator disconnects: no question then.
+    QTest::mouseDClick(t.Find<QLabel>("ImgConnect"), Qt::LeftButton);
+    QVERIFY(!t.w->S().Connected());
+    QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
+    t.Click("btnEnable");
+    t.dialogs.answers = {true};
+    QVERIFY(t.w->close());
+    QCOMPARE(t.dialogs.asked.size(), 2);
+  }
+
+  void f1ShowsTheHelpPage() {
+    TestWindow t;
+    t.w->show();
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(t.w.get(), Qt::Key_F1);
+    QVERIFY(t.w->HelpWindow());
+    QVERIFY(t.w->HelpWindow()->isVisible());
+    const QString help = t.w->HelpWindow()->findChild<QTextBrowser*>()->toPlainText();
+    QVERIFY(help.contains(QStringLiteral("Коррекция")));
+    QVERIFY(help.contains(QStringLiteral("F4")));
+    SaveScreenshot(t.w->HelpWindow(), QStringLiteral("6-help"));
+  }
+
+  void memosAreSavedAsCp1251Lines() {
+    TestWindow t;
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    TypeText(address, QStringLiteral("муром г,ленина ул"));
+    t.Click("btnCheckNew2");
+    t.w->ShowPage(MainWindow::kReport);
+    t.Click("btnSaveReport");
+    const std::string report = Slurp(t.File("report.txt"));
+    QVERIFY(report.rfind("Проверка адреса \"муром г,ленина ул\"\r\n", 0) == 0);
+    QVERIFY(report.find("Region   = 33\r\n") != std::string::npos);
+    auto* sql = t.Find<QPlainTextEdit>("memSQL");
+    sql->setPlainText(QStringLiteral("первая\nвторая"));
+    t.Click("btnSaveResult");
+    QCOMPARE(Slurp(t.File("monitor.txt")), std::string("первая\r\nвторая\r\n"));
+    t.Click("btnClearLog");
+    QCOMPARE(sql->toPlainText(), QString());
+  }
+
+  void windowSizeIsRemembered() {
+    QTemporaryDir dir;
+    WindowOptions o;
+    o.ini_path = (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString();
+    ScriptedDialogs d;
+    o.dialogs = &d;
+    {
+      MainWindow w(o);
+      w.show();
+      w.resize(1100, 760);
+      QTRY_COMPARE(w.size(), QSize(1100, 760));
+    }
+    MainWindow again(o);
+    QCOMPARE(again.size(), QSize(1100, 760));
+  }
+
+  // A picture of each page as the operator sees it after some work, in the build folder.
+  void screenshotsOfEveryPage() {
+    TestWindow t;
+    t.w->show();
+    auto* bad = t.Find<QComboBox>("edtBadAdres");
+    bad->setFocus();
+    TypeText(bad, QStringLiteral("г. юрьевец, ул. ленина, д.17 кв.118"));
+    t.Click("btnCorrectC");
+    t.Click("btnCheckNew2");
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check"));
+    t.w->ShowPage(MainWindow::kFile);
+    SaveScreenshot(t.w.get(), QStringLiteral("3-file"));
+    t.w->ShowPage(MainWindow::kReport);
+    SaveScreenshot(t.w.get(), QStringLiteral("5-report"));
+    t.w->resize(760, 560);  // a small window: nothing may overlap
+    t.w->ShowPage(MainWindow::kFile);
+    SaveScreenshot(t.w.get(), QStringLiteral("3-file-small"));
+    t.w->ShowPage(MainWindow::kCheck);
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check-small"));
+  }
+};
+
+std::unique_ptr<QObject> MakeShellTests() { return std::make_unique<ShellTests>(); }
+
+}  // namespace norvik::gui::test
+
+#include "test_gui_shell.moc"

@@ -1,0 +1,241 @@
+// The pages "Файл" and "Отладка": a DBF table opened, shown and edited in the grid, a
+// table run stopped part-way and closed part-way, the record commands, and the console's
+// rows in the grid.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+
+#include "../dbf_fixture.h"
+#include "gui_fixture.h"
+
+namespace norvik::gui::test {
+
+namespace {
+
+using norvik::test::CharField;
+using norvik::test::NumField;
+using norvik::test::ReadTable;
+using norvik::test::Rows;
+using norvik::test::WriteTable;
+
+constexpr int kRecords = 30;
+// What "Коррекция" writes for the address of every record of the table below.
+const char* const kCorrected = ",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,";
+
+// A table of kRecords addresses; ADRNEW "СТАРОЕ" and MARK 7 show a record left alone.
+std::string MakeAddressTable(TestWindow& t) {
+  const std::string path = t.File("addr.dbf");
+  Rows rows(kRecords, {"муром г,ленина ул", "СТАРОЕ", "7"});
+  WriteTable(path, {CharField("ADRFACT", 60), CharField("ADRNEW", 80), NumField("MARK", 1)}, rows);
+  return path;
+}
+
+QModelIndex Cell(QTableView* grid, int row, int col) { return grid->model()->index(row, col); }
+
+// Edits a cell as the operator does: typing on the cell opens its editor with the first
+// key; the rest goes into the editor, Enter ends it.
+void EditCell(QTableView* grid, int row, int col, const QString& text) {
+  const QModelIndex at = Cell(grid, row, col);
+  grid->setCurrentIndex(at);
+  grid->setFocus();
+  TypeText(grid, text.left(1));
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  QVERIFY(editor);
+  TypeText(editor, text.mid(1));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the delegate commits the editor's text from the queue
+}
+
+// Every record either as it was or as "Коррекция" writes it; returns how many are new,
+// checking that they come first.
+int NewRecordsFirst(const std::string& path) {
+  const Rows rows = ReadTable(path);
+  int fresh = 0;
+  bool old_seen = false;
+  for (const auto& r : rows) {
+    if (r[1] == kCorrected && r[2] == "0") {
+      if (old_seen) return -1;
+      ++fresh;
+    } else if (r[1] == "СТАРОЕ" && r[2] == "7") {
+      old_seen = true;
+    } else {
+      return -2;
+    }
+  }
+  return fresh;
+}
+
+}  // namespace
+
+class TableTests : public QObject {
+  Q_OBJECT
+ private slots:
+  void openEditPostAndCancelInTheGrid() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.w->show();
+    t.w->ShowPage(MainWindow::kFile);
+    auto* file = t.Find<QLineEdit>("fedtDBF");
+    file->clear();
+    TypeText(file, ToQ(path));
+    t.Click("btnOpenDBF");
+    QCOMPARE(t.w->CurrentPage(), int(MainWindow::kDebug));
+    auto* grid = t.Find<QTableView>("grSQL");
+    QCOMPARE(grid->model()->rowCount(), kRecords);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ADRFACT"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("муром г,ленина ул"));
+    QCOMPARE(t.Find<QLabel>("lblRecCount")->text(), QStringLiteral("30"));
+    // The field boxes offer the table's fields.
+    QCOMPARE(t.Find<QComboBox>("edtFAdres")->itemText(1), QStringLiteral("ADRNEW"));
+    QCOMPARE(t.Find<QComboBox>("edtFAdres")->currentText(), QStringLiteral("ADRFACT"));
+
+    // An edited cell is pending until the operator leaves the record.
+    EditCell(grid, 1, 1, QStringLiteral("новое значение"));
+    QCOMPARE(grid->model()->data(Cell(grid, 1, 1)).toString(), QStringLiteral("новое значение"));
+    QCOMPARE(ReadTable(path)[1][1], std::string("СТАРОЕ"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(ReadTable(path)[1][1], std::string("новое значение"));
+    QCOMPARE(grid->model()->data(Cell(grid, 1, 1)).toString(), QStringLiteral("новое значение"));
+
+    // Esc drops a pending edit.
+    EditCell(grid, 2, 1, QStringLiteral("отменить"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(grid->model()->data(Cell(grid, 2, 1)).toString(), QStringLiteral("СТАРОЕ"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(ReadTable(path)[2][1], std::string("СТАРОЕ"));
+
+    // A number field refuses a text: a message, the record as it was.
+    EditCell(grid, 3, 2, QStringLiteral("x"));
+    QCOMPARE(t.dialogs.told.size(), 1);
+
+    // The record commands: F5 copies the source text, F2 corrects it, F4 puts the line
+    // into the target field (pending until the record is left), "Найти" moves on.
+    grid->setCurrentIndex(Cell(grid, 5, 0));
+    auto* result = t.Find<QLineEdit>("edtResult");
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(grid, Qt::Key_F5);
+    QCOMPARE(result->text(), QStringLiteral("муром г,ленина ул"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QCOMPARE(result->text(), QStringLiteral(",МУРОМ Г,ЛЕНИНА УЛ"));
+    QTest::keyClick(grid, Qt::Key_F3);
+    QCOMPARE(result->text(), ToQ(kCorrected));
+    QTest::keyClick(grid, Qt::Key_F4);
+    QCOMPARE(grid->model()->data(Cell(grid, 5, 1)).toString(), ToQ(kCorrected));
+    QCOMPARE(ReadTable(path)[5][1], std::string("СТАРОЕ"));
+    auto* search = t.Find<QLineEdit>("edtSearch");
+    search->clear();
+    TypeText(search, QStringLiteral("ленина"));
+    t.Click("btnFind");
+    QCOMPARE(grid->currentIndex().row(), 6);
+    QCOMPARE(ReadTable(path)[5][1], std::string(kCorrected));
+    SaveScreenshot(t.w.get(), QStringLiteral("4-debug-table"));
+  }
+
+  void correctionRunStopsAfterTheRecordInHand() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.w->show();
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    bool disabled_while_running = false, stop_enabled = false;
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, this, [&] {
+      if (t.Find<QProgressBar>("ProgressBar1")->value() < 6) return;
+      disabled_while_running = !t.Find<QPushButton>("btnCorrectDB")->isEnabled() &&
+                               !t.Find<QPushButton>("btnCheckDB")->isEnabled() &&
+                               !t.Find<QPushButton>("btnOpenDBF")->isEnabled() &&
+                               !t.Find<QPushButton>("btnCorrect3")->isEnabled();
+      stop_enabled = t.Find<QPushButton>("btnStop")->isEnabled();
+      stopper.stop();
+      QTest::mouseClick(t.Find<QPushButton>("btnStop"), Qt::LeftButton);
+    });
+    stopper.start();
+    t.Click("btnCorrectDB");
+    QVERIFY(disabled_while_running);
+    QVERIFY(stop_enabled);
+    QCOMPARE(t.dialogs.asked.value(0),
+             QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
+                 QStringLiteral("?"));
+    // The record in hand when Stop came (the 7th) is finished, the 8th is not begun.
+    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("7 записей с 0 ошибками"));
+    QCOMPARE(NewRecordsFirst(path), 7);
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
+    QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/7"));
+    QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
+    // The run closed the table: the grid is empty.
+    QCOMPARE(t.Find<QTableView>("grSQL")->model()->rowCount(), 0);
+  }
+
+  void closingDuringARunAsksStopsAndCloses() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.w->show();
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, this, [&] {
+      if (t.Find<QProgressBar>("ProgressBar1")->value() < 4) return;
+      closer.stop();
+      t.w->close();
+    });
+    closer.start();
+    t.Click("btnCorrectDB");
+    QTRY_VERIFY(!t.w->isVisible());
+    QCOMPARE(t.dialogs.asked.size(), 2);  // the run's prompt, then the close question
+    QCOMPARE(t.dialogs.asked.value(1),
+             QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"));
+    QCOMPARE(NewRecordsFirst(path), 5);  // the record in hand is finished
+  }
+
+  void consoleQueryRowsInTheGrid() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kDebug);
+    auto* sql = t.Find<QPlainTextEdit>("memSQL");
+    sql->setFocus();
+    TypeText(sql, QStringLiteral("select N.NAME, A.CODREG, A.CODDISTR from CLADR2 A, CLNAME N "
+                                         "where A.IDN = N.IDN and A.CODREG = 33 and A.CODDISTR = 1 "
+                                         "and A.CODTOWN = 1 and A.CODPUNKT = 0 and A.CODSTREET = 0"));
+    t.Click("btnRunSQL");
+    QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
+    auto* grid = t.Find<QTableView>("grSQL");
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("АЛЕКСАНДРОВ"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 1)).toString(), QStringLiteral("33"));
+    // More rows than one chunk are fetched as the grid asks for them.
+    sql->clear();
+    TypeText(sql, QStringLiteral("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2"));
+    t.Click("btnRunSQL");
+    QVERIFY(grid->model()->rowCount() >= 32);
+    while (grid->model()->canFetchMore({})) grid->model()->fetchMore({});
+    QVERIFY(grid->model()->rowCount() > 100);
+    SaveScreenshot(t.w.get(), QStringLiteral("4-debug-console"));
+    // A statement the database rejects: its message, the grid as it was.
+    sql->clear();
+    TypeText(sql, QStringLiteral("select nothing from nowhere"));
+    t.Click("btnRunSQL");
+    QCOMPARE(t.dialogs.told.size(), 1);
+    // "Close" empties the grid.
+    t.Click("btnCloseSQL");
+    QCOMPARE(grid->model()->rowCount(), 0);
+  }
+};
+
+std::unique_ptr<QObject> MakeTableTests() { return std::make_unique<TableTests>(); }
+
+}  // namespace norvik::gui::test
+
+#include "test_gui_table.moc"
