@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/dbf/dbf_table.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik::gui {
 

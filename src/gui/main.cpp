@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "gui/main_window.h"
-#include "shell/engine_config.h"
+#include "session/engine_config.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

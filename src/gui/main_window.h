@@ -26,9 +26,9 @@
 #include "console/sql_console.h"
 #include "gui/dialogs.h"
 #include "gui/window_operator.h"
-#include "restore/correct_commands.h"
+#include "batch/correct_commands.h"
 #include "restore/restore_page.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 class QCheckBox;
 class QComboBox;
@@ -110,7 +110,7 @@ class MainWindow : public QMainWindow {
 
   // Check page.
   void CheckNew();
-  void Correct(restore::CorrectButton button);
+  void Correct(batch::CorrectButton button);
   // Restoration page: copy the widgets' texts in, show the page state again.
   void RestoreAct(const std::function<void()>& action);
   // A double click on a widget of the restoration page; false when it is none of them.

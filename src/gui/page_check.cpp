@@ -19,20 +19,20 @@ namespace norvik::gui {
 namespace {
 
 struct CorrectButtonDef {
-  restore::CorrectButton button;
+  batch::CorrectButton button;
   const char16_t* name;
   const char16_t* caption;
   const char16_t* hint;
 };
 
 const CorrectButtonDef kCorrectButtons[] = {
-    {restore::CorrectButton::kCorrect, u"btnCorrect3", u"Correct", u"Коррекция адреса по КЛАДРу"},
-    {restore::CorrectButton::kCorrectC, u"btnCorrectC", u"Correct C",
+    {batch::CorrectButton::kCorrect, u"btnCorrect3", u"Correct", u"Коррекция адреса по КЛАДРу"},
+    {batch::CorrectButton::kCorrectC, u"btnCorrectC", u"Correct C",
      u"Коррекция адреса по КЛАДРу с учетом контекста"},
-    {restore::CorrectButton::kCorrectW, u"btnCorrectW", u"Correct W", u"Коррекция адреса по КЛАДРу"},
-    {restore::CorrectButton::kCorrectS, u"btnCorrectS", u"Correct S Cod",
+    {batch::CorrectButton::kCorrectW, u"btnCorrectW", u"Correct W", u"Коррекция адреса по КЛАДРу"},
+    {batch::CorrectButton::kCorrectS, u"btnCorrectS", u"Correct S Cod",
      u"Коррекция наименования улицы по КЛАДРу с заданным на след, странице кодом"},
-    {restore::CorrectButton::kCorrectCod, u"btnCorrectCod", u"Correct Cod",
+    {batch::CorrectButton::kCorrectCod, u"btnCorrectCod", u"Correct Cod",
      u"Коррекция адреса по КЛАДРу с заданным на след, странице кодом"},
 };
 
@@ -65,7 +65,7 @@ QWidget* MainWindow::BuildCheckPage() {
     auto* b = new QPushButton(QString::fromUtf16(d.caption), bad);
     b->setObjectName(QString::fromUtf16(d.name));
     b->setToolTip(QString::fromUtf16(d.hint));
-    const restore::CorrectButton which = d.button;
+    const batch::CorrectButton which = d.button;
     connect(b, &QPushButton::clicked, this, [this, which] { Correct(which); });
     start_controls_.push_back(b);
     buttons->addWidget(b);
@@ -116,7 +116,7 @@ void MainWindow::CheckNew() {
   });
 }
 
-void MainWindow::Correct(restore::CorrectButton button) {
+void MainWindow::Correct(batch::CorrectButton button) {
   Act([&] {
     std::string address = FromQ(edtAddress->text());
     const QString typed = edtBadAdres->currentText();
@@ -131,7 +131,7 @@ void MainWindow::Correct(restore::CorrectButton button) {
         w.ShowRestorePage();
       }
     } show{*this, address};
-    restore::CorrectCommand(S(), button, FromQ(typed), page_, address);
+    batch::CorrectCommand(S(), button, FromQ(typed), page_, address);
   });
 }
 

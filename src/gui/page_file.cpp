@@ -64,7 +64,7 @@ QPushButton* MainWindow::RunButton(QWidget* parent, const QString& name, const Q
 }
 
 QWidget* MainWindow::BuildFilePage() {
-  batch::FileSettings& f = S().file;
+  FileSettings& f = S().file;
   auto* page = new QWidget(this);
   auto* col = new QVBoxLayout(page);
 

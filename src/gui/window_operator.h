@@ -3,7 +3,7 @@
 // pending input is let through by processing the window's events (that is how "Stop"
 // reaches a running table run).
 #pragma once
-#include "shell/operator.h"
+#include "session/operator.h"
 
 namespace norvik::gui {
 

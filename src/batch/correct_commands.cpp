@@ -1,10 +1,20 @@
-#include "restore/correct_commands.h"
+#include "batch/correct_commands.h"
 
+#include "correct/correct.h"
 #include "restore/code_text.h"
 #include "restore/queries_closer.h"
 #include "text/text_routines.h"
+#include "wordindex/wordindex.h"
 
-namespace norvik::restore {
+namespace norvik::batch {
+
+using restore::CodeBox;
+using restore::CodeToInt;
+using restore::CodeToIntOrZero;
+using restore::Level;
+using restore::QueriesCloser;
+using restore::SetCodeText;
+using restore::TRestorePage;
 
 namespace {
 
@@ -41,6 +51,8 @@ struct LogToMemo {
 void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
                     TRestorePage& page, std::string& edtAddress) {
   s.Op().ClearMemo();
+  // An earlier engine's lines must not reach the memo when this one fails before it runs.
+  s.Log().ClearLog();
   s.Log().FLogEnabled = true;
   TParsedAddress context;
   // "Correct Cod" reads its boxes before connecting; a bad box ends it there.
@@ -53,12 +65,12 @@ void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdr
   const std::string text = UpperCyr(edtBadAdres);
   std::string result;
   switch (button) {
-    case CorrectButton::kCorrect: result = s.CorrectAddress(text); break;
-    case CorrectButton::kCorrectC: result = s.CorrectAddressInContext(context, text); break;
-    case CorrectButton::kCorrectW: result = s.CorrectByWordIndex(text); break;
-    case CorrectButton::kCorrectS: result = s.CorrectStreet(StreetContext(page), text); break;
+    case CorrectButton::kCorrect: result = CorrectAddress(s, text); break;
+    case CorrectButton::kCorrectC: result = CorrectAddressInContext(s, context, text); break;
+    case CorrectButton::kCorrectW: result = CorrectByWordIndex(s, text); break;
+    case CorrectButton::kCorrectS: result = CorrectStreet(s, StreetContext(page), text); break;
     case CorrectButton::kCorrectCod:
-      result = s.CorrectAddressInContext(context, text);
+      result = CorrectAddressInContext(s, context, text);
       for (int l = 0; l < 5; ++l)
         SetCodeText(s, page, kLevels[l],
                     context.Codes[l] < 0 ? std::string() : std::to_string(context.Codes[l]));
@@ -67,4 +79,4 @@ void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdr
   edtAddress = result;
 }
 
-}  // namespace norvik::restore
+}  // namespace norvik::batch

@@ -3,19 +3,21 @@
 // their codes from the code boxes of the restoration page; "Correct Cod" writes the codes
 // the engine found back into them.
 //
-// Every command empties the report memo first, switches the operator log on, connects
-// (a failed connection throws before anything else happens), and at its end, also when
-// the engine fails, adds the operator log's lines to the report memo (Operator::MemoLine)
+// Every command empties the report memo and the operator log first, switches the log on,
+// connects (a failed connection throws before anything else happens), and at its end, also
+// when the engine fails, adds the operator log's lines to the report memo (Operator::MemoLine)
 // and closes the lookup queries. The address box is set only when the engine returned.
 // A code box text that is not an integer throws NotAnInteger (code_text.h); database
 // faults throw fb::Error. Texts are cp1251.
+//
+// The page is the restoration page's state (restore/restore_page.h), which the window owns.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "restore/restore_page.h"
 
-namespace norvik::restore {
+namespace norvik::batch {
 
 enum class CorrectButton {
   kCorrect,    // "Correct": the free-text engine
@@ -30,6 +32,6 @@ enum class CorrectButton {
 
 // Runs the button's engine on UpperCyr(edtBadAdres); edtAddress := its result.
 void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
-                    TRestorePage& page, std::string& edtAddress);
+                    restore::TRestorePage& page, std::string& edtAddress);
 
-}  // namespace norvik::restore
+}  // namespace norvik::batch
