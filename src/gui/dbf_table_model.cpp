@@ -70,8 +70,8 @@ void DbfTableModel::ReadCurrentInto(int row) {
   for (int c = 0; c < static_cast<int>(names_.size()); ++c) {
     try {
       cells[static_cast<std::size_t>(c)] = t_.FieldAt(c).AsString();
-    } catch (const std::exception& e) {
-      cells[static_cast<std::size_t>(c)] = "?";
+    } catch (const std::exception&) {
+      cells[static_cast<std::size_t>(c)].assign(1, '?');  // a value the layer cannot read
     }
   }
 }
@@ -150,6 +150,11 @@ void DbfTableModel::CancelEdit() {
     ReadCurrentInto(row);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
   }
+}
+
+void DbfTableModel::CurrentChanged() {
+  const int row = CurrentRow();
+  if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void DbfTableModel::SetFrozen(bool frozen) {

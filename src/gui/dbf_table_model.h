@@ -43,6 +43,8 @@ class DbfTableModel : public QAbstractTableModel {
   bool Post();
   // Drops the pending edit and shows the record as stored.
   void CancelEdit();
+  // The current record was changed from outside the grid (a record command): shows it.
+  void CurrentChanged();
   void SetFrozen(bool frozen);
   bool Frozen() const { return frozen_; }
 

@@ -130,6 +130,7 @@ class MainWindow : public QMainWindow {
   void FindRecord();
   void ShowTableInGrid();
   void ShowConsoleInGrid();
+  void FitColumns();
   void SyncMemSqlIn();
   void SyncMemSqlOut();
   void GridRowChanged();

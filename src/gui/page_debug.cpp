@@ -1,6 +1,8 @@
 // The page "Отладка": the grid over the DBF table or the console's rows, its navigator and
 // font size, the SQL memo with the console's buttons, the record commands (F2..F5,
 // "Найти"), the object search, and "Open DBF", "DBF to Text", "Stop".
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -100,10 +102,23 @@ QWidget* MainWindow::BuildDebugPage() {
     f.setPointSize(size);
     grSQL->setFont(f);
     grSQL->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    FitColumns();
   });
   dbfModel_ = new DbfTableModel(S().tblDBF, this);
   consoleModel_ = new ConsoleModel(console_->DataSet(), this);
   connect(dbfModel_, &DbfTableModel::failed, this, [this](const QString& m) { Dlg().Tell(this, m); });
+  // Columns as wide as their texts (as far as the rows at hand show), within a limit.
+  connect(dbfModel_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+  connect(consoleModel_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+  // An edited value wider than its column widens it.
+  connect(dbfModel_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+    if (grSQL->model() != dbfModel_) return;
+    const QFontMetrics fm(grSQL->font());
+    for (int c = 0; c < dbfModel_->columnCount(); ++c) {
+      const int w = fm.horizontalAdvance(dbfModel_->data(dbfModel_->index(from.row(), c), Qt::DisplayRole).toString()) + 12;
+      if (w > grSQL->columnWidth(c)) grSQL->setColumnWidth(c, std::min(w, 360));
+    }
+  });
   topCol->addWidget(grSQL, 1);
   ShowTableInGrid();
 
@@ -235,12 +250,29 @@ void MainWindow::ShowTableInGrid() {
     connect(grSQL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { GridRowChanged(); });
   }
+  FitColumns();
   const int row = dbfModel_->CurrentRow();
   if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, 0));
 }
 
 void MainWindow::ShowConsoleInGrid() {
   if (grSQL->model() != consoleModel_) grSQL->setModel(consoleModel_);
+  FitColumns();
+}
+
+void MainWindow::FitColumns() {
+  // Each column as wide as its name and the texts of the first rows, within a limit.
+  QAbstractItemModel* m = grSQL->model();
+  if (!m) return;
+  const QFontMetrics fm(grSQL->font());
+  const QFontMetrics hm(grSQL->horizontalHeader()->font());
+  const int rows = std::min(m->rowCount(), 200);
+  for (int c = 0; c < m->columnCount(); ++c) {
+    int w = hm.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + 16;
+    for (int r = 0; r < rows; ++r)
+      w = std::max(w, fm.horizontalAdvance(m->data(m->index(r, c)).toString()) + 12);
+    grSQL->setColumnWidth(c, std::min(w, 360));
+  }
 }
 
 void MainWindow::GridRowChanged() {
@@ -267,7 +299,7 @@ void MainWindow::RecordCommand(int key) {
   boxes_.edtSearch = FromQ(edtSearch->text());
   Act([this, key] { batch::RecordKey(S(), boxes_, key); });
   edtResult->setText(ToQ(boxes_.edtResult));
-  grSQL->viewport()->update();
+  dbfModel_->CurrentChanged();
 }
 
 void MainWindow::FindRecord() {
