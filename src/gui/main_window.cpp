@@ -188,11 +188,16 @@ void MainWindow::BuildShortcuts() {
     sc->setContext(Qt::WindowShortcut);
     connect(sc, &QShortcut::activated, this, std::move(f));
   };
-  key(QKeySequence(Qt::Key_F1), [this] { ShowHelp(); });
-  for (int f = 2; f <= 5; ++f)
-    key(QKeySequence(Qt::Key(Qt::Key_F1 + (f - 1))), [this, f] {
-      if (!running_) RecordCommand(f);
-    });
+  // F1..F5 act whatever Shift or Ctrl say (Alt+F4 is left to the window manager).
+  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                     Qt::KeyboardModifiers(Qt::ControlModifier),
+                                     Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+    key(QKeySequence(QKeyCombination(mods, Qt::Key_F1)), [this] { ShowHelp(); });
+    for (int f = 2; f <= 5; ++f)
+      key(QKeySequence(QKeyCombination(mods, Qt::Key(Qt::Key_F1 + (f - 1)))), [this, f] {
+        if (!running_) RecordCommand(f);
+      });
+  }
   key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
     if (!running_) FindRecord();
   });

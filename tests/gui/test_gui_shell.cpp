@@ -68,6 +68,19 @@ class ShellTests : public QObject {
     QCOMPARE(t.dialogs.asked.size(), 2);
   }
 
+  void aFailedConnectionAsksForThePasswordAndSaysWhy() {
+    TestWindow t(/*with_db=*/false);  // DBName "DB": no such database
+    t.w->ShowPage(MainWindow::kRestore);
+    t.Click("btnEnable");
+    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("Ошибка при подключении к "));
+    QCOMPARE(t.dialogs.password_asks, 1);
+    QCOMPARE(t.dialogs.told.size(), 2);  // then the reason the prompted attempt ended
+    QVERIFY(!t.w->S().Connected());
+    QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
+    QVERIFY(t.w->close());  // not connected: no question
+    QVERIFY(t.dialogs.asked.isEmpty());
+  }
+
   void f1ShowsTheHelpPage() {
     TestWindow t;
     t.w->show();

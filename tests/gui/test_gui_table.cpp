@@ -124,7 +124,7 @@ class TableTests : public QObject {
     auto* result = t.Find<QLineEdit>("edtResult");
     t.w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
-    QTest::keyClick(grid, Qt::Key_F5);
+    QTest::keyClick(grid, Qt::Key_F5, Qt::ShiftModifier);  // modifiers do not matter
     QCOMPARE(result->text(), QStringLiteral("муром г,ленина ул"));
     QTest::keyClick(grid, Qt::Key_F2);
     QCOMPARE(result->text(), QStringLiteral(",МУРОМ Г,ЛЕНИНА УЛ"));
