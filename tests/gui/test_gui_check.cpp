@@ -1,5 +1,6 @@
 // The pages "Проверка" and "Восстановление" and the object search, driven as an operator
 // would: typed text, clicks and keys.
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,15 @@ class CheckPageTests : public QObject {
     QCOMPARE(streets->count(), 1);
     QCOMPARE(streets->currentText(), QStringLiteral("ГАГАРИНА УЛ\t2"));
     QVERIFY(t.dialogs.told.isEmpty());
+  }
+
+  void regionListDoubleClickCopiesItToTheClipboard() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kRestore);
+    QTest::mouseDClick(t.Find<QComboBox>("cbxREGNList")->lineEdit(), Qt::LeftButton);
+    const QString text = QApplication::clipboard()->text();
+    QVERIFY(text.startsWith(QStringLiteral(" \t0\r\nАГИНСКИЙ БУРЯТСКИЙ АО\t80\r\n")));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 94);
   }
 
   void objectSearchListsObjectsInTheSqlMemo() {

@@ -10,6 +10,10 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
+#include <QAbstractButton>
+#include <QSpinBox>
+
+#include "case_file.h"
 #include "gui_fixture.h"
 
 namespace norvik::gui::test {
@@ -45,6 +49,34 @@ class ShellTests : public QObject {
     const std::string text = Slurp(ini);
     QVERIFY(text.find("DBName=DB") != std::string::npos);
     QVERIFY(text.find("DBFName=/data/адреса.dbf") != std::string::npos);  // cp1251
+  }
+
+  void everyControlHasItsCaptionHintAndPage() {
+    auto t = std::make_unique<TestWindow>(/*with_db=*/false);
+    auto* tabs = t->Find<QTabWidget>("PageControl1");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_controls.txt");
+    QVERIFY(cases.size() > 80);
+    for (const norvik::test::Case& c : cases) {
+      const QString name = ToQ(c[0]);
+      QWidget* w = t->w->findChild<QWidget*>(name);
+      QVERIFY2(w, qPrintable(name));
+      if (c[1] == "P") {
+        QVERIFY2(!tabs->isAncestorOf(w), qPrintable(name));
+      } else {
+        QVERIFY2(tabs->widget(std::stoi(c[1]))->isAncestorOf(w), qPrintable(name));
+      }
+      QString caption;
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+      else if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
+      else if (auto* x = qobject_cast<QComboBox*>(w)) caption = x->currentText();
+      else if (auto* n = qobject_cast<QSpinBox*>(w)) caption = QString::number(n->value());
+      QCOMPARE(caption, ToQ(c[2]));
+      if (c[3] == "*")
+        QVERIFY2(!w->toolTip().isEmpty(), qPrintable(name));
+      else
+        QCOMPARE(w->toolTip(), ToQ(c[3]));
+    }
   }
 
   void closeAsksWhileConnected() {

@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QTableView>
 #include <QTimer>
 
-#include "../dbf_fixture.h"
+#include "dbf_fixture.h"
 #include "gui_fixture.h"
 
 namespace norvik::gui::test {
@@ -198,6 +200,55 @@ class TableTests : public QObject {
     QCOMPARE(t.dialogs.asked.value(1),
              QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"));
     QCOMPARE(NewRecordsFirst(path), 5);  // the record in hand is finished
+  }
+
+  void codePageSwitchBrowsePartFieldsExportAndFontSize() {
+    TestWindow t;
+    // A table written in code page 1251: read right only with "windows cp" ticked.
+    const std::string path = t.File("cp.dbf");
+    std::vector<dbf::FieldDef> fields;
+    for (const char* n : {"ADRFACT", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"})
+      fields.push_back(CharField(n, 20));
+    WriteTable(path, fields, {{"Ёлкино, ул. Мира"}}, dbf::CodePage::k1251);
+    t.w->ShowPage(MainWindow::kFile);
+    t.dialogs.file = ToQ(path);
+    QTest::mouseClick(t.Find<QToolButton>("fedtDBFBrowse"), Qt::LeftButton);
+    QCOMPARE(t.Find<QLineEdit>("fedtDBF")->text(), ToQ(path));
+    t.Click("btnOpenDBF");
+    auto* grid = t.Find<QTableView>("grSQL");
+    QVERIFY(grid->model()->data(Cell(grid, 0, 0)).toString() != QStringLiteral("Ёлкино, ул. Мира"));
+    t.w->ShowPage(MainWindow::kFile);
+    auto* cp = t.Find<QCheckBox>("chkCP1251");
+    QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));  // on its box
+    QVERIFY(t.w->S().file.chkCP1251);
+    t.Click("btnOpenDBF");
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
+
+    // A double click on the region part box: the seven fields after the chosen one.
+    t.w->ShowPage(MainWindow::kFile);
+    auto* region = t.Find<QComboBox>("cbxFREGN");
+    region->setCurrentIndex(region->findText(QStringLiteral("F1")));
+    QTest::mouseDClick(region->lineEdit(), Qt::LeftButton);
+    QCOMPARE(t.Find<QLineEdit>("edtFDIST")->text(), QStringLiteral("F2"));
+    QCOMPARE(t.Find<QLineEdit>("edtFFLAT")->text(), QStringLiteral("F8"));
+    QCOMPARE(t.w->S().file.edtFFLAT, std::string("F8"));
+
+    // "DBF to Text": REPORT.TXT and the table's script in the report memo.
+    t.w->ShowPage(MainWindow::kDebug);
+    t.Click("btnDBF2Txt");
+    QCOMPARE(t.dialogs.asked.value(0), QStringLiteral("Вывести данные в файл?"));
+    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("OK"));
+    const std::string report = Slurp(t.File("REPORT.TXT"));
+    QVERIFY(report.rfind("ADRFACT ", 0) == 0);
+    QVERIFY(report.find("Ёлкино, ул. Мира") != std::string::npos);  // cp1251
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("CREATE TABLE cp.dbf(")));
+
+    // The grid's font size.
+    auto* size = t.Find<QSpinBox>("RxSpinEdit1");
+    size->setValue(20);
+    QCOMPARE(grid->font().pointSize(), 20);
+    size->setValue(100);
+    QCOMPARE(size->value(), 64);
   }
 
   void consoleQueryRowsInTheGrid() {
