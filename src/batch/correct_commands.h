@@ -28,6 +28,8 @@ enum class CorrectButton {
   kCorrectCod  // "Correct Cod": the context engine within the five boxes (an empty box is
                //   -1); the codes it leaves go back into the boxes (a negative code empties
                //   its box), which runs their change handlers
+  // HOOK (match engine): "Correct M", our own engine (src/match/), joins here once it is in
+  // the core.
 };
 
 // Runs the button's engine on UpperCyr(edtBadAdres); edtAddress := its result.

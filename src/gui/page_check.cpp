@@ -70,7 +70,8 @@ QWidget* MainWindow::BuildCheckPage() {
     start_controls_.push_back(b);
     buttons->addWidget(b);
   }
-  // Our own engine's button stands here once the engine is part of the core.
+  // HOOK (match engine): our own engine (src/match/, not in the core yet) gets its button
+  // "Correct M" here, an entry of kCorrectButtons with a CorrectButton of its own.
   buttons->addStretch(1);
   badCol->addLayout(buttons);
   col->addWidget(bad);

@@ -196,7 +196,9 @@ QWidget* MainWindow::BuildFilePage() {
   og->addWidget(check(u"chkUseInfo", QStringLiteral("контекст"), &f.chkUseInfo,
                       QStringLiteral("Коррекция адреса с учетом ранее найденного контекста")),
                 1, 1);
-  // Our own engine's option stands beside "контекст" once the engine is part of the core.
+  // HOOK (match engine): the option choosing our own engine (src/match/, not in the core
+  // yet) for "Коррекция" stands here, in column 2 beside "контекст", bound to a flag of the
+  // file settings that the correction run reads.
   og->addWidget(check(u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
                       QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
                 1, 3);
