@@ -77,6 +77,7 @@ void DbfTableModel::ReadCurrentInto(int row) {
 }
 
 void DbfTableModel::Reload() {
+  QString failure;  // told once the views know the new rows, not in the middle
   beginResetModel();
   names_.clear();
   recnos_.clear();
@@ -93,10 +94,11 @@ void DbfTableModel::Reload() {
       }
       t_.Go(keep);
     } catch (const std::exception& e) {
-      emit failed(ToQ(e.what()));
+      failure = ToQ(e.what());
     }
   }
   endResetModel();
+  if (!failure.isEmpty()) emit failed(failure);
 }
 
 bool DbfTableModel::GoRow(int row) {

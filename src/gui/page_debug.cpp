@@ -246,7 +246,9 @@ QWidget* MainWindow::BuildDebugPage() {
 
 void MainWindow::ShowTableInGrid() {
   if (grSQL->model() != dbfModel_) {
+    QItemSelectionModel* old = grSQL->selectionModel();  // the view does not delete it
     grSQL->setModel(dbfModel_);
+    delete old;
     connect(grSQL->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { GridRowChanged(); });
   }
@@ -256,7 +258,11 @@ void MainWindow::ShowTableInGrid() {
 }
 
 void MainWindow::ShowConsoleInGrid() {
-  if (grSQL->model() != consoleModel_) grSQL->setModel(consoleModel_);
+  if (grSQL->model() != consoleModel_) {
+    QItemSelectionModel* old = grSQL->selectionModel();
+    grSQL->setModel(consoleModel_);
+    delete old;
+  }
   FitColumns();
 }
 
