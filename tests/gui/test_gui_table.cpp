@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "case_file.h"
 #include "dbf_fixture.h"
 #include "gui_fixture.h"
 
@@ -249,6 +250,33 @@ class TableTests : public QObject {
     QCOMPARE(grid->font().pointSize(), 20);
     size->setValue(100);
     QCOMPARE(size->value(), 64);
+  }
+
+  void eachRunButtonAsksItsQuestion() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    const std::string before = Slurp(path);
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_runs.txt");
+    QVERIFY(cases.size() >= 11);
+    for (const norvik::test::Case& c : cases) {
+      t.dialogs.asked.clear();
+      t.dialogs.told.clear();
+      t.dialogs.answers = {false};
+      t.w->ShowPage(c[0] == "btnDBF2Txt" ? MainWindow::kDebug : MainWindow::kFile);
+      t.Click(c[0].c_str());
+      QString question = ToQ(c[1]);
+      question.replace(QStringLiteral("{P}"), ToQ(path));
+      QCOMPARE(t.dialogs.asked.value(0), question);
+      if (c[2].empty()) {
+        QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(ToQ(c[0]) + t.dialogs.told.join(QLatin1Char('|'))));
+      } else {
+        QCOMPARE(t.dialogs.told.size(), 1);
+        QVERIFY2(t.dialogs.told[0].contains(ToQ(c[2])), qPrintable(t.dialogs.told[0]));
+      }
+      QVERIFY(!t.w->Running());
+    }
+    QVERIFY(Slurp(path) == before);
   }
 
   void consoleQueryRowsInTheGrid() {
