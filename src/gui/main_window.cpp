@@ -87,6 +87,7 @@ MainWindow::MainWindow(WindowOptions options) {
   BuildShortcuts();
   UpdateConnection();
   tabs_->setCurrentIndex(kCheck);
+  setMinimumSize(720, 520);
   resize(900, 640);
   LoadWindowSize();
 }
@@ -106,6 +107,11 @@ MainWindow::~MainWindow() {
 
 std::string MainWindow::FilesDir() const {
   return files_dir_.empty() ? GetExeDir() : files_dir_;
+}
+
+void MainWindow::ShowLine(QLineEdit* line, const QString& text) {
+  line->setText(text);
+  line->setCursorPosition(0);
 }
 
 void MainWindow::ShowPage(int page) { tabs_->setCurrentIndex(page); }

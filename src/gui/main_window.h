@@ -99,6 +99,8 @@ class MainWindow : public QMainWindow {
   void LoadWindowSize();
   void SaveWindowSize();
   std::string FilesDir() const;
+  // Sets a line's text and shows its beginning (an address starts with what matters most).
+  static void ShowLine(QLineEdit* line, const QString& text);
 
   QWidget* BuildCheckPage();
   QWidget* BuildRestorePage();

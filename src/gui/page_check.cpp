@@ -110,7 +110,7 @@ void MainWindow::CheckNew() {
       ~Show() {
         if (r.memo.empty()) return;  // no connection: the memo stays as it was
         w.Memo1->setPlainText(ToQ(r.memo).join(QLatin1Char('\n')));
-        w.edtResult->setText(ToQ(r.result));
+        ShowLine(w.edtResult, ToQ(r.result));
       }
     } show{*this, report};
     RunCheckReport(S(), FromQ(edtAddress->text()), report);
@@ -128,7 +128,7 @@ void MainWindow::Correct(batch::CorrectButton button) {
       MainWindow& w;
       std::string& a;
       ~Show() {
-        w.edtAddress->setText(ToQ(a));
+        ShowLine(w.edtAddress, ToQ(a));
         w.ShowRestorePage();
       }
     } show{*this, address};

@@ -304,7 +304,7 @@ void MainWindow::RecordCommand(int key) {
   boxes_.edtResult = FromQ(edtResult->text());
   boxes_.edtSearch = FromQ(edtSearch->text());
   Act([this, key] { batch::RecordKey(S(), boxes_, key); });
-  edtResult->setText(ToQ(boxes_.edtResult));
+  ShowLine(edtResult, ToQ(boxes_.edtResult));
   dbfModel_->CurrentChanged();
 }
 

@@ -122,7 +122,7 @@ QWidget* MainWindow::BuildRestorePage() {
     RestoreAct([this] {
       std::string result = FromQ(edtResult->text());
       restore::btnRestoreClick(S(), page_, result);
-      edtResult->setText(ToQ(result));
+      ShowLine(edtResult, ToQ(result));
     });
   });
   auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
