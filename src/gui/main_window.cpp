@@ -261,6 +261,7 @@ void MainWindow::RunTable(const std::function<void()>& run) {
   SetRunning(true);
   dbfModel_->SetFrozen(true);
   Act(run);
+  op_.FlushProgress();
   dbfModel_->SetFrozen(false);
   running_ = false;
   SetRunning(false);

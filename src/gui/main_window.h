@@ -137,7 +137,7 @@ class MainWindow : public QMainWindow {
   void SyncMemSqlOut();
   void GridRowChanged();
 
-  WindowOperator op_;
+  WindowOperator op_;  // first: the session talks to it
   std::unique_ptr<Dialogs> own_dialogs_;
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<Session> session_;

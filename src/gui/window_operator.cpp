@@ -14,13 +14,31 @@ bool WindowOperator::Confirm(std::string_view question) {
 
 void WindowOperator::Message(std::string_view text) { w_->Dlg().Tell(w_, ToQ(text)); }
 
+bool WindowOperator::Due(QElapsedTimer& clock) {
+  if (clock.isValid() && clock.elapsed() < kEventPeriodMs) return false;
+  clock.start();
+  return true;
+}
+
 void WindowOperator::Progress(std::string_view text, int64_t done, int64_t total) {
-  w_->ShowProgress(ToQ(text), done, total);
+  pending_text_ = ToQ(text);
+  pending_done_ = done;
+  pending_total_ = total;
+  pending_ = true;
+  if (done >= total || Due(shown_)) FlushProgress();
+}
+
+void WindowOperator::FlushProgress() {
+  if (!pending_) return;
+  pending_ = false;
+  w_->ShowProgress(pending_text_, pending_done_, pending_total_);
 }
 
 bool WindowOperator::ProcessPendingInput() {
   // Clicks (Stop among them), repaints and the close button get through here; the
   // controls that would start anything else are disabled while a run lasts.
+  if (!Due(processed_)) return false;
+  FlushProgress();
   QApplication::processEvents(QEventLoop::AllEvents);
   return false;
 }

@@ -27,13 +27,16 @@ using norvik::test::Rows;
 using norvik::test::WriteTable;
 
 constexpr int kRecords = 30;
+// A table long enough that a run lets the window's events through many times (the window
+// does so at most every few tens of milliseconds).
+constexpr int kLongTable = 3000;
 // What "Коррекция" writes for the address of every record of the table below.
 const char* const kCorrected = ",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,";
 
 // A table of kRecords addresses; ADRNEW "СТАРОЕ" and MARK 7 show a record left alone.
-std::string MakeAddressTable(TestWindow& t) {
+std::string MakeAddressTable(TestWindow& t, int records = kRecords) {
   const std::string path = t.File("addr.dbf");
-  Rows rows(kRecords, {"муром г,ленина ул", "СТАРОЕ", "7"});
+  Rows rows(records, {"муром г,ленина ул", "СТАРОЕ", "7"});
   WriteTable(path, {CharField("ADRFACT", 60), CharField("ADRNEW", 80), NumField("MARK", 1)}, rows);
   return path;
 }
@@ -83,7 +86,6 @@ class TableTests : public QObject {
   void openEditPostAndCancelInTheGrid() {
     TestWindow t;
     const std::string path = MakeAddressTable(t);
-    t.w->show();
     t.w->ShowPage(MainWindow::kFile);
     auto* file = t.Find<QLineEdit>("fedtDBF");
     file->clear();
@@ -147,20 +149,22 @@ class TableTests : public QObject {
 
   void correctionRunStopsAfterTheRecordInHand() {
     TestWindow t;
-    const std::string path = MakeAddressTable(t);
-    t.w->show();
+    const std::string path = MakeAddressTable(t, kLongTable);
     t.w->ShowPage(MainWindow::kFile);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     bool disabled_while_running = false, stop_enabled = false;
+    int stopped_at = -1;  // records done when Stop was clicked
     QTimer stopper;
     stopper.setInterval(0);
     connect(&stopper, &QTimer::timeout, this, [&] {
-      if (t.Find<QProgressBar>("ProgressBar1")->value() < 6) return;
+      const int done = t.Find<QProgressBar>("ProgressBar1")->value();
+      if (done < 300) return;
       disabled_while_running = !t.Find<QPushButton>("btnCorrectDB")->isEnabled() &&
                                !t.Find<QPushButton>("btnCheckDB")->isEnabled() &&
                                !t.Find<QPushButton>("btnOpenDBF")->isEnabled() &&
                                !t.Find<QPushButton>("btnCorrect3")->isEnabled();
       stop_enabled = t.Find<QPushButton>("btnStop")->isEnabled();
+      stopped_at = done;
       stopper.stop();
       QTest::mouseClick(t.Find<QPushButton>("btnStop"), Qt::LeftButton);
     });
@@ -168,14 +172,16 @@ class TableTests : public QObject {
     t.Click("btnCorrectDB");
     QVERIFY(disabled_while_running);
     QVERIFY(stop_enabled);
+    QVERIFY(stopped_at >= 300 && stopped_at < kLongTable - 1);
     QCOMPARE(t.dialogs.asked.value(0),
              QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
                  QStringLiteral("?"));
-    // The record in hand when Stop came (the 7th) is finished, the 8th is not begun.
-    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("7 записей с 0 ошибками"));
-    QCOMPARE(NewRecordsFirst(path), 7);
+    // The record in hand when Stop came is finished, the next one is not begun.
+    const int done = stopped_at + 1;
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками"));
+    QCOMPARE(NewRecordsFirst(path), done);
     QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
-    QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/7"));
+    QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
     QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
     // The run closed the table: the grid is empty.
     QCOMPARE(t.Find<QTableView>("grSQL")->model()->rowCount(), 0);
@@ -183,14 +189,16 @@ class TableTests : public QObject {
 
   void closingDuringARunAsksStopsAndCloses() {
     TestWindow t;
-    const std::string path = MakeAddressTable(t);
-    t.w->show();
+    const std::string path = MakeAddressTable(t, kLongTable);
     t.w->ShowPage(MainWindow::kFile);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    int closed_at = -1;
     QTimer closer;
     closer.setInterval(0);
     connect(&closer, &QTimer::timeout, this, [&] {
-      if (t.Find<QProgressBar>("ProgressBar1")->value() < 4) return;
+      const int done = t.Find<QProgressBar>("ProgressBar1")->value();
+      if (done < 200) return;
+      closed_at = done;
       closer.stop();
       t.w->close();
     });
@@ -200,7 +208,8 @@ class TableTests : public QObject {
     QCOMPARE(t.dialogs.asked.size(), 2);  // the run's prompt, then the close question
     QCOMPARE(t.dialogs.asked.value(1),
              QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"));
-    QCOMPARE(NewRecordsFirst(path), 5);  // the record in hand is finished
+    QVERIFY(closed_at >= 200 && closed_at < kLongTable - 1);
+    QCOMPARE(NewRecordsFirst(path), closed_at + 1);  // the record in hand is finished
   }
 
   void codePageSwitchBrowsePartFieldsExportAndFontSize() {
