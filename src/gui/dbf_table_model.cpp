@@ -58,7 +58,7 @@ bool DbfTableModel::setData(const QModelIndex& index, const QVariant& value, int
     dbf::Field f = t_.FieldAt(index.column());
     f.SetString(FromQ(value.toString()));
   } catch (const std::exception& e) {
-    emit failed(ToQ(e.what()));
+    emit failed(MessageToQ(e.what()));
     return false;
   }
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -94,7 +94,7 @@ void DbfTableModel::Reload() {
       }
       t_.Go(keep);
     } catch (const std::exception& e) {
-      failure = ToQ(e.what());
+      failure = MessageToQ(e.what());
     }
   }
   endResetModel();
@@ -115,7 +115,7 @@ bool DbfTableModel::GoRow(int row) {
   } catch (const std::exception& e) {
     t_.Cancel();
     if (from >= 0) ReadCurrentInto(from);
-    emit failed(ToQ(e.what()));
+    emit failed(MessageToQ(e.what()));
     if (from >= 0) emit dataChanged(index(from, 0), index(from, columnCount() - 1));
     return false;
   }
@@ -138,7 +138,7 @@ bool DbfTableModel::Post() {
   } catch (const std::exception& e) {
     t_.Cancel();
     if (row >= 0) ReadCurrentInto(row);
-    emit failed(ToQ(e.what()));
+    emit failed(MessageToQ(e.what()));
     return false;
   }
   return true;

@@ -242,7 +242,7 @@ void MainWindow::Act(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::exception& e) {
-    Dlg().Tell(this, ToQ(e.what()));
+    Dlg().Tell(this, MessageToQ(e.what()));
   }
   UpdateConnection();
 }

@@ -16,6 +16,17 @@ std::string FromQ(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+QString MessageToQ(std::string_view text) {
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString as_utf8 = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (!utf8.hasError()) return as_utf8;
+  }
+  return ToQ(text);
+}
+
 QStringList ToQ(const std::vector<std::string>& lines) {
   QStringList r;
   r.reserve(static_cast<qsizetype>(lines.size()));

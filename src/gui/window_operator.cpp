@@ -12,7 +12,7 @@ bool WindowOperator::Confirm(std::string_view question) {
   return w_->Dlg().Ask(w_, ToQ(question));
 }
 
-void WindowOperator::Message(std::string_view text) { w_->Dlg().Tell(w_, ToQ(text)); }
+void WindowOperator::Message(std::string_view text) { w_->Dlg().Tell(w_, MessageToQ(text)); }
 
 bool WindowOperator::Due(QElapsedTimer& clock) {
   if (clock.isValid() && clock.elapsed() < kEventPeriodMs) return false;

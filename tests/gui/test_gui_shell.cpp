@@ -113,6 +113,18 @@ class ShellTests : public QObject {
     QVERIFY(t.dialogs.asked.isEmpty());
   }
 
+  void aMissingTableIsNamedInItsMessage() {
+    TestWindow t(/*with_db=*/false);
+    t.w->ShowPage(MainWindow::kFile);
+    const QString missing = t.dir.path() + QStringLiteral("/адреса.dbf");
+    t.Find<QLineEdit>("fedtDBF")->setText(missing);
+    t.Click("btnOpenDBF");
+    QCOMPARE(t.dialogs.told.size(), 1);
+    QVERIFY2(t.dialogs.told[0].contains(missing), qPrintable(t.dialogs.told[0]));
+    // A message of the engines in cp1251 stays as it is.
+    QCOMPARE(MessageToQ("Не заданы имена полей"), QStringLiteral("Не заданы имена полей"));
+  }
+
   void f1ShowsTheHelpPage() {
     TestWindow t;
     t.w->show();
