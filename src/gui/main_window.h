@@ -58,27 +58,38 @@ struct WindowOptions {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
+  // Reads the settings (no connection is made) and opens on the page "Проверка".
   explicit MainWindow(WindowOptions options = {});
+  // Posts a pending edit of the grid, writes the settings and the window's size back.
   ~MainWindow() override;
 
+  // The session the window works on.
   Session& S() { return *session_; }
+  // The dialogs its questions and messages go to.
   Dialogs& Dlg() { return *dialogs_; }
   // True while a table run owns the table.
   bool Running() const { return running_; }
 
   // Page indexes in their order.
   enum Page { kCheck = 0, kRestore = 1, kFile = 2, kDebug = 3, kReport = 4 };
+  // Shows the page of that index; the index of the page shown.
   void ShowPage(int page);
   int CurrentPage() const;
 
   // --- What the operator (window_operator.h) passes on.
+  // A line at the end of the report memo; the memo emptied.
   void AddMemoLine(const QString& line);
   void ClearReportMemo();
+  // A run's progress: the text of lblCount and the bar at done of total.
   void ShowProgress(const QString& text, int64_t done, int64_t total);
+  // lblRecCount := the table's record count.
   void ShowRecordCount(int64_t count);
+  // A table was opened: its count, its field names in the source and region field boxes
+  // (their texts kept), and the page "Отладка" shown.
   void OnTableOpened(int64_t count, const std::vector<std::string>& names);
+  // The page after the one shown.
   void ShowNextPage();
-  // The help page (F1).
+  // The help page (F1), a window of its own made on first use; null until then.
   void ShowHelp();
   QDialog* HelpWindow() const { return help_; }
 
