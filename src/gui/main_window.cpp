@@ -290,7 +290,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     ShowFileSettings();
     return true;
   }
-  if (event->type() == QEvent::KeyPress && watched == grSQL &&
+  if (event->type() == QEvent::KeyPress && watched == grSQL && grSQL->model() == dbfModel_ &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     dbfModel_->CancelEdit();  // Esc drops the record's pending edit
     return true;
