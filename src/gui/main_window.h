@@ -124,8 +124,11 @@ class MainWindow : public QMainWindow {
   // Check page.
   void CheckNew();
   void Correct(batch::CorrectButton button);
-  // Restoration page: copy the widgets' texts in, show the page state again.
+  // Restoration page: copy the widgets' texts in, run the action, show the page state
+  // again.
   void RestoreAct(const std::function<void()>& action);
+  // The restoration page's widgets into page_; page_ into the widgets.
+  void ReadRestorePage();
   // A double click on a widget of the restoration page; false when it is none of them.
   bool RestoreDoubleClick(QObject* watched);
   void ShowRestorePage();

@@ -122,8 +122,7 @@ void MainWindow::Correct(batch::CorrectButton button) {
     std::string address = FromQ(edtAddress->text());
     const QString typed = edtBadAdres->currentText();
     // The boxes the codes come from (and, for "Correct Cod", go back to).
-    for (int l = 0; l < 5; ++l)
-      CodeBox(page_, static_cast<restore::Level>(l)) = FromQ(codeBox_[l]->text());
+    ReadRestorePage();
     struct Show {
       MainWindow& w;
       std::string& a;

@@ -144,6 +144,15 @@ QWidget* MainWindow::BuildRestorePage() {
 
 void MainWindow::RestoreAct(const std::function<void()>& action) {
   if (running_) return;
+  ReadRestorePage();
+  struct Show {
+    MainWindow& w;
+    ~Show() { w.ShowRestorePage(); }
+  } show{*this};
+  Act(action);
+}
+
+void MainWindow::ReadRestorePage() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     CodeBox(page_, level) = FromQ(codeBox_[l]->text());
@@ -151,11 +160,6 @@ void MainWindow::RestoreAct(const std::function<void()>& action) {
   }
   page_.edtNums = FromQ(edtNums->text());
   page_.chkCommaFirst = chkCommaFirst->isChecked();
-  struct Show {
-    MainWindow& w;
-    ~Show() { w.ShowRestorePage(); }
-  } show{*this};
-  Act(action);
 }
 
 bool MainWindow::RestoreDoubleClick(QObject* watched) {
