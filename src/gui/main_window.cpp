@@ -234,6 +234,7 @@ void MainWindow::ShowProgress(const QString& text, int64_t done, int64_t total) 
   const int max = static_cast<int>(std::min<int64_t>(total, INT32_MAX));
   progress_->setRange(0, std::max(max, 1));
   progress_->setValue(static_cast<int>(std::min<int64_t>(done, max)));
+  UpdateConnection();  // a run connects when it starts
 }
 
 void MainWindow::ShowRecordCount(int64_t count) { lblRecCount->setText(QString::number(count)); }

@@ -42,17 +42,18 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> OpenTableFile(QWidget*, const QString&) override { return file; }
 };
 
-// A window in a fresh folder: zuviduv.ini there names the sample classifier (unless
-// with_db is false: then there is no settings file at all); the memo files go there too.
+// A window in a fresh folder: zuviduv.ini there names the sample classifier by its path
+// (or by db, an alias of the build's Firebird folder), unless with_db is false: then there
+// is no settings file at all. The memo files go there too.
 struct TestWindow {
   QTemporaryDir dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<MainWindow> w;
 
-  explicit TestWindow(bool with_db = true) {
+  explicit TestWindow(bool with_db = true, const char* db = NORVIK_SAMPLE_DB) {
     if (with_db) {
       std::ofstream ini(Ini());
-      ini << "[INIT]\r\nDBName=" << NORVIK_SAMPLE_DB << "\r\n";
+      ini << "[INIT]\r\nDBName=" << db << "\r\n";
     }
     WindowOptions o;
     o.ini_path = Ini();

@@ -80,12 +80,17 @@ class ShellTests : public QObject {
   }
 
   void closeAsksWhileConnected() {
-    TestWindow t;
+    TestWindow t(true, "CLADR");  // the alias the set-up's zuviduv.ini names
     t.w->show();
     t.w->ShowPage(MainWindow::kRestore);
     t.Click("btnEnable");
     QVERIFY(t.w->S().Connected());
     QVERIFY(t.Find<QLabel>("ImgConnect")->isVisible());
+    QVERIFY(t.w->statusBar()->findChild<QLabel*>() != nullptr);
+    QStringList status;
+    for (QLabel* l : t.w->statusBar()->findChildren<QLabel*>()) status << l->text();
+    QVERIFY2(status.contains(QStringLiteral("Подключено")), qPrintable(status.join(QLatin1Char('|'))));
+    QVERIFY(status.contains(QStringLiteral("База: CLADR")));
     t.dialogs.answers = {false};
     QVERIFY(!t.w->close());
     QCOMPARE(t.dialogs.asked.value(0), QStringLiteral("Закончить работу? "));

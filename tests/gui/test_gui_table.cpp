@@ -166,6 +166,7 @@ class TableTests : public QObject {
       stop_enabled = t.Find<QPushButton>("btnStop")->isEnabled();
       stopped_at = done;
       stopper.stop();
+      SaveScreenshot(t.w.get(), QStringLiteral("4-debug-running"));
       QTest::mouseClick(t.Find<QPushButton>("btnStop"), Qt::LeftButton);
     });
     stopper.start();
