@@ -144,8 +144,33 @@ bool DbfTableModel::Post() {
   return true;
 }
 
+int DbfTableModel::AppendRecord() {
+  if (frozen_ || !t_.IsOpen() || !Post()) return -1;
+  try {
+    t_.Append();
+  } catch (const std::exception& e) {
+    emit failed(MessageToQ(e.what()));
+    return -1;
+  }
+  const int row = static_cast<int>(rows_.size());
+  beginInsertRows({}, row, row);
+  recnos_.push_back(t_.RecNo());
+  rows_.emplace_back(names_.size());
+  endInsertRows();
+  return row;
+}
+
 void DbfTableModel::CancelEdit() {
   if (frozen_ || !t_.IsOpen() || !t_.Editing()) return;
+  if (t_.RecNo() > t_.RecordCount()) {  // an appended record: its row goes with it
+    t_.Cancel();
+    const int row = static_cast<int>(rows_.size()) - 1;
+    beginRemoveRows({}, row, row);
+    recnos_.pop_back();
+    rows_.pop_back();
+    endRemoveRows();
+    return;
+  }
   t_.Cancel();
   const int row = CurrentRow();
   if (row >= 0) {

@@ -41,8 +41,13 @@ class DbfTableModel : public QAbstractTableModel {
   int CurrentRow() const;
   // Posts the pending edit (the navigator's post button). False on failure, as GoRow.
   bool Post();
-  // Drops the pending edit and shows the record as stored.
+  // Drops the pending edit and shows the record as stored; a record being appended is
+  // dropped with its row.
   void CancelEdit();
+  // Posts a pending edit, then starts a new blank record at the end of the table (a row of
+  // its own, the current one); it is written when it is posted or left. Returns its row,
+  // -1 when the table cannot take one (closed, read only, the post failed).
+  int AppendRecord();
   // The current record was changed from outside the grid (a record command): shows it.
   void CurrentChanged();
   void SetFrozen(bool frozen);

@@ -294,6 +294,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == grSQL && grSQL->model() == dbfModel_ &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     dbfModel_->CancelEdit();  // Esc drops the record's pending edit
+    const int row = dbfModel_->CurrentRow();
+    if (row >= 0 && row != grSQL->currentIndex().row())
+      grSQL->setCurrentIndex(dbfModel_->index(row, 0));
     return true;
   }
   if (watched == ImgConnect && event->type() == QEvent::MouseButtonDblClick) {

@@ -69,13 +69,23 @@ QWidget* MainWindow::BuildDebugPage() {
             goRow([](int c, int) { return c + 1; }));
   navButton(u"navLast", QStringLiteral("▶|"), QStringLiteral("Последняя запись"),
             goRow([](int, int r) { return r - 1; }));
+  navButton(u"navInsert", QStringLiteral("+"), QStringLiteral("Новая запись в конце таблицы"),
+            [this] {
+              if (grSQL->model() != dbfModel_) return;
+              const int row = dbfModel_->AppendRecord();
+              if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, 0));
+            });
   navButton(u"navPost", QStringLiteral("✓"), QStringLiteral("Сохранить изменения записи"),
             [this] {
               dbfModel_->Post();
               grSQL->viewport()->update();
             });
   navButton(u"navCancel", QStringLiteral("✗"), QStringLiteral("Отменить изменения записи (Esc)"),
-            [this] { dbfModel_->CancelEdit(); });
+            [this] {
+              dbfModel_->CancelEdit();
+              const int row = dbfModel_->CurrentRow();
+              if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, 0));
+            });
   navButton(u"navRefresh", QStringLiteral("↻"), QStringLiteral("Перечитать таблицу"),
             [this] {
               if (dbfModel_->Post()) dbfModel_->Reload();

@@ -119,6 +119,20 @@ class TableTests : public QObject {
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(ReadTable(path)[2][1], std::string("СТАРОЕ"));
 
+    // A new record: written when the operator leaves it; Esc drops one not left yet.
+    QTest::mouseClick(t.Find<QToolButton>("navInsert"), Qt::LeftButton);
+    QCOMPARE(grid->model()->rowCount(), kRecords + 1);
+    QCOMPARE(grid->currentIndex().row(), kRecords);
+    EditCell(grid, kRecords, 0, QStringLiteral("новая запись"));
+    QTest::mouseClick(t.Find<QToolButton>("navFirst"), Qt::LeftButton);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(t.w->S().tblDBF.RecordCount(), kRecords + 1);  // the header follows at close
+    QTest::mouseClick(t.Find<QToolButton>("navInsert"), Qt::LeftButton);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(grid->model()->rowCount(), kRecords + 1);
+    QCOMPARE(t.w->S().tblDBF.RecordCount(), kRecords + 1);
+
     // A number field refuses a text: a message, the record as it was.
     EditCell(grid, 3, 2, QStringLiteral("x"));
     QCOMPARE(t.dialogs.told.size(), 1);
@@ -145,6 +159,12 @@ class TableTests : public QObject {
     QCOMPARE(grid->currentIndex().row(), 6);
     QCOMPARE(ReadTable(path)[5][1], std::string(kCorrected));
     SaveScreenshot(t.w.get(), QStringLiteral("4-debug-table"));
+    // "Close" closes the table: the new record is in the file.
+    t.Click("btnCloseSQL");
+    QCOMPARE(grid->model()->rowCount(), 0);
+    const Rows rows = ReadTable(path);
+    QCOMPARE(rows.size(), std::size_t(kRecords + 1));
+    QCOMPARE(rows.back()[0], std::string("новая запись"));
   }
 
   void correctionRunStopsAfterTheRecordInHand() {
