@@ -79,6 +79,7 @@ QWidget* MainWindow::BuildDebugPage() {
             [this] {
               dbfModel_->Post();
               grSQL->viewport()->update();
+              if (S().tblDBF.IsOpen()) ShowRecordCount(S().tblDBF.RecordCount());
             });
   navButton(u"navCancel", QStringLiteral("✗"), QStringLiteral("Отменить изменения записи (Esc)"),
             [this] {
@@ -299,6 +300,7 @@ void MainWindow::GridRowChanged() {
     const int row = dbfModel_->CurrentRow();
     if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, at.column()));
   }
+  ShowRecordCount(S().tblDBF.RecordCount());  // a new record left is one more
 }
 
 void MainWindow::SyncMemSqlIn() {

@@ -127,6 +127,7 @@ class TableTests : public QObject {
     QTest::mouseClick(t.Find<QToolButton>("navFirst"), Qt::LeftButton);
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(t.w->S().tblDBF.RecordCount(), kRecords + 1);  // the header follows at close
+    QCOMPARE(t.Find<QLabel>("lblRecCount")->text(), QStringLiteral("31"));
     QTest::mouseClick(t.Find<QToolButton>("navInsert"), Qt::LeftButton);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Escape);
