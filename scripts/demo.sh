@@ -28,3 +28,7 @@ printf '%s\n' "601900 г ковров ул ленина 10" "муром сове
 "$cli" export "$demo/addresses.dbf" --out "$demo/addresses.txt.out" --yes >/dev/null 2>&1
 echo "-- the table afterwards (ADRFACT, ADRNEW, MARK):"
 iconv -f CP1251 -t UTF-8 "$demo/addresses.txt.out" | sed 's/  */ /g' | head -n 7
+echo
+echo "== The window on the same classifier: build/norvik"
+echo "   (without a display: QT_QPA_PLATFORM=offscreen build/norvik; pictures of its pages are"
+echo "   left in build/gui-screenshots by the window's tests)"

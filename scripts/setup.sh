@@ -17,6 +17,8 @@ packages=(
   libfbclient2 firebird-dev # the client library and its OO API headers
   python3-dbf               # independent DBF reader the interop tests compare against
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
+  qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
+  fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
 )
 missing=()
 for p in "${packages[@]}"; do

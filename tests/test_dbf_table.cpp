@@ -302,6 +302,32 @@ TEST_F(DbfTable, DeletedRecordsAreSkipped) {
   EXPECT_EQ(t.RecNo(), 0);
 }
 
+// Go moves straight to a record by its number, skipping deleted ones and posting an edit.
+TEST_F(DbfTable, GoToARecordByNumber) {
+  std::string p = MakeNames("go.dbf", {"N1", "N2", "N3", "N4"});
+  std::string b = Slurp(p);
+  b[Le(b, 8, 2) + 2 * Le(b, 10, 2)] = '*';  // record 3 deleted
+  Spit(p, b);
+  Table t;
+  t.Open(p);
+  t.Go(4);
+  EXPECT_EQ(t.RecNo(), 4);
+  EXPECT_EQ(t.FieldAt(0).AsString(), "N4");
+  t.Go(3);
+  EXPECT_EQ(t.RecNo(), 4);
+  t.Go(0);
+  EXPECT_EQ(t.RecNo(), 1);
+  t.Edit();
+  t.FieldAt(0).SetString("X1");
+  t.Go(2);
+  EXPECT_FALSE(t.Editing());
+  EXPECT_EQ(t.FieldAt(0).AsString(), "N2");
+  t.Go(1);
+  EXPECT_EQ(t.FieldAt(0).AsString(), "X1");
+  t.Go(5);
+  EXPECT_TRUE(t.Eof());
+}
+
 // Many records: the walk reads them in blocks; values, deletions and edits across the
 // block boundaries stay right.
 TEST_F(DbfTable, LongWalkAcrossReadBlocks) {

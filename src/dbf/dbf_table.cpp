@@ -750,6 +750,12 @@ void Table::Next() {
   if (impl_->cur >= 0) impl_->SeekFrom(impl_->cur + 1);
 }
 
+void Table::Go(int64_t recno) {
+  impl_->RequireOpen();
+  if (impl_->editing) impl_->Post();
+  impl_->SeekFrom(std::max<int64_t>(recno, 1) - 1);
+}
+
 bool Table::Eof() const { return impl_->fd < 0 || (!impl_->editing && impl_->cur < 0); }
 int64_t Table::RecordCount() const { return impl_->count; }
 int64_t Table::RecNo() const {

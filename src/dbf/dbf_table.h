@@ -132,6 +132,9 @@ class Table {
   // the file many at a time. Moving while a record is being edited posts it first.
   void First();
   void Next();
+  // Moves to the 1-based physical record recno, or to the first record after it that is
+  // not deleted (Eof when none); recno below 1 counts as 1. Posts a pending edit first.
+  void Go(int64_t recno);
   bool Eof() const;
   int64_t RecordCount() const;  // records in the file, deleted ones included
   int64_t RecNo() const;        // 1-based physical number of the current record; 0 at Eof

@@ -1,0 +1,82 @@
+#include "batch/correct_commands.h"
+
+#include "correct/correct.h"
+#include "restore/code_text.h"
+#include "restore/queries_closer.h"
+#include "text/text_routines.h"
+#include "wordindex/wordindex.h"
+
+namespace norvik::batch {
+
+using restore::CodeBox;
+using restore::CodeToInt;
+using restore::CodeToIntOrZero;
+using restore::Level;
+using restore::QueriesCloser;
+using restore::SetCodeText;
+using restore::TRestorePage;
+
+namespace {
+
+const Level kLevels[5] = {Level::kRegion, Level::kDistrict, Level::kTown, Level::kPunkt,
+                          Level::kStreet};
+
+// The context of "Correct Cod": each box's integer, -1 for an empty box.
+TParsedAddress CodBoxContext(TRestorePage& page) {
+  TParsedAddress context;
+  for (int l = 0; l < 5; ++l) {
+    const std::string& box = CodeBox(page, kLevels[l]);
+    context.Codes[l] = box.empty() ? -1 : CodeToInt(box);
+  }
+  return context;
+}
+
+// The context of "Correct S Cod": region..locality boxes, an empty box is 0.
+TParsedAddress StreetContext(TRestorePage& page) {
+  TParsedAddress context;
+  for (int l = 0; l < 4; ++l) context.Codes[l] = CodeToIntOrZero(CodeBox(page, kLevels[l]));
+  return context;
+}
+
+// The operator log into the report memo, however the engine ended.
+struct LogToMemo {
+  Session& s;
+  ~LogToMemo() {
+    for (const std::string& line : s.Log().FLog) s.Op().MemoLine(line);
+  }
+};
+
+}  // namespace
+
+void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
+                    TRestorePage& page, std::string& edtAddress) {
+  s.Op().ClearMemo();
+  // An earlier engine's lines must not reach the memo when this one fails before it runs.
+  s.Log().ClearLog();
+  s.Log().FLogEnabled = true;
+  TParsedAddress context;
+  // "Correct Cod" reads its boxes before connecting; a bad box ends it there.
+  if (button == CorrectButton::kCorrectCod) context = CodBoxContext(page);
+  s.ConnectDatabase();
+  QueriesCloser closer{s};
+  LogToMemo log{s};
+  if (button == CorrectButton::kCorrectW || button == CorrectButton::kCorrectS)
+    s.FTraceToMemo = true;
+  const std::string text = UpperCyr(edtBadAdres);
+  std::string result;
+  switch (button) {
+    case CorrectButton::kCorrect: result = CorrectAddress(s, text); break;
+    case CorrectButton::kCorrectC: result = CorrectAddressInContext(s, context, text); break;
+    case CorrectButton::kCorrectW: result = CorrectByWordIndex(s, text); break;
+    case CorrectButton::kCorrectS: result = CorrectStreet(s, StreetContext(page), text); break;
+    case CorrectButton::kCorrectCod:
+      result = CorrectAddressInContext(s, context, text);
+      for (int l = 0; l < 5; ++l)
+        SetCodeText(s, page, kLevels[l],
+                    context.Codes[l] < 0 ? std::string() : std::to_string(context.Codes[l]));
+      break;
+  }
+  edtAddress = result;
+}
+
+}  // namespace norvik::batch

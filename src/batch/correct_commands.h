@@ -1,0 +1,39 @@
+// The correction buttons of the page "Проверка": one typed address (the sample-address box)
+// corrected by one engine into the address box. "Correct S Cod" and "Correct Cod" take
+// their codes from the code boxes of the restoration page; "Correct Cod" writes the codes
+// the engine found back into them.
+//
+// Every command empties the report memo and the operator log first, switches the log on,
+// connects (a failed connection throws before anything else happens), and at its end, also
+// when the engine fails, adds the operator log's lines to the report memo (Operator::MemoLine)
+// and closes the lookup queries. The address box is set only when the engine returned.
+// A code box text that is not an integer throws NotAnInteger (code_text.h); database
+// faults throw fb::Error. Texts are cp1251.
+//
+// The page is the restoration page's state (restore/restore_page.h), which the window owns.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "restore/restore_page.h"
+
+namespace norvik::batch {
+
+enum class CorrectButton {
+  kCorrect,    // "Correct": the free-text engine
+  kCorrectC,   // "Correct C": the context engine with an all-zero context
+  kCorrectW,   // "Correct W": the word-index engine, trace to the memo on
+  kCorrectS,   // "Correct S Cod": the street engine within the region..locality boxes
+               //   (an empty box is 0), trace on
+  kCorrectCod  // "Correct Cod": the context engine within the five boxes (an empty box is
+               //   -1); the codes it leaves go back into the boxes (a negative code empties
+               //   its box), which runs their change handlers
+  // HOOK (match engine): "Correct M", our own engine (src/match/), joins here once it is in
+  // the core.
+};
+
+// Runs the button's engine on UpperCyr(edtBadAdres); edtAddress := its result.
+void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
+                    restore::TRestorePage& page, std::string& edtAddress);
+
+}  // namespace norvik::batch

@@ -1,0 +1,349 @@
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QTableView>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "batch/open_table.h"
+#include "gui/dbf_table_model.h"
+#include "gui/qt_text.h"
+
+// The help page is a resource of the window's library, which a static library has to
+// register itself.
+static void InitHelpResource() { Q_INIT_RESOURCE(help); }
+
+namespace norvik::gui {
+
+namespace {
+
+// The connection indicator's picture: a green dot.
+QPixmap ConnectedPixmap() {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setBrush(QColor(40, 170, 60));
+  g.setPen(QColor(20, 90, 30));
+  g.drawEllipse(2, 2, 12, 12);
+  return p;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WindowOptions options) {
+  InitHelpResource();
+  op_.Attach(this);
+  if (options.dialogs) {
+    dialogs_ = options.dialogs;
+  } else {
+    own_dialogs_ = std::make_unique<WidgetDialogs>();
+    dialogs_ = own_dialogs_.get();
+  }
+  files_dir_ = options.files_dir;
+  // The session reads zuviduv.ini (defaults where keys are missing); no connection yet.
+  session_ = std::make_unique<Session>(op_, options.ini_path);
+  console_ = std::make_unique<console::SqlConsole>(*session_);
+
+  setWindowTitle(QStringLiteral("Norvik"));
+  auto* central = new QWidget(this);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(6, 6, 6, 2);
+  tabs_ = new QTabWidget(central);
+  tabs_->setObjectName(QStringLiteral("PageControl1"));
+  tabs_->addTab(BuildCheckPage(), QStringLiteral("Проверка"));
+  tabs_->addTab(BuildRestorePage(), QStringLiteral("Восстановление"));
+  tabs_->addTab(BuildFilePage(), QStringLiteral("Файл"));
+  tabs_->addTab(BuildDebugPage(), QStringLiteral("Отладка"));
+  tabs_->addTab(BuildReportPage(), QStringLiteral("Отчет"));
+  outer->addWidget(tabs_, 1);
+  outer->addWidget(BuildBottomPanel());
+  setCentralWidget(central);
+
+  statusConn_ = new QLabel(this);
+  statusDb_ = new QLabel(this);
+  statusBar()->addWidget(statusConn_);
+  statusBar()->addPermanentWidget(statusDb_);
+  BuildShortcuts();
+  UpdateConnection();
+  tabs_->setCurrentIndex(kCheck);
+  setMinimumSize(720, 520);
+  resize(900, 640);
+  LoadWindowSize();
+}
+
+MainWindow::~MainWindow() {
+  // The window's destruction writes the settings back, however it ends.
+  try {
+    dbfModel_->Post();
+    session_->SaveSettings();
+  } catch (const std::exception& e) {
+    qWarning("norvik: settings not written: %s", ToQ(e.what()).toUtf8().constData());
+  }
+  SaveWindowSize();
+  console_.reset();
+  session_.reset();
+}
+
+std::string MainWindow::FilesDir() const {
+  return files_dir_.empty() ? GetExeDir() : files_dir_;
+}
+
+void MainWindow::ShowLine(QLineEdit* line, const QString& text) {
+  line->setText(text);
+  line->setCursorPosition(0);
+}
+
+void MainWindow::ShowPage(int page) { tabs_->setCurrentIndex(page); }
+int MainWindow::CurrentPage() const { return tabs_->currentIndex(); }
+void MainWindow::ShowNextPage() {
+  if (tabs_->currentIndex() + 1 < tabs_->count()) tabs_->setCurrentIndex(tabs_->currentIndex() + 1);
+}
+
+QWidget* MainWindow::BuildBottomPanel() {
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("Panel1"));
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 2, 0, 0);
+  btnCheckNew = new QPushButton(QStringLiteral("Check New"), panel);
+  btnCheckNew->setObjectName(QStringLiteral("btnCheckNew"));
+  btnCheckNew->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
+  connect(btnCheckNew, &QPushButton::clicked, this, [this] { CheckNew(); });
+  start_controls_.push_back(btnCheckNew);
+  edtResult = new QLineEdit(panel);
+  edtResult->setObjectName(QStringLiteral("edtResult"));
+  edtResult->setToolTip(QStringLiteral("Проверка строки с адресом"));
+  edtResult->setPlaceholderText(QStringLiteral("строка с адресом"));
+  lblRecCount = new QLabel(QStringLiteral("<-->"), panel);
+  lblRecCount->setObjectName(QStringLiteral("lblRecCount"));
+  lblRecCount->setToolTip(QStringLiteral("Число записей таблицы"));
+  lblRecCount->setMinimumWidth(60);
+  lblCount = new QLabel(QStringLiteral("<-->"), panel);
+  lblCount->setObjectName(QStringLiteral("lblCount"));
+  lblCount->setToolTip(QStringLiteral("Ход обработки: ошибки (или замены) / записи"));
+  lblCount->setMinimumWidth(80);
+  progress_ = new QProgressBar(panel);
+  progress_->setObjectName(QStringLiteral("ProgressBar1"));
+  progress_->setMaximumWidth(160);
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  progress_->setTextVisible(false);
+  ImgConnect = new QLabel(panel);
+  ImgConnect->setObjectName(QStringLiteral("ImgConnect"));
+  ImgConnect->setPixmap(ConnectedPixmap());
+  ImgConnect->setFixedSize(16, 16);
+  ImgConnect->setToolTip(QStringLiteral("Подключено к базе КЛАДР; двойной щелчок отключает"));
+  ImgConnect->installEventFilter(this);
+  ImgConnect->hide();
+  row->addWidget(btnCheckNew);
+  row->addWidget(edtResult, 1);
+  row->addWidget(lblRecCount);
+  row->addWidget(lblCount);
+  row->addWidget(progress_);
+  row->addWidget(ImgConnect);
+  return panel;
+}
+
+QWidget* MainWindow::BuildReportPage() {
+  auto* page = new QWidget(this);
+  auto* col = new QVBoxLayout(page);
+  Memo1 = new QPlainTextEdit(page);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars
+  Memo1->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+  auto* btnSaveReport = new QPushButton(QStringLiteral("&Save"), page);
+  btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
+  btnSaveReport->setToolTip(QStringLiteral("Save Result with SQL text"));
+  connect(btnSaveReport, &QPushButton::clicked, this, [this] {
+    Act([this] {
+      console_->btnSaveReportClick(FromQ(Memo1->toPlainText().split(QLatin1Char('\n'))),
+                                   FilesDir());
+    });
+  });
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(btnSaveReport);
+  col->addWidget(Memo1, 1);
+  col->addLayout(row);
+  return page;
+}
+
+void MainWindow::BuildShortcuts() {
+  auto key = [this](QKeySequence k, std::function<void()> f) {
+    auto* sc = new QShortcut(k, this);
+    sc->setContext(Qt::WindowShortcut);
+    connect(sc, &QShortcut::activated, this, std::move(f));
+  };
+  // F1..F5 act whatever Shift or Ctrl say (Alt+F4 is left to the window manager).
+  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                     Qt::KeyboardModifiers(Qt::ControlModifier),
+                                     Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+    key(QKeySequence(QKeyCombination(mods, Qt::Key_F1)), [this] { ShowHelp(); });
+    for (int f = 2; f <= 5; ++f)
+      key(QKeySequence(QKeyCombination(mods, Qt::Key(Qt::Key_F1 + (f - 1)))), [this, f] {
+        if (!running_) RecordCommand(f);
+      });
+  }
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    if (!running_) FindRecord();
+  });
+}
+
+void MainWindow::ShowHelp() {
+  if (!help_) {
+    help_ = new QDialog(this);
+    help_->setObjectName(QStringLiteral("HelpWindow"));
+    help_->setWindowTitle(QStringLiteral("Norvik: справка"));
+    auto* col = new QVBoxLayout(help_);
+    helpText_ = new QTextBrowser(help_);
+    helpText_->setObjectName(QStringLiteral("HelpText"));
+    QFile f(QStringLiteral(":/norvik/help.html"));
+    if (f.open(QIODevice::ReadOnly)) helpText_->setHtml(QString::fromUtf8(f.readAll()));
+    col->addWidget(helpText_);
+    help_->resize(720, 560);
+  }
+  help_->show();
+  help_->raise();
+}
+
+void MainWindow::AddMemoLine(const QString& line) { Memo1->appendPlainText(line); }
+void MainWindow::ClearReportMemo() { Memo1->clear(); }
+
+void MainWindow::ShowProgress(const QString& text, int64_t done, int64_t total) {
+  lblCount->setText(text);
+  const int max = static_cast<int>(std::min<int64_t>(total, INT32_MAX));
+  progress_->setRange(0, std::max(max, 1));
+  progress_->setValue(static_cast<int>(std::min<int64_t>(done, max)));
+  UpdateConnection();  // a run connects when it starts
+}
+
+void MainWindow::ShowRecordCount(int64_t count) { lblRecCount->setText(QString::number(count)); }
+
+void MainWindow::Act(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    Dlg().Tell(this, MessageToQ(e.what()));
+  }
+  UpdateConnection();
+}
+
+void MainWindow::SetRunning(bool on) {
+  for (QWidget* w : start_controls_) w->setEnabled(!on);
+  grSQL->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+}
+
+void MainWindow::RunTable(const std::function<void()>& run) {
+  if (running_) return;
+  if (!dbfModel_->Post()) return;
+  running_ = true;
+  SetRunning(true);
+  dbfModel_->SetFrozen(true);
+  Act(run);
+  op_.FlushProgress();
+  dbfModel_->SetFrozen(false);
+  running_ = false;
+  SetRunning(false);
+  dbfModel_->Reload();
+  lblRecCount->setText(S().tblDBF.IsOpen() ? QString::number(S().tblDBF.RecordCount())
+                                           : lblRecCount->text());
+  if (close_after_run_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::UpdateConnection() {
+  const bool on = S().Connected();
+  ImgConnect->setVisible(on && S().SilentlyConnected());
+  statusConn_->setText(on ? QStringLiteral("Подключено") : QStringLiteral("Нет подключения"));
+  statusDb_->setText(QStringLiteral("База: ") + ToQ(S().settings.DBName));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && RestoreDoubleClick(watched)) return true;
+  if (event->type() == QEvent::MouseButtonDblClick && watched == cbxFREGN->lineEdit()) {
+    // The seven part fields after the chosen region field, in table order.
+    const int at = cbxFREGN->currentIndex();
+    const int selected = at >= 0 && cbxFREGN->itemText(at) == cbxFREGN->currentText() ? at : -1;
+    std::vector<std::string> names;
+    for (int i = 0; i < cbxFREGN->count(); ++i) names.push_back(FromQ(cbxFREGN->itemText(i)));
+    batch::AssignPartFieldsAfter(S().file, names, selected);
+    ShowFileSettings();
+    return true;
+  }
+  if (event->type() == QEvent::KeyPress && watched == grSQL && grSQL->model() == dbfModel_ &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    dbfModel_->CancelEdit();  // Esc drops the record's pending edit
+    const int row = dbfModel_->CurrentRow();
+    if (row >= 0 && row != grSQL->currentIndex().row())
+      grSQL->setCurrentIndex(dbfModel_->index(row, 0));
+    return true;
+  }
+  if (watched == ImgConnect && event->type() == QEvent::MouseButtonDblClick) {
+    if (!running_) {
+      S().Disconnect();
+      UpdateConnection();
+    }
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (running_) {
+    if (finish_agreed_ ||
+        Dlg().Ask(this, QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"))) {
+      finish_agreed_ = true;
+      close_after_run_ = true;
+      S().FStop = true;  // the run ends after the record in hand, then the window closes
+    }
+    e->ignore();
+    return;
+  }
+  if (!finish_agreed_ && S().Connected() && !Dlg().Ask(this, ToQ("Закончить работу? "))) {
+    e->ignore();
+    return;
+  }
+  if (help_) help_->close();
+  e->accept();
+}
+
+void MainWindow::LoadWindowSize() {
+  const QString dir = QFileInfo(ToQ(S().IniPath())).absolutePath();
+  QSettings ini(dir + QStringLiteral("/norvik-window.ini"), QSettings::IniFormat);
+  const QSize size = ini.value(QStringLiteral("Window/Size")).toSize();
+  if (size.isValid()) resize(size);
+  if (ini.value(QStringLiteral("Window/Maximized")).toBool()) setWindowState(Qt::WindowMaximized);
+  const QByteArray split = ini.value(QStringLiteral("Window/DebugSplit")).toByteArray();
+  if (!split.isEmpty()) debugSplit_->restoreState(split);
+}
+
+void MainWindow::SaveWindowSize() {
+  const QString dir = QFileInfo(ToQ(S().IniPath())).absolutePath();
+  QSettings ini(dir + QStringLiteral("/norvik-window.ini"), QSettings::IniFormat);
+  ini.setValue(QStringLiteral("Window/Size"), isMaximized() ? normalGeometry().size() : size());
+  ini.setValue(QStringLiteral("Window/Maximized"), isMaximized());
+  ini.setValue(QStringLiteral("Window/DebugSplit"), debugSplit_->saveState());
+}
+
+}  // namespace norvik::gui

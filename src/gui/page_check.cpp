@@ -1,0 +1,138 @@
+// The page "Проверка": the version label, the sample-address box with the correction
+// buttons, the address box with "Check New".
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "check/check_report.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+
+namespace norvik::gui {
+
+namespace {
+
+struct CorrectButtonDef {
+  batch::CorrectButton button;
+  const char16_t* name;
+  const char16_t* caption;
+  const char16_t* hint;
+};
+
+const CorrectButtonDef kCorrectButtons[] = {
+    {batch::CorrectButton::kCorrect, u"btnCorrect3", u"Correct", u"Коррекция адреса по КЛАДРу"},
+    {batch::CorrectButton::kCorrectC, u"btnCorrectC", u"Correct C",
+     u"Коррекция адреса по КЛАДРу с учетом контекста"},
+    {batch::CorrectButton::kCorrectW, u"btnCorrectW", u"Correct W", u"Коррекция адреса по КЛАДРу"},
+    {batch::CorrectButton::kCorrectS, u"btnCorrectS", u"Correct S Cod",
+     u"Коррекция наименования улицы по КЛАДРу с заданным на след, странице кодом"},
+    {batch::CorrectButton::kCorrectCod, u"btnCorrectCod", u"Correct Cod",
+     u"Коррекция адреса по КЛАДРу с заданным на след, странице кодом"},
+};
+
+}  // namespace
+
+QWidget* MainWindow::BuildCheckPage() {
+  auto* page = new QWidget(this);
+  auto* col = new QVBoxLayout(page);
+  lblVersion = new QLabel(QStringLiteral("Norvik  V"), page);
+  lblVersion->setObjectName(QStringLiteral("lblVersion"));
+  lblVersion->setText(lblVersion->text() + QStringLiteral("4.0") + QStringLiteral(" ") +
+                      QStringLiteral("12.01.07"));
+  QFont big = lblVersion->font();
+  big.setPointSize(big.pointSize() + 4);
+  big.setBold(true);
+  lblVersion->setFont(big);
+  col->addWidget(lblVersion);
+
+  auto* bad = new QGroupBox(QStringLiteral("Адрес в свободной форме"), page);
+  auto* badCol = new QVBoxLayout(bad);
+  edtBadAdres = new QComboBox(bad);
+  edtBadAdres->setObjectName(QStringLiteral("edtBadAdres"));
+  edtBadAdres->setEditable(true);
+  edtBadAdres->setInsertPolicy(QComboBox::InsertAtTop);
+  edtBadAdres->setMaxCount(30);
+  edtBadAdres->setToolTip(QStringLiteral("Адрес для коррекции: как написан, в любой форме"));
+  badCol->addWidget(edtBadAdres);
+  auto* buttons = new QHBoxLayout;
+  for (const CorrectButtonDef& d : kCorrectButtons) {
+    auto* b = new QPushButton(QString::fromUtf16(d.caption), bad);
+    b->setObjectName(QString::fromUtf16(d.name));
+    b->setToolTip(QString::fromUtf16(d.hint));
+    const batch::CorrectButton which = d.button;
+    connect(b, &QPushButton::clicked, this, [this, which] { Correct(which); });
+    start_controls_.push_back(b);
+    buttons->addWidget(b);
+  }
+  // HOOK (match engine): our own engine (src/match/, not in the core yet) gets its button
+  // "Correct M" here, an entry of kCorrectButtons with a CorrectButton of its own.
+  buttons->addStretch(1);
+  badCol->addLayout(buttons);
+  col->addWidget(bad);
+
+  auto* checked = new QGroupBox(QStringLiteral("Адрес по КЛАДРу (через запятые)"), page);
+  auto* checkedRow = new QHBoxLayout(checked);
+  edtAddress = new QLineEdit(checked);
+  edtAddress->setObjectName(QStringLiteral("edtAddress"));
+  edtAddress->setToolTip(QStringLiteral("Адрес для проверки: индекс, регион, район, город, "
+                                        "н/пункт, улица, дом, корпус, квартира"));
+  auto* btnCheckNew2 = new QPushButton(QStringLiteral("Check New"), checked);
+  btnCheckNew2->setObjectName(QStringLiteral("btnCheckNew2"));
+  btnCheckNew2->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
+  connect(btnCheckNew2, &QPushButton::clicked, this, [this] { CheckNew(); });
+  start_controls_.push_back(btnCheckNew2);
+  checkedRow->addWidget(edtAddress, 1);
+  checkedRow->addWidget(btnCheckNew2);
+  col->addWidget(checked);
+
+  auto* hint = new QLabel(
+      QStringLiteral("Результат проверки и протокол — на странице «Отчет»; строка "
+                     "КЛАДРа — внизу окна. F1 — справка."),
+      page);
+  hint->setWordWrap(true);
+  col->addWidget(hint);
+  col->addStretch(1);
+  return page;
+}
+
+void MainWindow::CheckNew() {
+  CheckReport report;
+  Act([&] {
+    struct Show {  // the report as far as it got, also when the check fails
+      MainWindow& w;
+      CheckReport& r;
+      ~Show() {
+        if (r.memo.empty()) return;  // no connection: the memo stays as it was
+        w.Memo1->setPlainText(ToQ(r.memo).join(QLatin1Char('\n')));
+        ShowLine(w.edtResult, ToQ(r.result));
+      }
+    } show{*this, report};
+    RunCheckReport(S(), FromQ(edtAddress->text()), report);
+  });
+}
+
+void MainWindow::Correct(batch::CorrectButton button) {
+  Act([&] {
+    std::string address = FromQ(edtAddress->text());
+    const QString typed = edtBadAdres->currentText();
+    // The boxes the codes come from (and, for "Correct Cod", go back to).
+    ReadRestorePage();
+    struct Show {
+      MainWindow& w;
+      std::string& a;
+      ~Show() {
+        ShowLine(w.edtAddress, ToQ(a));
+        w.ShowRestorePage();
+      }
+    } show{*this, address};
+    batch::CorrectCommand(S(), button, FromQ(typed), page_, address);
+  });
+}
+
+}  // namespace norvik::gui

@@ -1,0 +1,281 @@
+// The page "Файл": the table file, the field roles and options of the table runs, and the
+// runs' buttons. The role and option widgets are bound to the session's file settings:
+// every change goes there at once, so a run reads what the page shows (and "New" or
+// "Заменять" changed during a run take effect at the next record).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "batch/address_runs.h"
+#include "batch/directory_runs.h"
+#include "batch/open_table.h"
+#include "batch/split_runs.h"
+#include "gui/dbf_table_model.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+
+namespace norvik::gui {
+
+void MainWindow::BindText(QLineEdit* e, std::string* target) {
+  e->setText(ToQ(*target));
+  connect(e, &QLineEdit::textChanged, this, [target](const QString& t) { *target = FromQ(t); });
+  file_refresh_.push_back([e, target] {
+    if (e->text() != ToQ(*target)) e->setText(ToQ(*target));
+  });
+}
+
+void MainWindow::BindText(QComboBox* c, std::string* target) {
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setEditText(ToQ(*target));
+  connect(c, &QComboBox::editTextChanged, this, [target](const QString& t) { *target = FromQ(t); });
+  file_refresh_.push_back([c, target] {
+    if (c->currentText() != ToQ(*target)) c->setEditText(ToQ(*target));
+  });
+}
+
+void MainWindow::BindCheck(QCheckBox* c, bool* target) {
+  c->setChecked(*target);
+  connect(c, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
+  file_refresh_.push_back([c, target] { c->setChecked(*target); });
+}
+
+void MainWindow::ShowFileSettings() {
+  for (auto& refresh : file_refresh_) refresh();
+}
+
+QPushButton* MainWindow::RunButton(QWidget* parent, const QString& name, const QString& caption,
+                                   const QString& hint, std::function<void()> run) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setToolTip(hint);
+  connect(b, &QPushButton::clicked, this, [this, run = std::move(run)] { RunTable(run); });
+  start_controls_.push_back(b);
+  return b;
+}
+
+QWidget* MainWindow::BuildFilePage() {
+  FileSettings& f = S().file;
+  auto* page = new QWidget(this);
+  auto* col = new QVBoxLayout(page);
+
+  // The table file.
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(new QLabel(QStringLiteral("Имя файла DBF"), page));
+  fedtDBF = new QLineEdit(page);
+  fedtDBF->setObjectName(QStringLiteral("fedtDBF"));
+  fedtDBF->setToolTip(QStringLiteral("Полное имя таблицы DBF"));
+  BindText(fedtDBF, &f.fedtDBF);
+  auto* browse = new QToolButton(page);
+  browse->setObjectName(QStringLiteral("fedtDBFBrowse"));
+  browse->setText(QStringLiteral("..."));
+  browse->setToolTip(QStringLiteral("Выбрать файл DBF"));
+  connect(browse, &QToolButton::clicked, this, [this] { BrowseTable(); });
+  auto* btnOpenDBF = new QPushButton(QStringLiteral("Open DBF"), page);
+  btnOpenDBF->setObjectName(QStringLiteral("btnOpenDBF"));
+  btnOpenDBF->setToolTip(QStringLiteral("Открыть таблицу и показать ее на странице «Отладка»"));
+  connect(btnOpenDBF, &QPushButton::clicked, this, [this] { OpenTable(); });
+  start_controls_.push_back(browse);
+  start_controls_.push_back(btnOpenDBF);
+  fileRow->addWidget(fedtDBF, 1);
+  fileRow->addWidget(browse);
+  fileRow->addWidget(btnOpenDBF);
+  col->addLayout(fileRow);
+
+  // Field roles.
+  auto* roles = new QGroupBox(QStringLiteral("Поля таблицы"), page);
+  auto* rg = new QGridLayout(roles);
+  auto label = [&](QGridLayout* g, const QString& text, int r, int c) {
+    g->addWidget(new QLabel(text, roles), r, c);
+  };
+  auto edit = [&](QWidget* parent, const char16_t* name, std::string* target, const QString& hint) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromUtf16(name));
+    e->setToolTip(hint);
+    BindText(e, target);
+    return e;
+  };
+  auto combo = [&](QWidget* parent, const char16_t* name, std::string* target,
+                   const QStringList& items, const QString& hint) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf16(name));
+    c->addItems(items);
+    c->setToolTip(hint);
+    BindText(c, target);
+    return c;
+  };
+  const QStringList addressFields = {QStringLiteral("ADRFACT"), QStringLiteral("ADRREG"),
+                                     QStringLiteral("PROP_ADR")};
+  label(rg, QStringLiteral("Адрес из поля"), 0, 0);
+  edtFAdres = combo(roles, u"edtFAdres", &f.edtFAdres, addressFields,
+                    QStringLiteral("Поле с исходным адресом; пусто — первое поле таблицы"));
+  rg->addWidget(edtFAdres, 0, 1);
+  label(rg, QStringLiteral("Запись в поле"), 0, 2);
+  edtFNewAdres = combo(roles, u"edtFNewAdres", &f.edtFNewAdres,
+                       {QStringLiteral("ADRFACT"), QStringLiteral("ADRNEW"), QStringLiteral("ADRREG"),
+                        QStringLiteral("FAKT_ADR"), QStringLiteral("NNAME"), QStringLiteral("UNAME")},
+                       QStringLiteral("Поле для результата; пусто — поле с исходным адресом"));
+  rg->addWidget(edtFNewAdres, 0, 3);
+  label(rg, QStringLiteral("Счет ошибок"), 0, 4);
+  rg->addWidget(edit(roles, u"edtFErrCount", &f.edtFErrCount,
+                     QStringLiteral("Поле для числа ошибок проверки (не больше 9); пусто — нет")),
+                0, 5);
+  label(rg, QStringLiteral("Имена полей со старыми данными"), 1, 0);
+  rg->addWidget(edit(roles, u"edtIDXF", &f.edtIDXF, QStringLiteral("Поле со старым индексом")), 1, 1);
+  rg->addWidget(edit(roles, u"edtADRF", &f.edtADRF,
+                     QStringLiteral("Поле с адресом для коррекции индекса")), 1, 3);
+  label(rg, QStringLiteral("Новый"), 1, 4);
+  rg->addWidget(edit(roles, u"edtIDXCF", &f.edtIDXCF,
+                     QStringLiteral("Поле для нового индекса (и индекса при делении)")), 1, 5);
+  col->addWidget(roles);
+
+  auto* parts = new QGroupBox(QStringLiteral("Имена полей под результат деления"), page);
+  auto* pg = new QGridLayout(parts);
+  struct PartDef { const char16_t* name; const char16_t* caption; std::string* target; };
+  const PartDef partDefs[] = {
+      {u"edtFDIST", u"Район", &f.edtFDIST}, {u"edtFTOWN", u"Город", &f.edtFTOWN},
+      {u"edtFPNKT", u"Н/пункт", &f.edtFPNKT}, {u"edtFSTRT", u"Улица", &f.edtFSTRT},
+      {u"edtFHOUS", u"Дом", &f.edtFHOUS}, {u"edtFCORP", u"Корпус", &f.edtFCORP},
+      {u"edtFFLAT", u"Квартира", &f.edtFFLAT}};
+  pg->addWidget(new QLabel(QStringLiteral("Регион"), parts), 0, 0);
+  cbxFREGN = combo(parts, u"cbxFREGN", &f.cbxFREGN, addressFields,
+                   QStringLiteral("Поле для региона; двойной щелчок заполняет следующие поля "
+                                  "по порядку полей таблицы"));
+  cbxFREGN->lineEdit()->installEventFilter(this);
+  pg->addWidget(cbxFREGN, 1, 0);
+  int c = 1;
+  for (const PartDef& d : partDefs) {
+    pg->addWidget(new QLabel(QString::fromUtf16(d.caption), parts), 0, c);
+    pg->addWidget(edit(parts, d.name, d.target,
+                       QStringLiteral("Поле для части адреса: ") + QString::fromUtf16(d.caption)),
+                  1, c);
+    ++c;
+  }
+  pg->addWidget(new QLabel(QStringLiteral("Поле для кода КЛАДР"), parts), 2, 0, 1, 2);
+  pg->addWidget(edit(parts, u"edtKLADR", &f.edtKLADR, QStringLiteral("Поле для 15-значного кода КЛАДР")),
+                2, 2);
+  auto* chkUpdateOKATO = new QCheckBox(QStringLiteral("Обновлять ОКАТО"), parts);
+  chkUpdateOKATO->setObjectName(QStringLiteral("chkUpdateOKATO"));
+  chkUpdateOKATO->setToolTip(QStringLiteral("«Разбивка» пишет и код ОКАТО"));
+  BindCheck(chkUpdateOKATO, &f.chkUpdateOKATO);
+  pg->addWidget(chkUpdateOKATO, 2, 3, 1, 2);
+  pg->addWidget(edit(parts, u"edtOKATO", &f.edtOKATO, QStringLiteral("Поле для кода ОКАТО")), 2, 5);
+  col->addWidget(parts);
+
+  // Options.
+  auto* opts = new QGroupBox(QStringLiteral("Опции обработки"), page);
+  auto* og = new QGridLayout(opts);
+  auto check = [&](const char16_t* name, const QString& caption, bool* target, const QString& hint) {
+    auto* b = new QCheckBox(caption, opts);
+    b->setObjectName(QString::fromUtf16(name));
+    b->setToolTip(hint);
+    BindCheck(b, target);
+    return b;
+  };
+  og->addWidget(check(u"chkReplace", QStringLiteral("Заменять"), &f.chkReplace,
+                      QStringLiteral("Перед обработкой заменить первое вхождение текста")),
+                0, 0);
+  og->addWidget(edit(opts, u"edtFind", &f.edtFind, QStringLiteral("Что заменять")), 0, 1);
+  og->addWidget(new QLabel(QStringLiteral("на"), opts), 0, 2);
+  og->addWidget(edit(opts, u"edtReplace", &f.edtReplace, QStringLiteral("Чем заменять")), 0, 3);
+  og->addWidget(check(u"chkFromStart", QStringLiteral("с начала строк"), &f.chkFromStart,
+                      QStringLiteral("«Только замена»: только в начале строки")),
+                0, 4);
+  og->addWidget(check(u"chkNew", QStringLiteral("New"), &f.chkNew,
+                      QStringLiteral("Коррекция по словарю слов КЛАДРа (улицы — по коду)")),
+                1, 0);
+  og->addWidget(check(u"chkUseInfo", QStringLiteral("контекст"), &f.chkUseInfo,
+                      QStringLiteral("Коррекция адреса с учетом ранее найденного контекста")),
+                1, 1);
+  // HOOK (match engine): the option choosing our own engine (src/match/, not in the core
+  // yet) for "Коррекция" stands here, in column 2 beside "контекст", bound to a flag of the
+  // file settings that the correction run reads.
+  og->addWidget(check(u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
+                      QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
+                1, 3);
+  og->setColumnStretch(1, 1);
+  og->setColumnStretch(3, 1);
+  col->addWidget(opts);
+
+  // Runs.
+  auto* runs = new QGroupBox(QStringLiteral("Обработка таблицы"), page);
+  auto* ug = new QGridLayout(runs);
+  auto run = [&](int r, int c, const char16_t* name, const QString& caption, const QString& hint,
+                 std::function<void()> body) {
+    ug->addWidget(RunButton(runs, QString::fromUtf16(name), caption, hint, std::move(body)), r, c);
+  };
+  run(0, 0, u"btnCorrectDB", QStringLiteral("Коррекция"),
+      QStringLiteral("Преобразование строки с неструктурированным адресом в структурированный"),
+      [this] { batch::RunCorrectDB(S()); });
+  run(0, 1, u"btnCheckDB", QStringLiteral("Check DBF"),
+      QStringLiteral("Проверка строки со структурированным адресом на соответствие КЛАДР"),
+      [this] { batch::RunCheckDB(S()); });
+  run(0, 2, u"btnCorrectIDX", QStringLiteral("Correct IDX"),
+      QStringLiteral("Коррекция почтового индекса по старому индексу и адресу"),
+      [this] { batch::RunCorrectIDX(S()); });
+  run(0, 3, u"btnReplaceOnly", QStringLiteral("Только замена"),
+      QStringLiteral("Замена текста в поле адреса без коррекции"),
+      [this] { batch::RunReplaceOnly(S()); });
+  run(1, 0, u"btnDivideAdr", QStringLiteral("Разбивка"),
+      QStringLiteral("Проверка строки с неструктурированным адресом и деление на отдельные поля"),
+      [this] { batch::RunDivideAdr(S()); });
+  run(1, 1, u"btnDivideStr", QStringLiteral("Деление"),
+      QStringLiteral("Деление строки с адресом на отдельные поля без проверки"),
+      [this] { batch::RunDivideStr(S()); });
+  run(1, 2, u"btnSetNSP", QStringLiteral("Set NSP"), QStringLiteral("Поиск нас. пункта"),
+      [this] { batch::RunSetNSP(S()); });
+  run(1, 3, u"btnSetULC", QStringLiteral("Set ULC"), QStringLiteral("Поиск улицы"),
+      [this] { batch::RunSetULC(S()); });
+  run(2, 0, u"btnCorrectPost", QStringLiteral("Correct POST"),
+      QStringLiteral("Корректировка справочника почт. отделений из УФПС"),
+      [this] { batch::RunCorrectPost(S()); });
+  run(2, 1, u"btnCorrectPost2", QStringLiteral("Correct POST2"),
+      QStringLiteral("Корректировка справочника почт. отделений из УФПС без учета р-на"),
+      [this] { batch::RunCorrectPost2(S()); });
+  auto* btnStop = new QPushButton(QStringLiteral("Stop"), runs);
+  btnStop->setObjectName(QStringLiteral("btnStop"));
+  btnStop->setToolTip(QStringLiteral("Остановить обработку после текущей записи"));
+  connect(btnStop, &QPushButton::clicked, this, [this] { S().FStop = true; });
+  ug->addWidget(btnStop, 2, 3);
+  col->addWidget(runs);
+  col->addStretch(1);
+  return page;
+}
+
+void MainWindow::BrowseTable() {
+  const QFileInfo now(fedtDBF->text());
+  if (std::optional<QString> name = Dlg().OpenTableFile(this, now.absolutePath()))
+    fedtDBF->setText(*name);
+}
+
+void MainWindow::OpenTable() {
+  if (running_ || !dbfModel_->Post()) return;
+  Act([this] { batch::OpenDbf(S()); });
+  console_->ShowTable();
+  dbfModel_->Reload();
+  ShowTableInGrid();
+}
+
+void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& names) {
+  ShowRecordCount(count);
+  table_fields_ = names;
+  for (QComboBox* c : {edtFAdres, cbxFREGN}) {
+    const QString keep = c->currentText();
+    QSignalBlocker block(c);
+    c->clear();
+    c->addItems(ToQ(names));
+    c->setEditText(keep);
+  }
+  ShowPage(kDebug);
+}
+
+}  // namespace norvik::gui

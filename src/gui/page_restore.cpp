@@ -1,0 +1,215 @@
+// The page "Восстановление": the five levels' pick lists and code boxes, house numbers,
+// "Restore Obj", "Fill Codes", "Отбор" and "Вкл". The page's state is the core's
+// TRestorePage: the widgets are copied into it before a handler runs and shown from it
+// afterwards.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+
+namespace norvik::gui {
+
+namespace {
+
+const char16_t* const kLevelCaption[5] = {u"Регион", u"Район", u"Город", u"Нас. пункт",
+                                          u"Улица"};
+const char16_t* const kBoxName[5] = {u"edtCREGN", u"edtCDIST", u"edtCTOWN", u"edtCPNKT",
+                                     u"edtCSTRT"};
+const char16_t* const kListName[5] = {u"cbxREGNList", u"cbxDISTList", u"cbxTOWNList",
+                                      u"cbxSUBTOWNList", u"cbxSTREETList"};
+const char16_t* const kBoxHint[5] = {
+    u"Код региона (CODREG); двойной щелчок очищает коды региона, района, города и н/пункта",
+    u"Код района (CODDISTR)", u"Код города (CODTOWN); двойной щелчок заполняет список н/пунктов",
+    u"Код населенного пункта (CODPUNKT); двойной щелчок заполняет список улиц",
+    u"Код улицы (CODSTREET)"};
+const char16_t* const kListHint[5] = {
+    u"Регионы; двойной щелчок копирует список в буфер обмена", u"Районы региона",
+    u"Города района", u"Населенные пункты города", u"Улицы населенного пункта"};
+
+}  // namespace
+
+QWidget* MainWindow::BuildRestorePage() {
+  auto* page = new QWidget(this);
+  auto* col = new QVBoxLayout(page);
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("Объект"), page), 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Код"), page), 0, 2);
+  for (int l = 0; l < 5; ++l) {
+    const auto level = static_cast<restore::Level>(l);
+    grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), page), l + 1, 0);
+    auto* list = new QComboBox(page);
+    list->setObjectName(QString::fromUtf16(kListName[l]));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setToolTip(QString::fromUtf16(kListHint[l]));
+    list->setMinimumContentsLength(40);
+    list->setMaxVisibleItems(25);
+    list->lineEdit()->installEventFilter(this);
+    connect(list, &QComboBox::activated, this, [this, level, list](int index) {
+      RestoreAct([this, level, list, index] {
+        CodeList(page_, level).Text = FromQ(list->itemText(index));
+        restore::CodeListChange(S(), page_, level);
+      });
+    });
+    codeList_[l] = list;
+    auto* box = new QLineEdit(page);
+    box->setObjectName(QString::fromUtf16(kBoxName[l]));
+    box->setToolTip(QString::fromUtf16(kBoxHint[l]));
+    box->setMaximumWidth(90);
+    box->installEventFilter(this);
+    connect(box, &QLineEdit::textEdited, this, [this, level] {
+      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+    });
+    codeBox_[l] = box;
+    grid->addWidget(list, l + 1, 1);
+    grid->addWidget(box, l + 1, 2);
+    if (l == 0) {
+      auto* btnEnable = new QPushButton(QStringLiteral("Вкл"), page);
+      btnEnable->setObjectName(QStringLiteral("btnEnable"));
+      btnEnable->setToolTip(QStringLiteral("Подключиться к базе КЛАДР"));
+      connect(btnEnable, &QPushButton::clicked, this,
+              [this] { Act([this] { restore::btnEnableClick(S()); }); });
+      start_controls_.push_back(btnEnable);
+      grid->addWidget(btnEnable, l + 1, 3);
+    }
+    if (l == 4) {
+      auto* btnSelectStreet = new QPushButton(QStringLiteral("Отбор"), page);
+      btnSelectStreet->setObjectName(QStringLiteral("btnSelectStreet"));
+      btnSelectStreet->setToolTip(QStringLiteral("Оставить в списке улицы, содержащие набранный текст"));
+      connect(btnSelectStreet, &QPushButton::clicked, this,
+              [this] { RestoreAct([this] { restore::btnSelectStreetClick(page_); }); });
+      grid->addWidget(btnSelectStreet, l + 1, 3);
+    }
+  }
+  grid->setColumnStretch(1, 1);
+  col->addLayout(grid);
+
+  auto* nums = new QGridLayout;
+  nums->addWidget(new QLabel(QStringLiteral("Номер дома и кв."), page), 0, 0);
+  edtNums = new QLineEdit(page);
+  edtNums->setObjectName(QStringLiteral("edtNums"));
+  edtNums->setToolTip(QStringLiteral("Дом, корпус, квартира через запятую"));
+  nums->addWidget(edtNums, 0, 1);
+  chkCommaFirst = new QCheckBox(QStringLiteral("с запятой"), page);
+  chkCommaFirst->setObjectName(QStringLiteral("chkCommaFirst"));
+  chkCommaFirst->setToolTip(QStringLiteral("Восстановленная строка начинается с запятой"));
+  nums->addWidget(chkCommaFirst, 0, 2);
+  nums->addWidget(new QLabel(QStringLiteral("Код КЛАДР"), page), 1, 0);
+  edtCKLADR = new QLineEdit(page);
+  edtCKLADR->setObjectName(QStringLiteral("edtCKLADR"));
+  edtCKLADR->setToolTip(QStringLiteral("Код КЛАДР до последнего заданного уровня"));
+  edtCKLADR->setReadOnly(true);
+  nums->addWidget(edtCKLADR, 1, 1);
+  nums->setColumnStretch(1, 1);
+  col->addLayout(nums);
+
+  auto* buttons = new QHBoxLayout;
+  auto* btnRestore = new QPushButton(QStringLiteral("Restore Obj"), page);
+  btnRestore->setObjectName(QStringLiteral("btnRestore"));
+  btnRestore->setToolTip(QStringLiteral("Восстановить строку с адресом по заданным кодам"));
+  connect(btnRestore, &QPushButton::clicked, this, [this] {
+    RestoreAct([this] {
+      std::string result = FromQ(edtResult->text());
+      restore::btnRestoreClick(S(), page_, result);
+      ShowLine(edtResult, ToQ(result));
+    });
+  });
+  auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
+  btnFillCodes->setObjectName(QStringLiteral("btnFillCodes"));
+  btnFillCodes->setToolTip(QStringLiteral("Определить коды КЛАДРа по строке с адресом "));
+  connect(btnFillCodes, &QPushButton::clicked, this, [this] {
+    RestoreAct([this] { restore::btnFillCodesClick(S(), page_, FromQ(edtResult->text())); });
+  });
+  start_controls_.push_back(btnRestore);
+  start_controls_.push_back(btnFillCodes);
+  buttons->addWidget(btnRestore);
+  buttons->addWidget(btnFillCodes);
+  buttons->addStretch(1);
+  col->addLayout(buttons);
+  col->addStretch(1);
+  ShowRestorePage();
+  return page;
+}
+
+void MainWindow::RestoreAct(const std::function<void()>& action) {
+  if (running_) return;
+  ReadRestorePage();
+  struct Show {
+    MainWindow& w;
+    ~Show() { w.ShowRestorePage(); }
+  } show{*this};
+  Act(action);
+}
+
+void MainWindow::ReadRestorePage() {
+  for (int l = 0; l < 5; ++l) {
+    const auto level = static_cast<restore::Level>(l);
+    CodeBox(page_, level) = FromQ(codeBox_[l]->text());
+    CodeList(page_, level).Text = FromQ(codeList_[l]->currentText());
+  }
+  page_.edtNums = FromQ(edtNums->text());
+  page_.chkCommaFirst = chkCommaFirst->isChecked();
+}
+
+bool MainWindow::RestoreDoubleClick(QObject* watched) {
+  if (watched == codeBox_[restore::kRegion]) {
+    RestoreAct([this] { restore::edtCREGNDblClick(S(), page_); });
+    return true;
+  }
+  for (restore::Level level : {restore::kTown, restore::kPunkt}) {
+    if (watched == codeBox_[level]) {
+      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      return true;
+    }
+  }
+  if (watched == codeList_[restore::kRegion]->lineEdit()) {
+    QApplication::clipboard()->setText(ToQ(restore::cbxREGNListDblClick(page_)));
+    return true;
+  }
+  for (int l = restore::kDistrict; l <= restore::kStreet; ++l) {
+    if (watched == codeList_[l]->lineEdit()) {
+      const auto level = static_cast<restore::Level>(l);
+      RestoreAct([this, level] { restore::CodeListChange(S(), page_, level); });
+      return true;
+    }
+  }
+  return false;
+}
+
+void MainWindow::ShowRestorePage() {
+  for (int l = 0; l < 5; ++l) {
+    const auto level = static_cast<restore::Level>(l);
+    const QString box = ToQ(CodeBox(page_, level));
+    if (codeBox_[l]->text() != box) codeBox_[l]->setText(box);
+    const restore::TCodeList& list = CodeList(page_, level);
+    QComboBox* c = codeList_[l];
+    QSignalBlocker block(c);
+    const QStringList items = ToQ(list.Items);
+    bool same = c->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i) same = c->itemText(i) == items[i];
+    if (!same) {
+      c->clear();
+      c->addItems(items);
+    }
+    const QString text = ToQ(list.Text);
+    const int at = c->findText(text, Qt::MatchExactly);
+    if (at >= 0) c->setCurrentIndex(at);
+    c->setEditText(text);
+  }
+  edtNums->setText(ToQ(page_.edtNums));
+  edtCKLADR->setText(ToQ(page_.edtCKLADR));
+  chkCommaFirst->setChecked(page_.chkCommaFirst);
+}
+
+}  // namespace norvik::gui

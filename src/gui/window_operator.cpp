@@ -1,0 +1,70 @@
+#include "gui/window_operator.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+
+namespace norvik::gui {
+
+bool WindowOperator::Confirm(std::string_view question) {
+  return w_->Dlg().Ask(w_, ToQ(question));
+}
+
+void WindowOperator::Message(std::string_view text) { w_->Dlg().Tell(w_, MessageToQ(text)); }
+
+bool WindowOperator::Due(QElapsedTimer& clock) {
+  if (clock.isValid() && clock.elapsed() < kEventPeriodMs) return false;
+  clock.start();
+  return true;
+}
+
+void WindowOperator::Progress(std::string_view text, int64_t done, int64_t total) {
+  pending_text_ = ToQ(text);
+  pending_done_ = done;
+  pending_total_ = total;
+  pending_ = true;
+  if (done >= total || Due(shown_)) FlushProgress();
+}
+
+void WindowOperator::FlushProgress() {
+  if (!pending_) return;
+  pending_ = false;
+  w_->ShowProgress(pending_text_, pending_done_, pending_total_);
+}
+
+bool WindowOperator::ProcessPendingInput() {
+  // Clicks (Stop among them), repaints and the close button get through here; the
+  // controls that would start anything else are disabled while a run lasts.
+  if (!Due(processed_)) return false;
+  FlushProgress();
+  QApplication::processEvents(QEventLoop::AllEvents);
+  return false;
+}
+
+void WindowOperator::MemoLine(std::string_view text) { w_->AddMemoLine(ToQ(text)); }
+void WindowOperator::ClearMemo() { w_->ClearReportMemo(); }
+
+void WindowOperator::TableOpened(int64_t record_count, const std::vector<std::string>& names) {
+  w_->OnTableOpened(record_count, names);
+}
+
+void WindowOperator::RecordCount(int64_t record_count) { w_->ShowRecordCount(record_count); }
+void WindowOperator::ShowNextPage() { w_->ShowNextPage(); }
+
+void WindowOperator::BusyCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+std::optional<std::string> WindowOperator::AskPassword(std::string_view database,
+                                                       std::string_view user) {
+  std::optional<QString> pw = w_->Dlg().Password(w_, ToQ(database), ToQ(user));
+  if (!pw) return std::nullopt;
+  return FromQ(*pw);
+}
+
+}  // namespace norvik::gui

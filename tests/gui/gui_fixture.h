@@ -1,0 +1,106 @@
+// What the window tests share: dialogs answered by the test, a window on the sample
+// classifier in a folder of its own, and finding the window's controls by name.
+#pragma once
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gui/dialogs.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+
+namespace norvik::gui::test {
+
+// Dialogs a test answers: questions take the queued answers (then the default), messages
+// are kept, no password is ever given, the browse dialog gives file.
+class ScriptedDialogs : public Dialogs {
+ public:
+  QStringList asked, told;
+  std::deque<bool> answers;
+  bool default_answer = true;
+  std::optional<QString> file;
+  int password_asks = 0;
+  bool Ask(QWidget*, const QString& q) override {
+    asked << q;
+    if (answers.empty()) return default_answer;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void Tell(QWidget*, const QString& t) override { told << t; }
+  std::optional<QString> Password(QWidget*, const QString&, const QString&) override {
+    ++password_asks;
+    return std::nullopt;
+  }
+  std::optional<QString> OpenTableFile(QWidget*, const QString&) override { return file; }
+};
+
+// A window in a fresh folder: zuviduv.ini there names the sample classifier by its path
+// (or by db, an alias of the build's Firebird folder), unless with_db is false: then there
+// is no settings file at all. The memo files go there too.
+struct TestWindow {
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<MainWindow> w;
+
+  explicit TestWindow(bool with_db = true, const char* db = NORVIK_SAMPLE_DB) {
+    if (with_db) {
+      std::ofstream ini(Ini());
+      ini << "[INIT]\r\nDBName=" << db << "\r\n";
+    }
+    WindowOptions o;
+    o.ini_path = Ini();
+    o.files_dir = dir.path().toStdString();
+    o.dialogs = &dialogs;
+    w = std::make_unique<MainWindow>(o);
+    w->S().preset = Credentials{"SYSDBA", ""};
+    w->resize(1000, 720);
+    // Shown, so that every page is laid out and clicks land on the controls.
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get())) qWarning("the window was not exposed");
+  }
+  std::string Ini() const { return (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString(); }
+  std::string File(const char* name) const { return (dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString(); }
+
+  template <class T>
+  T* Find(const char* name) {
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c) qFatal("no control %s", name);
+    return c;
+  }
+  void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+};
+
+// Types text into widget key by key, as the operator would; Cyrillic letters too (QTest's
+// own keyClicks takes Latin-1 only).
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    if (ch.unicode() < 0x80) {
+      QTest::keyClick(widget, ch.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+  }
+}
+
+// The file's bytes.
+inline std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Saves a picture of the window into the build folder's gui-screenshots.
+inline void SaveScreenshot(QWidget* w, const QString& name) {
+  QDir().mkpath(QStringLiteral(NORVIK_BINARY_DIR "/gui-screenshots"));
+  w->grab().save(QStringLiteral(NORVIK_BINARY_DIR "/gui-screenshots/") + name + QStringLiteral(".png"));
+}
+
+}  // namespace norvik::gui::test

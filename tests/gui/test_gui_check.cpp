@@ -1,0 +1,181 @@
+// The pages "Проверка" and "Восстановление" and the object search, driven as an operator
+// would: typed text, clicks and keys.
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "gui_fixture.h"
+
+namespace norvik::gui::test {
+
+namespace {
+
+void TypeInto(QLineEdit* e, const QString& text) {
+  e->clear();
+  TypeText(e, text);
+}
+
+// Picks the line of a pick list with the arrow keys, as the operator would.
+void PickLine(QComboBox* list, const QString& line) {
+  const int at = list->findText(line);
+  QVERIFY2(at >= 0, qPrintable(QStringLiteral("no line ") + line));
+  list->setFocus();
+  while (list->currentIndex() < at) QTest::keyClick(list, Qt::Key_Down);
+  while (list->currentIndex() > at) QTest::keyClick(list, Qt::Key_Up);
+  QCOMPARE(list->currentText(), line);
+}
+
+}  // namespace
+
+class CheckPageTests : public QObject {
+  Q_OBJECT
+ private slots:
+  void checkNewShowsTheReportAndTheClassifierText() {
+    TestWindow t;
+    TypeInto(t.Find<QLineEdit>("edtAddress"),
+             QStringLiteral(",602200,владимирская обл,,муром г,,ленина ул,д 5"));
+    t.Click("btnCheckNew2");
+    const QStringList memo =
+        t.Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(memo.value(0),
+             QStringLiteral("Проверка адреса \",602200,владимирская обл,,муром г,,ленина ул,д 5\""));
+    QVERIFY(memo.contains(QStringLiteral("Index    = 602200")));
+    QVERIFY(memo.contains(QStringLiteral("Region   = 33")));
+    QVERIFY(memo.contains(QStringLiteral("Town     = 5")));
+    QVERIFY(memo.contains(QStringLiteral("Street   = 12")));
+    QVERIFY(!memo.join(QLatin1Char('|')).contains(QStringLiteral("Обнаружено ошибок")));
+    QCOMPARE(t.Find<QLineEdit>("edtResult")->text(),
+             QStringLiteral("602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,Д 5,,"));
+    // The bottom panel's button does the same.
+    TypeInto(t.Find<QLineEdit>("edtAddress"), QStringLiteral("муром г,небывалая ул,5"));
+    t.Click("btnCheckNew");
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(
+        QStringLiteral("Обнаружено ошибок: 1")));
+    QVERIFY(t.dialogs.told.isEmpty());
+    QCOMPARE(t.Find<QLabel>("lblVersion")->text(), QStringLiteral("Norvik  V4.0 12.01.07"));
+  }
+
+  void eachCorrectionButtonRunsItsEngine() {
+    TestWindow t;
+    auto* bad = t.Find<QComboBox>("edtBadAdres");
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    auto* memo = t.Find<QPlainTextEdit>("Memo1");
+    bad->setFocus();
+    TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
+    t.Click("btnCorrect3");
+    QCOMPARE(address->text(), QStringLiteral("МУРОМ Г,ПРОЛЕТАРСКИЙ УЛ,96,89"));
+    t.Click("btnCorrectC");
+    QCOMPARE(address->text(), QStringLiteral("МУРОМ Г,ПРОЛЕТАРСКАЯ УЛ,96,89"));
+    t.Click("btnCorrectW");
+    QCOMPARE(address->text(), QStringLiteral(",МУРОМ Г,,ПРОЛЕТТАРСКАЯ УЛ,, 96,89"));
+    QVERIFY(memo->toPlainText().contains(QStringLiteral("МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89")));  // trace
+    // "Correct Cod": the codes of the restoration page in, the codes found out.
+    TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
+    t.Click("btnCorrectCod");
+    QCOMPARE(address->text(), QStringLiteral("МУРОМ Г,ПРОЛЕТАРСКАЯ УЛ,96,89"));
+    QCOMPARE(t.Find<QLineEdit>("edtCREGN")->text(), QStringLiteral("33"));
+    QCOMPARE(t.Find<QLineEdit>("edtCDIST")->text(), QStringLiteral("0"));
+    QCOMPARE(t.Find<QLineEdit>("edtCTOWN")->text(), QStringLiteral("5"));
+    QCOMPARE(t.Find<QLineEdit>("edtCPNKT")->text(), QStringLiteral("0"));
+    QCOMPARE(t.Find<QLineEdit>("edtCSTRT")->text(), QStringLiteral("21"));
+    // "Correct S Cod": the street within those codes.
+    bad->clearEditText();
+    TypeText(bad, QStringLiteral("ленина"));
+    t.Click("btnCorrectS");
+    QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ,"));
+    // A code box that is not a number: a message, the address box unchanged.
+    TypeInto(t.Find<QLineEdit>("edtCTOWN"), QStringLiteral("x"));
+    t.dialogs.told.clear();
+    t.Click("btnCorrectS");
+    QCOMPARE(t.dialogs.told.size(), 1);
+    QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ,"));
+  }
+
+  void restoreLevelByLevelAndFillCodesBack() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kRestore);
+    TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
+    QVERIFY(t.Find<QComboBox>("cbxDISTList")->findText(QStringLiteral("АЛЕКСАНДРОВСКИЙ Р-Н\t1")) > 0);
+    PickLine(t.Find<QComboBox>("cbxDISTList"), QStringLiteral("АЛЕКСАНДРОВСКИЙ Р-Н\t1"));
+    QCOMPARE(t.Find<QLineEdit>("edtCDIST")->text(), QStringLiteral("1"));
+    QCOMPARE(t.Find<QLineEdit>("edtCTOWN")->text(), QStringLiteral("0"));
+    PickLine(t.Find<QComboBox>("cbxTOWNList"), QStringLiteral("АЛЕКСАНДРОВ Г\t1"));
+    QCOMPARE(t.Find<QLineEdit>("edtCTOWN")->text(), QStringLiteral("1"));
+    // The locality box stayed "0", so its list of streets is the one of town 0 still; a
+    // double click on the box fills it for the town picked.
+    QTest::mouseDClick(t.Find<QLineEdit>("edtCPNKT"), Qt::LeftButton);
+    PickLine(t.Find<QComboBox>("cbxSTREETList"), QStringLiteral("ЛЕНИНА УЛ\t7"));
+    QCOMPARE(t.Find<QLineEdit>("edtCSTRT")->text(), QStringLiteral("7"));
+    TypeInto(t.Find<QLineEdit>("edtNums"), QStringLiteral("5,1,3"));
+    t.Click("btnRestore");
+    QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
+    QCOMPARE(t.Find<QLineEdit>("edtResult")->text(),
+             QStringLiteral("601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА УЛ,5,1,3"));
+    QCOMPARE(t.Find<QLineEdit>("edtCKLADR")->text(), QStringLiteral("330010010000007"));
+    SaveScreenshot(t.w.get(), QStringLiteral("2-restore"));
+
+    // Double click on the region code empties the region and district codes; emptying the
+    // district asks for the towns of no region, which ends there with a message.
+    QTest::mouseDClick(t.Find<QLineEdit>("edtCREGN"), Qt::LeftButton);
+    QCOMPARE(t.Find<QLineEdit>("edtCREGN")->text(), QString());
+    QCOMPARE(t.Find<QLineEdit>("edtCDIST")->text(), QString());
+    QCOMPARE(t.Find<QLineEdit>("edtCTOWN")->text(), QStringLiteral("1"));
+    QCOMPARE(t.Find<QComboBox>("cbxDISTList")->count(), 1);
+    QCOMPARE(t.dialogs.told.size(), 1);
+    t.dialogs.told.clear();
+    // "Fill Codes" brings the codes back from the check line.
+    TypeInto(t.Find<QLineEdit>("edtResult"),
+             QStringLiteral(",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА УЛ,Д 5,КОРП 1,КВ 3"));
+    t.Click("btnFillCodes");
+    QCOMPARE(t.Find<QLineEdit>("edtCREGN")->text(), QStringLiteral("33"));
+    QCOMPARE(t.Find<QLineEdit>("edtCDIST")->text(), QStringLiteral("1"));
+    QCOMPARE(t.Find<QLineEdit>("edtCTOWN")->text(), QStringLiteral("1"));
+    QCOMPARE(t.Find<QLineEdit>("edtCPNKT")->text(), QStringLiteral("0"));
+    QCOMPARE(t.Find<QLineEdit>("edtCSTRT")->text(), QStringLiteral("7"));
+    QCOMPARE(t.Find<QComboBox>("cbxTOWNList")->currentText(), QStringLiteral("АЛЕКСАНДРОВ Г\t1"));
+    QCOMPARE(t.Find<QComboBox>("cbxSTREETList")->currentText(), QStringLiteral("ЛЕНИНА УЛ\t7"));
+    QCOMPARE(t.Find<QLineEdit>("edtNums")->text(), QStringLiteral("Д 5,КОРП 1,К 3"));
+    // "Отбор" keeps the streets holding the typed text.
+    auto* streets = t.Find<QComboBox>("cbxSTREETList");
+    streets->setFocus();
+    streets->clearEditText();
+    TypeText(streets, QStringLiteral("гагар"));
+    t.Click("btnSelectStreet");
+    QCOMPARE(streets->count(), 1);
+    QCOMPARE(streets->currentText(), QStringLiteral("ГАГАРИНА УЛ\t2"));
+    QVERIFY(t.dialogs.told.isEmpty());
+  }
+
+  void regionListDoubleClickCopiesItToTheClipboard() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kRestore);
+    QTest::mouseDClick(t.Find<QComboBox>("cbxREGNList")->lineEdit(), Qt::LeftButton);
+    const QString text = QApplication::clipboard()->text();
+    QVERIFY(text.startsWith(QStringLiteral(" \t0\r\nАГИНСКИЙ БУРЯТСКИЙ АО\t80\r\n")));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 94);
+  }
+
+  void objectSearchListsObjectsInTheSqlMemo() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kDebug);
+    TypeInto(t.Find<QLineEdit>("edtSearch"), QStringLiteral("АЛЕКС"));
+    t.Click("btnObjectList");
+    const QStringList lines = t.Find<QPlainTextEdit>("memSQL")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("Поиск имени АЛЕКС"));
+    QVERIFY(lines.contains(QStringLiteral("АЛЕКСАНДРОВ 33, 1, 1, 0, 0")));
+    // Within one region.
+    TypeInto(t.Find<QLineEdit>("edtSearch"), QStringLiteral("50,АЛЕКС"));
+    t.Click("btnObjectList");
+    const QString within = t.Find<QPlainTextEdit>("memSQL")->toPlainText();
+    QVERIFY(within.contains(QStringLiteral("АЛЕКСАНДРОВО 50, 27, 0, 2, 0")));
+    QVERIFY(!within.contains(QStringLiteral("АЛЕКСАНДРОВ 33")));
+  }
+};
+
+std::unique_ptr<QObject> MakeCheckPageTests() { return std::make_unique<CheckPageTests>(); }
+
+}  // namespace norvik::gui::test
+
+#include "test_gui_check.moc"

@@ -1,0 +1,207 @@
+// The window as a whole: start-up and the settings written back, the connection indicator
+// and the close question, F1's help, saving the memos, the remembered size, and a picture
+// of every page.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include <QAbstractButton>
+#include <QSpinBox>
+
+#include "case_file.h"
+#include "gui_fixture.h"
+
+namespace norvik::gui::test {
+
+class ShellTests : public QObject {
+  Q_OBJECT
+ private slots:
+  void startsWithDefaultsAndWritesTheSettingsBack() {
+    auto t = std::make_unique<TestWindow>(/*with_db=*/false);
+    auto* tabs = t->Find<QTabWidget>("PageControl1");
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    QCOMPARE(captions, (QStringList{QStringLiteral("Проверка"), QStringLiteral("Восстановление"),
+                                    QStringLiteral("Файл"), QStringLiteral("Отладка"),
+                                    QStringLiteral("Отчет")}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(t->Find<QLineEdit>("fedtDBF")->text().endsWith(QStringLiteral("/*.dbf")));
+    QVERIFY(!t->Find<QLabel>("ImgConnect")->isVisible());
+    QVERIFY(t->w->statusBar()->findChildren<QLabel*>().size() >= 2);
+    // Defaults of the page "Файл".
+    QCOMPARE(t->Find<QComboBox>("edtFAdres")->currentText(), QStringLiteral("ADRFACT"));
+    QCOMPARE(t->Find<QComboBox>("edtFNewAdres")->currentText(), QStringLiteral("ADRNEW"));
+    QCOMPARE(t->Find<QLineEdit>("edtFErrCount")->text(), QStringLiteral("MARK"));
+    QCOMPARE(t->Find<QLineEdit>("edtFind")->text(), QStringLiteral(" КВАРТАЛ,"));
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QStringLiteral("edtSearch"));
+    // Never connected: closes without a question; the settings file is written.
+    t->w->show();
+    QVERIFY(t->w->close());
+    QVERIFY(t->dialogs.asked.isEmpty());
+    t->Find<QLineEdit>("fedtDBF")->setText(QStringLiteral("/data/адреса.dbf"));
+    const std::string ini = t->Ini();
+    t->w.reset();
+    const std::string text = Slurp(ini);
+    QVERIFY(text.find("DBName=DB") != std::string::npos);
+    QVERIFY(text.find("DBFName=/data/адреса.dbf") != std::string::npos);  // cp1251
+  }
+
+  void everyControlHasItsCaptionHintAndPage() {
+    auto t = std::make_unique<TestWindow>(/*with_db=*/false);
+    auto* tabs = t->Find<QTabWidget>("PageControl1");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_controls.txt");
+    QVERIFY(cases.size() > 80);
+    for (const norvik::test::Case& c : cases) {
+      const QString name = ToQ(c[0]);
+      QWidget* w = t->w->findChild<QWidget*>(name);
+      QVERIFY2(w, qPrintable(name));
+      if (c[1] == "P") {
+        QVERIFY2(!tabs->isAncestorOf(w), qPrintable(name));
+      } else {
+        QVERIFY2(tabs->widget(std::stoi(c[1]))->isAncestorOf(w), qPrintable(name));
+      }
+      QString caption;
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+      else if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
+      else if (auto* x = qobject_cast<QComboBox*>(w)) caption = x->currentText();
+      else if (auto* n = qobject_cast<QSpinBox*>(w)) caption = QString::number(n->value());
+      QCOMPARE(caption, ToQ(c[2]));
+      if (c[3] == "*")
+        QVERIFY2(!w->toolTip().isEmpty(), qPrintable(name));
+      else
+        QCOMPARE(w->toolTip(), ToQ(c[3]));
+    }
+  }
+
+  void closeAsksWhileConnected() {
+    TestWindow t(true, "CLADR");  // the alias the set-up's zuviduv.ini names
+    t.w->show();
+    t.w->ShowPage(MainWindow::kRestore);
+    t.Click("btnEnable");
+    QVERIFY(t.w->S().Connected());
+    QVERIFY(t.Find<QLabel>("ImgConnect")->isVisible());
+    QVERIFY(t.w->statusBar()->findChild<QLabel*>() != nullptr);
+    QStringList status;
+    for (QLabel* l : t.w->statusBar()->findChildren<QLabel*>()) status << l->text();
+    QVERIFY2(status.contains(QStringLiteral("Подключено")), qPrintable(status.join(QLatin1Char('|'))));
+    QVERIFY(status.contains(QStringLiteral("База: CLADR")));
+    t.dialogs.answers = {false};
+    QVERIFY(!t.w->close());
+    QCOMPARE(t.dialogs.asked.value(0), QStringLiteral("Закончить работу? "));
+    QVERIFY(t.w->isVisible());
+    // A double click on the indicator disconnects: no question then.
+    QTest::mouseDClick(t.Find<QLabel>("ImgConnect"), Qt::LeftButton);
+    QVERIFY(!t.w->S().Connected());
+    QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
+    t.Click("btnEnable");
+    t.dialogs.answers = {true};
+    QVERIFY(t.w->close());
+    QCOMPARE(t.dialogs.asked.size(), 2);
+  }
+
+  void aFailedConnectionAsksForThePasswordAndSaysWhy() {
+    TestWindow t(/*with_db=*/false);  // DBName "DB": no such database
+    t.w->ShowPage(MainWindow::kRestore);
+    t.Click("btnEnable");
+    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("Ошибка при подключении к "));
+    QCOMPARE(t.dialogs.password_asks, 1);
+    QCOMPARE(t.dialogs.told.size(), 2);  // then the reason the prompted attempt ended
+    QVERIFY(!t.w->S().Connected());
+    QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
+    QVERIFY(t.w->close());  // not connected: no question
+    QVERIFY(t.dialogs.asked.isEmpty());
+  }
+
+  void aMissingTableIsNamedInItsMessage() {
+    TestWindow t(/*with_db=*/false);
+    t.w->ShowPage(MainWindow::kFile);
+    const QString missing = t.dir.path() + QStringLiteral("/адреса.dbf");
+    t.Find<QLineEdit>("fedtDBF")->setText(missing);
+    t.Click("btnOpenDBF");
+    QCOMPARE(t.dialogs.told.size(), 1);
+    QVERIFY2(t.dialogs.told[0].contains(missing), qPrintable(t.dialogs.told[0]));
+    // A message of the engines in cp1251 stays as it is.
+    QCOMPARE(MessageToQ("Не заданы имена полей"), QStringLiteral("Не заданы имена полей"));
+  }
+
+  void f1ShowsTheHelpPage() {
+    TestWindow t;
+    t.w->show();
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(t.w.get(), Qt::Key_F1);
+    QVERIFY(t.w->HelpWindow());
+    QVERIFY(t.w->HelpWindow()->isVisible());
+    const QString help = t.w->HelpWindow()->findChild<QTextBrowser*>()->toPlainText();
+    QVERIFY(help.contains(QStringLiteral("Коррекция")));
+    QVERIFY(help.contains(QStringLiteral("F4")));
+    SaveScreenshot(t.w->HelpWindow(), QStringLiteral("6-help"));
+  }
+
+  void memosAreSavedAsCp1251Lines() {
+    TestWindow t;
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    TypeText(address, QStringLiteral("муром г,ленина ул"));
+    t.Click("btnCheckNew2");
+    t.w->ShowPage(MainWindow::kReport);
+    t.Click("btnSaveReport");
+    const std::string report = Slurp(t.File("report.txt"));
+    QVERIFY(report.rfind("Проверка адреса \"муром г,ленина ул\"\r\n", 0) == 0);
+    QVERIFY(report.find("Region   = 33\r\n") != std::string::npos);
+    auto* sql = t.Find<QPlainTextEdit>("memSQL");
+    sql->setPlainText(QStringLiteral("первая\nвторая"));
+    t.Click("btnSaveResult");
+    QCOMPARE(Slurp(t.File("monitor.txt")), std::string("первая\r\nвторая\r\n"));
+    t.Click("btnClearLog");
+    QCOMPARE(sql->toPlainText(), QString());
+  }
+
+  void windowSizeIsRemembered() {
+    QTemporaryDir dir;
+    WindowOptions o;
+    o.ini_path = (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString();
+    ScriptedDialogs d;
+    o.dialogs = &d;
+    {
+      MainWindow w(o);
+      w.show();
+      w.resize(1100, 760);
+      QTRY_COMPARE(w.size(), QSize(1100, 760));
+    }
+    MainWindow again(o);
+    QCOMPARE(again.size(), QSize(1100, 760));
+  }
+
+  // A picture of each page as the operator sees it after some work, in the build folder.
+  void screenshotsOfEveryPage() {
+    TestWindow t;
+    t.w->show();
+    auto* bad = t.Find<QComboBox>("edtBadAdres");
+    bad->setFocus();
+    TypeText(bad, QStringLiteral("г. юрьевец, ул. ленина, д.17 кв.118"));
+    t.Click("btnCorrectC");
+    t.Click("btnCheckNew2");
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check"));
+    t.w->ShowPage(MainWindow::kFile);
+    SaveScreenshot(t.w.get(), QStringLiteral("3-file"));
+    t.w->ShowPage(MainWindow::kReport);
+    SaveScreenshot(t.w.get(), QStringLiteral("5-report"));
+    t.w->resize(760, 560);  // a small window: nothing may overlap
+    t.w->ShowPage(MainWindow::kFile);
+    SaveScreenshot(t.w.get(), QStringLiteral("3-file-small"));
+    t.w->ShowPage(MainWindow::kCheck);
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check-small"));
+  }
+};
+
+std::unique_ptr<QObject> MakeShellTests() { return std::make_unique<ShellTests>(); }
+
+}  // namespace norvik::gui::test
+
+#include "test_gui_shell.moc"

@@ -1,0 +1,351 @@
+// The pages "Файл" and "Отладка": a DBF table opened, shown and edited in the grid, a
+// table run stopped part-way and closed part-way, the record commands, and the console's
+// rows in the grid.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "case_file.h"
+#include "dbf_fixture.h"
+#include "gui_fixture.h"
+
+namespace norvik::gui::test {
+
+namespace {
+
+using norvik::test::CharField;
+using norvik::test::NumField;
+using norvik::test::ReadTable;
+using norvik::test::Rows;
+using norvik::test::WriteTable;
+
+constexpr int kRecords = 30;
+// A table long enough that a run lets the window's events through many times (the window
+// does so at most every few tens of milliseconds).
+constexpr int kLongTable = 3000;
+// What "Коррекция" writes for the address of every record of the table below.
+const char* const kCorrected = ",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,";
+
+// A table of kRecords addresses; ADRNEW "СТАРОЕ" and MARK 7 show a record left alone.
+std::string MakeAddressTable(TestWindow& t, int records = kRecords) {
+  const std::string path = t.File("addr.dbf");
+  Rows rows(records, {"муром г,ленина ул", "СТАРОЕ", "7"});
+  WriteTable(path, {CharField("ADRFACT", 60), CharField("ADRNEW", 80), NumField("MARK", 1)}, rows);
+  return path;
+}
+
+QModelIndex Cell(QTableView* grid, int row, int col) { return grid->model()->index(row, col); }
+
+// Edits a cell as the operator does: typing on the cell opens its editor with the first
+// key; the rest goes into the editor, Enter ends it.
+void EditCell(QTableView* grid, int row, int col, const QString& text) {
+  const QModelIndex at = Cell(grid, row, col);
+  grid->setCurrentIndex(at);
+  grid->setFocus();
+  TypeText(grid, text.left(1));
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  QVERIFY(editor);
+  TypeText(editor, text.mid(1));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the delegate commits the editor's text from the queue
+}
+
+// Every record either as it was or as "Коррекция" writes it; returns how many are new,
+// checking that they come first.
+int NewRecordsFirst(const std::string& path) {
+  const Rows rows = ReadTable(path);
+  int fresh = 0;
+  bool old_seen = false;
+  for (const auto& r : rows) {
+    if (r[1] == kCorrected && r[2] == "0") {
+      if (old_seen) return -1;
+      ++fresh;
+    } else if (r[1] == "СТАРОЕ" && r[2] == "7") {
+      old_seen = true;
+    } else {
+      return -2;
+    }
+  }
+  return fresh;
+}
+
+}  // namespace
+
+class TableTests : public QObject {
+  Q_OBJECT
+ private slots:
+  void openEditPostAndCancelInTheGrid() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.w->ShowPage(MainWindow::kFile);
+    auto* file = t.Find<QLineEdit>("fedtDBF");
+    file->clear();
+    TypeText(file, ToQ(path));
+    t.Click("btnOpenDBF");
+    QCOMPARE(t.w->CurrentPage(), int(MainWindow::kDebug));
+    auto* grid = t.Find<QTableView>("grSQL");
+    QCOMPARE(grid->model()->rowCount(), kRecords);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ADRFACT"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("муром г,ленина ул"));
+    QCOMPARE(t.Find<QLabel>("lblRecCount")->text(), QStringLiteral("30"));
+    // The field boxes offer the table's fields.
+    QCOMPARE(t.Find<QComboBox>("edtFAdres")->itemText(1), QStringLiteral("ADRNEW"));
+    QCOMPARE(t.Find<QComboBox>("edtFAdres")->currentText(), QStringLiteral("ADRFACT"));
+
+    // An edited cell is pending until the operator leaves the record.
+    EditCell(grid, 1, 1, QStringLiteral("новое значение"));
+    QCOMPARE(grid->model()->data(Cell(grid, 1, 1)).toString(), QStringLiteral("новое значение"));
+    QCOMPARE(ReadTable(path)[1][1], std::string("СТАРОЕ"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(ReadTable(path)[1][1], std::string("новое значение"));
+    QCOMPARE(grid->model()->data(Cell(grid, 1, 1)).toString(), QStringLiteral("новое значение"));
+
+    // Esc drops a pending edit.
+    EditCell(grid, 2, 1, QStringLiteral("отменить"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(grid->model()->data(Cell(grid, 2, 1)).toString(), QStringLiteral("СТАРОЕ"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(ReadTable(path)[2][1], std::string("СТАРОЕ"));
+
+    // A new record: written when the operator leaves it; Esc drops one not left yet.
+    QTest::mouseClick(t.Find<QToolButton>("navInsert"), Qt::LeftButton);
+    QCOMPARE(grid->model()->rowCount(), kRecords + 1);
+    QCOMPARE(grid->currentIndex().row(), kRecords);
+    EditCell(grid, kRecords, 0, QStringLiteral("новая запись"));
+    QTest::mouseClick(t.Find<QToolButton>("navFirst"), Qt::LeftButton);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(t.w->S().tblDBF.RecordCount(), kRecords + 1);  // the header follows at close
+    QCOMPARE(t.Find<QLabel>("lblRecCount")->text(), QStringLiteral("31"));
+    QTest::mouseClick(t.Find<QToolButton>("navInsert"), Qt::LeftButton);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(grid->model()->rowCount(), kRecords + 1);
+    QCOMPARE(t.w->S().tblDBF.RecordCount(), kRecords + 1);
+
+    // A number field refuses a text: a message, the record as it was.
+    EditCell(grid, 3, 2, QStringLiteral("x"));
+    QCOMPARE(t.dialogs.told.size(), 1);
+
+    // The record commands: F5 copies the source text, F2 corrects it, F4 puts the line
+    // into the target field (pending until the record is left), "Найти" moves on.
+    grid->setCurrentIndex(Cell(grid, 5, 0));
+    auto* result = t.Find<QLineEdit>("edtResult");
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(grid, Qt::Key_F5, Qt::ShiftModifier);  // modifiers do not matter
+    QCOMPARE(result->text(), QStringLiteral("муром г,ленина ул"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QCOMPARE(result->text(), QStringLiteral(",МУРОМ Г,ЛЕНИНА УЛ"));
+    QTest::keyClick(grid, Qt::Key_F3);
+    QCOMPARE(result->text(), ToQ(kCorrected));
+    QTest::keyClick(grid, Qt::Key_F4);
+    QCOMPARE(grid->model()->data(Cell(grid, 5, 1)).toString(), ToQ(kCorrected));
+    QCOMPARE(ReadTable(path)[5][1], std::string("СТАРОЕ"));
+    auto* search = t.Find<QLineEdit>("edtSearch");
+    search->clear();
+    TypeText(search, QStringLiteral("ленина"));
+    t.Click("btnFind");
+    QCOMPARE(grid->currentIndex().row(), 6);
+    QCOMPARE(ReadTable(path)[5][1], std::string(kCorrected));
+    SaveScreenshot(t.w.get(), QStringLiteral("4-debug-table"));
+    // "Close" closes the table: the new record is in the file.
+    t.Click("btnCloseSQL");
+    QCOMPARE(grid->model()->rowCount(), 0);
+    const Rows rows = ReadTable(path);
+    QCOMPARE(rows.size(), std::size_t(kRecords + 1));
+    QCOMPARE(rows.back()[0], std::string("новая запись"));
+  }
+
+  void correctionRunStopsAfterTheRecordInHand() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t, kLongTable);
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    bool disabled_while_running = false, stop_enabled = false;
+    int stopped_at = -1;  // records done when Stop was clicked
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, this, [&] {
+      const int done = t.Find<QProgressBar>("ProgressBar1")->value();
+      if (done < 300) return;
+      disabled_while_running = !t.Find<QPushButton>("btnCorrectDB")->isEnabled() &&
+                               !t.Find<QPushButton>("btnCheckDB")->isEnabled() &&
+                               !t.Find<QPushButton>("btnOpenDBF")->isEnabled() &&
+                               !t.Find<QPushButton>("btnCorrect3")->isEnabled();
+      stop_enabled = t.Find<QPushButton>("btnStop")->isEnabled();
+      stopped_at = done;
+      stopper.stop();
+      SaveScreenshot(t.w.get(), QStringLiteral("4-debug-running"));
+      QTest::mouseClick(t.Find<QPushButton>("btnStop"), Qt::LeftButton);
+    });
+    stopper.start();
+    t.Click("btnCorrectDB");
+    QVERIFY(disabled_while_running);
+    QVERIFY(stop_enabled);
+    QVERIFY(stopped_at >= 300 && stopped_at < kLongTable - 1);
+    QCOMPARE(t.dialogs.asked.value(0),
+             QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
+                 QStringLiteral("?"));
+    // The record in hand when Stop came is finished, the next one is not begun.
+    const int done = stopped_at + 1;
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками"));
+    QCOMPARE(NewRecordsFirst(path), done);
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
+    QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
+    QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
+    // The run closed the table: the grid is empty.
+    QCOMPARE(t.Find<QTableView>("grSQL")->model()->rowCount(), 0);
+  }
+
+  void closingDuringARunAsksStopsAndCloses() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t, kLongTable);
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    int closed_at = -1;
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, this, [&] {
+      const int done = t.Find<QProgressBar>("ProgressBar1")->value();
+      if (done < 200) return;
+      closed_at = done;
+      closer.stop();
+      t.w->close();
+    });
+    closer.start();
+    t.Click("btnCorrectDB");
+    QTRY_VERIFY(!t.w->isVisible());
+    QCOMPARE(t.dialogs.asked.size(), 2);  // the run's prompt, then the close question
+    QCOMPARE(t.dialogs.asked.value(1),
+             QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"));
+    QVERIFY(closed_at >= 200 && closed_at < kLongTable - 1);
+    QCOMPARE(NewRecordsFirst(path), closed_at + 1);  // the record in hand is finished
+  }
+
+  void codePageSwitchBrowsePartFieldsExportAndFontSize() {
+    TestWindow t;
+    // A table written in code page 1251: read right only with "windows cp" ticked.
+    const std::string path = t.File("cp.dbf");
+    std::vector<dbf::FieldDef> fields;
+    for (const char* n : {"ADRFACT", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"})
+      fields.push_back(CharField(n, 20));
+    WriteTable(path, fields, {{"Ёлкино, ул. Мира"}}, dbf::CodePage::k1251);
+    t.w->ShowPage(MainWindow::kFile);
+    t.dialogs.file = ToQ(path);
+    QTest::mouseClick(t.Find<QToolButton>("fedtDBFBrowse"), Qt::LeftButton);
+    QCOMPARE(t.Find<QLineEdit>("fedtDBF")->text(), ToQ(path));
+    t.Click("btnOpenDBF");
+    auto* grid = t.Find<QTableView>("grSQL");
+    QVERIFY(grid->model()->data(Cell(grid, 0, 0)).toString() != QStringLiteral("Ёлкино, ул. Мира"));
+    t.w->ShowPage(MainWindow::kFile);
+    auto* cp = t.Find<QCheckBox>("chkCP1251");
+    QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));  // on its box
+    QVERIFY(t.w->S().file.chkCP1251);
+    t.Click("btnOpenDBF");
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
+
+    // A double click on the region part box: the seven fields after the chosen one.
+    t.w->ShowPage(MainWindow::kFile);
+    auto* region = t.Find<QComboBox>("cbxFREGN");
+    region->setCurrentIndex(region->findText(QStringLiteral("F1")));
+    QTest::mouseDClick(region->lineEdit(), Qt::LeftButton);
+    QCOMPARE(t.Find<QLineEdit>("edtFDIST")->text(), QStringLiteral("F2"));
+    QCOMPARE(t.Find<QLineEdit>("edtFFLAT")->text(), QStringLiteral("F8"));
+    QCOMPARE(t.w->S().file.edtFFLAT, std::string("F8"));
+
+    // "DBF to Text": REPORT.TXT and the table's script in the report memo.
+    t.w->ShowPage(MainWindow::kDebug);
+    t.Click("btnDBF2Txt");
+    QCOMPARE(t.dialogs.asked.value(0), QStringLiteral("Вывести данные в файл?"));
+    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("OK"));
+    const std::string report = Slurp(t.File("REPORT.TXT"));
+    QVERIFY(report.rfind("ADRFACT ", 0) == 0);
+    QVERIFY(report.find("Ёлкино, ул. Мира") != std::string::npos);  // cp1251
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("CREATE TABLE cp.dbf(")));
+
+    // The grid's font size.
+    auto* size = t.Find<QSpinBox>("RxSpinEdit1");
+    size->setValue(20);
+    QCOMPARE(grid->font().pointSize(), 20);
+    size->setValue(100);
+    QCOMPARE(size->value(), 64);
+  }
+
+  void eachRunButtonAsksItsQuestion() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    const std::string before = Slurp(path);
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_runs.txt");
+    QVERIFY(cases.size() >= 11);
+    for (const norvik::test::Case& c : cases) {
+      t.dialogs.asked.clear();
+      t.dialogs.told.clear();
+      t.dialogs.answers = {false};
+      t.w->ShowPage(c[0] == "btnDBF2Txt" ? MainWindow::kDebug : MainWindow::kFile);
+      t.Click(c[0].c_str());
+      QString question = ToQ(c[1]);
+      question.replace(QStringLiteral("{P}"), ToQ(path));
+      QCOMPARE(t.dialogs.asked.value(0), question);
+      if (c[2].empty()) {
+        QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(ToQ(c[0]) + t.dialogs.told.join(QLatin1Char('|'))));
+      } else {
+        QCOMPARE(t.dialogs.told.size(), 1);
+        QVERIFY2(t.dialogs.told[0].contains(ToQ(c[2])), qPrintable(t.dialogs.told[0]));
+      }
+      QVERIFY(!t.w->Running());
+    }
+    QVERIFY(Slurp(path) == before);
+  }
+
+  void consoleQueryRowsInTheGrid() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kDebug);
+    auto* sql = t.Find<QPlainTextEdit>("memSQL");
+    sql->setFocus();
+    TypeText(sql, QStringLiteral("select N.NAME, A.CODREG, A.CODDISTR from CLADR2 A, CLNAME N "
+                                         "where A.IDN = N.IDN and A.CODREG = 33 and A.CODDISTR = 1 "
+                                         "and A.CODTOWN = 1 and A.CODPUNKT = 0 and A.CODSTREET = 0"));
+    t.Click("btnRunSQL");
+    QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
+    auto* grid = t.Find<QTableView>("grSQL");
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("АЛЕКСАНДРОВ"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 1)).toString(), QStringLiteral("33"));
+    // More rows than one chunk are fetched as the grid asks for them.
+    sql->clear();
+    TypeText(sql, QStringLiteral("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2"));
+    t.Click("btnRunSQL");
+    QVERIFY(grid->model()->rowCount() >= 32);
+    while (grid->model()->canFetchMore({})) grid->model()->fetchMore({});
+    QVERIFY(grid->model()->rowCount() > 100);
+    SaveScreenshot(t.w.get(), QStringLiteral("4-debug-console"));
+    // A statement the database rejects: its message, the grid as it was.
+    sql->clear();
+    TypeText(sql, QStringLiteral("select nothing from nowhere"));
+    t.Click("btnRunSQL");
+    QCOMPARE(t.dialogs.told.size(), 1);
+    // "Close" empties the grid.
+    t.Click("btnCloseSQL");
+    QCOMPARE(grid->model()->rowCount(), 0);
+  }
+};
+
+std::unique_ptr<QObject> MakeTableTests() { return std::make_unique<TableTests>(); }
+
+}  // namespace norvik::gui::test
+
+#include "test_gui_table.moc"
