@@ -1,5 +1,9 @@
 #include "batch/open_table.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "session/session.h"
 #include "text/utf8_cp1251.h"
 
@@ -10,10 +14,18 @@ void CapDisplayWidths(dbf::Table& t) {
     if (d.display_width > kMaxDisplayWidth) d.display_width = kMaxDisplayWidth;
 }
 
-void OpenDbf(Session& s) {
+void OpenDbf(Session& s, OpenFor what) {
   s.tblDBF.Close();
   // The name is page text (cp1251), the file system spells it in UTF-8.
-  s.tblDBF.Open(Cp1251ToUtf8(s.file.fedtDBF), s.file.DefaultCodePage());
+  const std::string path = Cp1251ToUtf8(s.file.fedtDBF);
+  dbf::OpenOptions o;
+  o.read_only = what == OpenFor::kReading;
+  o.code_page = s.file.DefaultCodePage();
+  o.code_page_named = s.file.CodePageNamed();
+  // The grid reads a file it may not write.
+  if (what == OpenFor::kBrowsing && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+    o.read_only = true;
+  s.tblDBF.Open(path, o);
   CapDisplayWidths(s.tblDBF);
   s.Op().TableOpened(s.tblDBF.RecordCount(), s.tblDBF.FieldNames());
 }
