@@ -46,6 +46,23 @@ inline Rows ReadTable(const std::string& path, dbf::CodePage cp = dbf::CodePage:
   return rows;
 }
 
+// The same, without taking or respecting the table's lock: what is on disk while a session
+// of this process holds the table open.
+inline Rows PeekTable(const std::string& path) {
+  dbf::Table t;
+  dbf::OpenOptions o;
+  o.read_only = true;
+  o.lock = false;
+  t.Open(path, o);
+  Rows rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < t.FieldCount(); ++i) row.push_back(t.FieldAt(i).AsString());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 inline dbf::FieldDef CharField(const std::string& name, int length) {
   return {name, dbf::FieldType::kChar, length, 0, length};
 }

@@ -66,7 +66,7 @@ constexpr uint32_t kMaxMemoBytes = 0x7FFFFFF0;
 
 MemoFile::~MemoFile() { Close(); }
 
-bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only) {
+bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool lock) {
   Close();
   int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) {
@@ -78,7 +78,7 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only) {
     ::close(fd);
     return false;
   }
-  switch (LockWholeFile(fd, !read_only)) {
+  switch (lock ? LockWholeFile(fd, !read_only) : LockResult::kLocked) {
     case LockResult::kLocked: break;
     case LockResult::kBusy:
       ::close(fd);

@@ -28,7 +28,7 @@ class MemoFile {
   // Opens the memo file (for reading and writing unless read_only) and locks it like its
   // table (dbf_lock.h); false when it does not exist. Throws TableBusy when it is locked,
   // Error when it exists but cannot be opened.
-  bool Open(const std::string& path, MemoKind kind, bool read_only = true);
+  bool Open(const std::string& path, MemoKind kind, bool read_only = true, bool lock = true);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }

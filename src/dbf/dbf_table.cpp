@@ -709,7 +709,8 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) throw im->Fail("not a regular file");
   // The lock before the first read: what is read is what no other writer is changing.
-  switch (detail::LockWholeFile(im->fd, !o.read_only)) {
+  if (!o.lock && !o.read_only) throw im->Fail("a table opened without its lock must be read only");
+  switch (o.lock ? detail::LockWholeFile(im->fd, !o.read_only) : detail::LockResult::kLocked) {
     case detail::LockResult::kLocked: break;
     case detail::LockResult::kBusy: throw TableBusy(im->path + ": таблица занята другой программой");
     case detail::LockResult::kFailed:
@@ -743,7 +744,7 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
                                                                           : detail::MemoKind::kDbt3;
     auto candidates = MemoCandidates(path, kind == detail::MemoKind::kFpt ? ".fpt" : ".dbt");
     for (const auto& c : candidates)
-      if (im->memo.Open(c, kind, o.read_only)) break;
+      if (im->memo.Open(c, kind, o.read_only, o.lock)) break;
     if (!im->memo.IsOpen()) im->memo_missing = candidates.front();
   }
   im->SeekFrom(0);

@@ -83,6 +83,10 @@ struct OpenOptions {
   CodePage code_page = CodePage::k866;
   // code_page was named by the operator: a byte naming the other code page is refused.
   bool code_page_named = false;
+  // false: no lock is taken or respected. Only for looking at what is on disk while
+  // another Table of this process holds the file (tests); never for reading or writing
+  // a table in earnest. Requires read_only.
+  bool lock = true;
 };
 
 // Bytes with no counterpart in the other code page: 866 -> 1251 and 1251 -> 866 both map
