@@ -45,7 +45,7 @@ class DbfToTextBody : public RunBody {
       const int position = int(i) + 1;
       if (position <= kScriptedFields)
         s.Op().MemoLine("   " + PadToWidth(defs[i].name, kScriptNameWidth, true) + " CHAR(" +
-                        std::to_string(columns_.back().width) + "),");
+                        std::to_string(columns_[i].width) + "),");
     }
     s.Op().MemoLine("   CRLF      CHAR(3)");
     s.Op().MemoLine(");");
