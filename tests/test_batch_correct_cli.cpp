@@ -34,15 +34,16 @@ TEST_F(BatchCorrectCli, CorrectWithYes) {
   WriteAddresses({{"муром г,ленина ул"}, {""}, {"ЖУК ЖУК, ЖУК ЖУК"}});
   CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
-  // The memo lines on stdout: the end message and the time taken.
-  ASSERT_EQ(r.out.size(), 2u) << r.err;
-  EXPECT_EQ(r.out[0], U("3 записей с 1 ошибками"));
-  EXPECT_EQ(r.out[1].rfind(U("  Затрачено 00."), 0), 0u) << r.out[1];
-  // The prompt and the end message on stderr.
+  // The memo line on stdout: the time taken (the end message is not repeated there).
+  ASSERT_EQ(r.out.size(), 1u) << r.err;
+  EXPECT_EQ(r.out[0].rfind(U("  Затрачено 00."), 0), 0u) << r.out[0];
+  // The prompt and the end message, once, on stderr.
   EXPECT_NE(r.err.find(U("Начать коррекцию адресов в поле \"ADRFACT\" таблицы " + path_ + "?")),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find(U("3 записей с 1 ошибками")), std::string::npos);
+  const std::string end = U("3 записей с 1 ошибками (записано 2, сбоев 0, осталось 0)\n");
+  ASSERT_NE(r.err.find(end), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(end, r.err.find(end) + 1), std::string::npos) << r.err;
   Rows after = ReadTable(path_);
   EXPECT_EQ(U(after[0][1]), U(",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,"));
   EXPECT_EQ(after[0][2], "0");
@@ -69,7 +70,15 @@ TEST_F(BatchCorrectCli, WithoutYesAndNoTerminalNothingIsDone) {
   const std::string before = Slurp(path_);
   for (const char* run : {"correct", "check", "correct-idx", "replace"}) {
     SCOPED_TRACE(run);
-    CliRun r = RunCli({"run", run, path_}, "");
+    // The table is checked before the question: correct-idx needs its own fields.
+    const std::vector<std::string> fields =
+        std::string(run) == "correct-idx"
+            ? std::vector<std::string>{"--field-old-index", "MARK", "--field-index-address",
+                                       "ADRFACT", "--field-new-index", "MARK"}
+            : std::vector<std::string>{};
+    std::vector<std::string> args = {"run", run, path_};
+    args.insert(args.end(), fields.begin(), fields.end());
+    CliRun r = RunCli(args, "");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("nothing done"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
@@ -94,9 +103,9 @@ TEST_F(BatchCorrectCli, MissingFieldEndsTheRunWithTheTableLayersError) {
   CliRun r = RunCli({"run", "correct", path_, "--field-target", U("НОВЫЙ"), "--yes"}, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(U("НОВЫЙ")), std::string::npos) << r.err;
-  // No end message; the clean-up still leaves the time taken.
-  ASSERT_EQ(r.out.size(), 1u);
-  EXPECT_EQ(r.out[0].rfind(U("  Затрачено 00."), 0), 0u) << r.out[0];
+  // Refused before the question: no prompt, no end message, no time taken.
+  EXPECT_EQ(r.err.find(U("Начать")), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
   EXPECT_EQ(Slurp(path_), before);
 }
 

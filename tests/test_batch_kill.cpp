@@ -266,11 +266,12 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), kStoppedStatus) << Slurp(err);
-  // stdout: the end message and the timing line; stderr: the end message and the stop.
-  std::istringstream memo(Slurp(out));
+  // stdout: the timing line; stderr: the end message and the stop.
+  std::istringstream memo(Slurp(out)), messages(Slurp(err));
   std::string end, timing;
-  std::getline(memo, end);
   std::getline(memo, timing);
+  while (std::getline(messages, end) && end.find(Cp1251ToUtf8(" записей с ")) == std::string::npos) {
+  }
   long visited = -1, errors = -1;
   char rest[64] = {};
   ASSERT_EQ(std::sscanf(end.c_str(), "%ld %63s", &visited, rest), 2) << end;
@@ -280,6 +281,10 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   ASSERT_NE(end.find(tail), std::string::npos) << end;
   errors = std::atol(end.c_str() + end.find(tail) + tail.size());
   EXPECT_EQ(timing.rfind(Cp1251ToUtf8("  Затрачено 00."), 0), 0u) << timing;
+  // What is left: the records after the last one visited.
+  EXPECT_NE(end.find(Cp1251ToUtf8(", осталось " + std::to_string(kRecords - visited) + ")")),
+            std::string::npos)
+      << end;
   EXPECT_NE(Slurp(err).find("stopped after " + std::to_string(visited) + " records"),
             std::string::npos)
       << Slurp(err);
