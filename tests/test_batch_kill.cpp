@@ -29,6 +29,7 @@
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
+#include "python_dbf.h"
 #include "text/utf8_cp1251.h"
 
 extern char** environ;
@@ -40,7 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRecords = 4000;
 constexpr int kStoppedStatus = 130;
-const char* kPython = "/usr/bin/python3";
 
 // Free-text addresses of the sample classifier, as operators type them, with blank
 // records between them.
@@ -112,25 +112,6 @@ bool WaitForWrite(const std::string& path, int64_t since, pid_t pid) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-}
-
-// The records as the independent reader sees them: values joined by tabs, UTF-8.
-std::vector<std::string> PythonRecords(const std::string& path) {
-  const std::string out = path + ".py.out", err = path + ".py.err";
-  const std::string cmd = std::string(kPython) + " " +
-                          ShellQuote(std::string(NORVIK_SOURCE_DIR) +
-                                     "/tests/dbf_python/dbf_interop.py") +
-                          " read " + ShellQuote(path) + " >" + ShellQuote(out) + " 2>" +
-                          ShellQuote(err);
-  int rc = std::system(cmd.c_str());
-  EXPECT_EQ(rc, 0) << Slurp(err);
-  std::vector<std::string> records;
-  std::istringstream lines(Slurp(out));
-  for (std::string l; std::getline(lines, l);)
-    if (l.rfind("R\t", 0) == 0) records.push_back(l.substr(2));
-  fs::remove(out);
-  fs::remove(err);
-  return records;
 }
 
 std::vector<std::string> Joined(const Rows& rows) {
