@@ -285,5 +285,62 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   EXPECT_EQ(Joined(now), PythonRecords(path));
 }
 
+// Two programs on one table: while a correction writes it, a second run that would write
+// it and an export that would read it are both refused at once, with nothing written; the
+// first run completes every record.
+TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
+  const std::string path = Copy("shared.dbf");
+  const int64_t before = ModifiedNs(path);
+  const std::string out = path + ".out", err = path + ".err";
+  pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForWrite(path, before, pid));
+  for (const char* second : {"correct", "replace", "export"}) {
+    SCOPED_TRACE(second);
+    const auto t0 = std::chrono::steady_clock::now();
+    CliRun r = Run({"run", second, path, "--yes"});
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(Cp1251ToUtf8("таблица занята другой программой")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(Cp1251ToUtf8("Начать")), std::string::npos) << "asked: " << r.err;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "it waited";
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(err);
+  EXPECT_EQ(ReadTable(path), corrected_) << "the first run lost a write";
+}
+
+// A disk that fills during the run: the record whose write fails keeps its old contents,
+// the run ends there with the disk's error and an end message that counts the records
+// written and left, with a failure status; every record is whole for both readers, and a
+// second run completes the table.
+TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
+  const std::string path = Copy("full.dbf");
+  constexpr int kWrites = 100;  // writes that succeed
+  setenv("LD_PRELOAD", NORVIK_FAIL_WRITES, 1);
+  setenv("NORVIK_FAIL_WRITES_AFTER", std::to_string(kWrites).c_str(), 1);
+  CliRun r = Run({"run", "correct", path, "--yes"});
+  unsetenv("LD_PRELOAD");
+  unsetenv("NORVIK_FAIL_WRITES_AFTER");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  // The end message comes once, before the error, with what was written and what is left.
+  const std::string counts = Cp1251ToUtf8(" (записано " + std::to_string(kWrites) + ", сбоев 0, осталось ");
+  const std::size_t at = r.err.find(counts);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const long left = std::atol(r.err.c_str() + at + counts.size());
+  const long visited = std::atol(r.err.c_str() + r.err.rfind('\n', at) + 1);
+  EXPECT_EQ(visited + left, kRecords + 1) << "the record in hand counts as visited and left";
+  EXPECT_EQ(r.err.find(counts, at + 1), std::string::npos) << "twice: " << r.err;
+  for (const std::string& line : r.out)
+    EXPECT_EQ(line.find(Cp1251ToUtf8("Затрачено")), std::string::npos) << "timed after a failure";
+  EXPECT_EQ(CheckEveryRecordWhole(path), kWrites);
+  CliRun again = Run({"run", "correct", path, "--yes"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadTable(path), corrected_);
+}
+
 }  // namespace
 }  // namespace norvik::test
