@@ -223,10 +223,12 @@ TEST_F(DbfTable, LanguageByteDecidesTheCodePage) {
   try {
     open(t, w, CodePage::k866, true);
     ADD_FAILURE() << "opened";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("кодовая страница таблицы 1251 (байт языка 0xC9), а задана 866"),
+  } catch (const CodePageMismatch& e) {
+    EXPECT_NE(std::string(e.what()).find("the language byte 0xC9 says code page 1251, 866 was named"),
               std::string::npos)
         << e.what();
+    EXPECT_EQ(e.table, CodePage::k1251);
+    EXPECT_EQ(e.named, CodePage::k866);
   }
   EXPECT_FALSE(t.IsOpen());
   EXPECT_EQ(Slurp(w), before);
@@ -768,7 +770,7 @@ TEST_F(DbfTable, LocksSharedForReadingExclusiveForWriting) {
     try {
       t.Open(p, CodePage::k866, read_only);
     } catch (const TableBusy& e) {
-      EXPECT_NE(std::string(e.what()).find("таблица занята другой программой"), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("locked by another program"), std::string::npos);
       EXPECT_FALSE(t.IsOpen());
       return true;
     }

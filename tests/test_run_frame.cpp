@@ -215,7 +215,7 @@ TEST_F(RunFrame, ATableInUseIsRefusedAtOnce) {
       batch::ExecuteRun(*session_, Shape(2, false), body);
       ADD_FAILURE() << "not refused";
     } catch (const dbf::TableBusy& e) {
-      EXPECT_NE(std::string(e.what()).find("таблица занята другой программой"), std::string::npos);
+      EXPECT_EQ(std::string(e.what()), path_ + ": таблица занята другой программой");
     }
     EXPECT_TRUE(op_.questions.empty());
     EXPECT_FALSE(session_->tblDBF.IsOpen());

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "session/session.h"
 #include "text/utf8_cp1251.h"
 
@@ -25,7 +27,19 @@ void OpenDbf(Session& s, OpenFor what) {
   // The grid reads a file it may not write.
   if (what == OpenFor::kBrowsing && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
     o.read_only = true;
-  s.tblDBF.Open(path, o);
+  // The operator's messages in cp1251, naming the table as the page does.
+  try {
+    s.tblDBF.Open(path, o);
+  } catch (const dbf::TableBusy&) {
+    throw dbf::TableBusy(s.file.fedtDBF + ": таблица занята другой программой");
+  } catch (const dbf::CodePageMismatch& e) {
+    auto number = [](dbf::CodePage cp) { return cp == dbf::CodePage::k1251 ? 1251 : 866; };
+    throw dbf::CodePageMismatch(
+        fmt::format("{}: кодовая страница таблицы {} (байт языка 0x{:02X}), а задана {}: "
+                    "таблица не открыта",
+                    s.file.fedtDBF, number(e.table), e.byte, number(e.named)),
+        e.table, e.named, e.byte);
+  }
   CapDisplayWidths(s.tblDBF);
   s.Op().TableOpened(s.tblDBF.RecordCount(), s.tblDBF.FieldNames());
 }

@@ -42,7 +42,7 @@ dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
     if (!n->empty()) names += (names.empty() ? "" : ", ") + *n;
   for (const std::string& n : more)
     if (!n.empty()) names += (names.empty() ? "" : ", ") + n;
-  return dbf::Error(t.Path() + ": в таблице нет ни одного поля под результат деления (" + names + ")");
+  return dbf::Error(f.fedtDBF + ": в таблице нет ни одного поля под результат деления (" + names + ")");
 }
 
 void PartFields::Write(const PartList& p, const PartRoles& r) {

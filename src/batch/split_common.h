@@ -19,7 +19,7 @@ std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name);
 void WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text);
 
 // The refusal of a splitting run whose table has none of the part fields named in f (nor
-// any of more): "P: в таблице нет ни одного поля под результат деления (IDXNEW, FREGN,
+// any of more), P the table's path as the page names it: "P: в таблице нет ни одного поля под результат деления (IDXNEW, FREGN,
 // ...)".
 dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
                         const std::vector<std::string>& more);

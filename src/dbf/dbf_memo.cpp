@@ -82,7 +82,7 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool
     case LockResult::kLocked: break;
     case LockResult::kBusy:
       ::close(fd);
-      throw TableBusy(fmt::format("{}: таблица занята другой программой (файл примечаний заблокирован)", path));
+      throw TableBusy(fmt::format("{}: the memo file is locked by another program", path));
     case LockResult::kFailed:
       if (!read_only) {
         const int e = errno;

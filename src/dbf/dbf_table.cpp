@@ -712,7 +712,7 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   if (!o.lock && !o.read_only) throw im->Fail("a table opened without its lock must be read only");
   switch (o.lock ? detail::LockWholeFile(im->fd, !o.read_only) : detail::LockResult::kLocked) {
     case detail::LockResult::kLocked: break;
-    case detail::LockResult::kBusy: throw TableBusy(im->path + ": таблица занята другой программой");
+    case detail::LockResult::kBusy: throw TableBusy(im->path + ": the table is locked by another program");
     case detail::LockResult::kFailed:
       if (!o.read_only) throw im->Fail(fmt::format("cannot lock: {}", std::strerror(errno)));
       break;  // reading goes on unlocked where the file system has no locks
@@ -723,9 +723,10 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
     im->language = lang;
   const std::optional<CodePage> named_by_byte = CodePageOfLanguageByte(im->language);
   if (named_by_byte && o.code_page_named && *named_by_byte != o.code_page)
-    throw im->Fail(fmt::format(
-        "кодовая страница таблицы {} (байт языка 0x{:02X}), а задана {}: таблица не открыта",
-        CodePageNumber(*named_by_byte), im->language, CodePageNumber(o.code_page)));
+    throw CodePageMismatch(
+        fmt::format("{}: the language byte 0x{:02X} says code page {}, {} was named", im->path,
+                    im->language, CodePageNumber(*named_by_byte), CodePageNumber(o.code_page)),
+        *named_by_byte, o.code_page, im->language);
   im->text_cp = named_by_byte.value_or(o.code_page);
   if (im->text_cp == CodePage::k1251) {
     static unsigned char identity[256];

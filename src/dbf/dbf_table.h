@@ -28,7 +28,8 @@
 //
 // Code page: the language byte (offset 29) decides when it names one (0x26 and 0x65: 866,
 // 0xC9: 1251); for any other byte (0 above all) OpenOptions::code_page does. When the
-// caller named its code page (code_page_named) and the byte names the other, Open refuses.
+// caller named its code page (code_page_named) and the byte names the other, Open refuses
+// with CodePageMismatch.
 //
 // Locks: Open takes an advisory lock on the whole table file and on its memo file for as
 // long as the table stays open: shared when opened read only, exclusive otherwise. They
@@ -73,6 +74,15 @@ class WriteError : public Error {
 };
 
 enum class CodePage { k866, k1251 };
+
+// The table's language byte names one code page and the caller named the other.
+class CodePageMismatch : public Error {
+ public:
+  CodePageMismatch(const std::string& what, CodePage table, CodePage named, uint8_t byte)
+      : Error(what), table(table), named(named), byte(byte) {}
+  CodePage table, named;
+  uint8_t byte;
+};
 
 // The code page a language byte names: 0x26 and 0x65 (866), 0xC9 (1251); none otherwise.
 std::optional<CodePage> CodePageOfLanguageByte(uint8_t byte);
