@@ -37,6 +37,13 @@ std::vector<dbf::FieldDef> NumericRegionSplit() {
   return f;
 }
 
+// A post office directory whose locality code field is a date.
+std::vector<dbf::FieldDef> DatedLocalityPost() {
+  return {CharField("INDEX", 6),  CharField("DISTRICT", 40), CharField("NAME", 40),
+          NumField("CODREGN", 2), NumField("CODDIST", 3),    NumField("CODTOWN", 3),
+          DateField("CODPNKT"),   CharField("ADRNEW", 60)};
+}
+
 const FailingRun kRuns[] = {
     // The new index does not fit three digits.
     {"correct-idx", &batch::RunCorrectIDX,
@@ -51,16 +58,10 @@ const FailingRun kRuns[] = {
      {"1", "Гагарина ул", "33", "0", "1", "0"}, "STREET", "UNAME",
      "Обработано 1 записей из 1, найдено 0 ошибок (записано 0, сбоев 1, осталось 0)"},
     // The locality code found (1) is no date.
-    {"post", &batch::RunCorrectPost,
-     {CharField("INDEX", 6), CharField("DISTRICT", 40), CharField("NAME", 40),
-      NumField("CODREGN", 2), NumField("CODDIST", 3), NumField("CODTOWN", 3),
-      DateField("CODPNKT"), CharField("ADRNEW", 60)},
+    {"post", &batch::RunCorrectPost, DatedLocalityPost(),
      {"601150", "ВЯЗНИКОВСКОГО", "МСТЕРА", "33"}, "ADRFACT", "ADRNEW",
      "1 записей (записано 0, сбоев 1, осталось 0)"},
-    {"post2", &batch::RunCorrectPost2,
-     {CharField("INDEX", 6), CharField("DISTRICT", 40), CharField("NAME", 40),
-      NumField("CODREGN", 2), NumField("CODDIST", 3), NumField("CODTOWN", 3),
-      DateField("CODPNKT"), CharField("ADRNEW", 60)},
+    {"post2", &batch::RunCorrectPost2, DatedLocalityPost(),
      {"601150", "ВЯЗНИКОВСКОГО", "МСТЕРА", "33"}, "ADRFACT", "ADRNEW",
      "1 записей (записано 0, сбоев 1, осталось 0)"},
     {"divide", &batch::RunDivideAdr, NumericRegionSplit(),

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "dbf/dbf_io.h"
 #include "dbf/dbf_lock.h"
 #include "dbf/dbf_table.h"
 
@@ -25,18 +26,7 @@ uint32_t Be32(const unsigned char* p) {
 }
 
 // Reads exactly n bytes at off; false on a short read or an error.
-bool ReadAt(int fd, void* buf, size_t n, uint64_t off) {
-  auto* p = static_cast<char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return true;
-}
+bool ReadAt(int fd, void* buf, size_t n, uint64_t off) { return ReadFull(fd, buf, n, off) == 0; }
 
 void PutLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -45,20 +35,7 @@ void PutBe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
 
-// Writes exactly n bytes at off: 0, else errno.
-int WriteAt(int fd, const void* buf, size_t n, uint64_t off) {
-  auto* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) return EIO;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return 0;
-}
+int WriteAt(int fd, const void* buf, size_t n, uint64_t off) { return WriteFull(fd, buf, n, off); }
 
 constexpr uint32_t kMaxMemoBytes = 0x7FFFFFF0;
 

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "dbf/dbf_codepage.h"
+#include "dbf/dbf_io.h"
 #include "dbf/dbf_lock.h"
 #include "dbf/dbf_memo.h"
 #include "dbf/dbf_values.h"
@@ -44,27 +45,8 @@ void PutLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Runs a positioned read or write (pread or pwrite) until all n bytes are done: 0, else
-// errno (EIO when the file ends first).
-template <typename Buf, typename Io>
-int TransferFull(Io io, int fd, Buf* buf, size_t n, uint64_t off) {
-  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<Buf>, const char, char>*>(buf);
-  while (n > 0) {
-    ssize_t r = io(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) return EIO;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return 0;
-}
-
-int ReadFull(int fd, void* buf, size_t n, uint64_t off) { return TransferFull(::pread, fd, buf, n, off); }
-int WriteFull(int fd, const void* buf, size_t n, uint64_t off) {
-  return TransferFull(::pwrite, fd, buf, n, off);
-}
+using detail::ReadFull;
+using detail::WriteFull;
 
 // Case folding for names in cp1251: Latin a..z, Cyrillic а..я and ё.
 unsigned char FoldCase(unsigned char c) {
