@@ -149,6 +149,7 @@ RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body) {
       t.Next();
     }
     ShowProgress(s, shape, c, total);
+    looping = false;  // a failing end message (the export's file) is not shown twice
     end_message();
   } catch (...) {
     // An error inside the loop: the record in hand and those after it are left; the
