@@ -252,6 +252,37 @@ TEST_F(DbfInterop, MemoTablesMadeHereReadTheSameThere) {
   EXPECT_EQ(Python("read '" + p + "'"), here);
 }
 
+// A FoxPro table python3-dbf made (memos in .fpt), its memos rewritten here, read there.
+TEST_F(DbfInterop, FoxProMemosWrittenHereReadTheSameThere) {
+  const std::string p = P("fox.dbf"), input = P("fox.txt");
+  {
+    std::ofstream s(input);
+    s << "cp866\nF\tKEY\tC\t4\t0\nF\tNOTE\tM\t10\t0\n"
+      << "R\tA\t" << U("старое") << "\nR\tB\t\nR\tC\tgone\n";
+  }
+  Python("write '" + p + "' '" + input + "' fp");
+  {
+    Table t;
+    t.Open(p);
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "старое");
+    t.Edit();
+    t.FieldByName("NOTE").SetString(std::string(300, 'Ы') + " конец");
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("NOTE").SetString("была пустой");
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("NOTE").SetString("");
+    t.Post();
+  }
+  const Listing here = ReadHere(p, CodePage::k866);
+  EXPECT_EQ(here.records, (std::vector<std::string>{U("A\t" + std::string(300, 'Ы') + " конец"),
+                                                    U("B\tбыла пустой"), "C\t"}));
+  EXPECT_EQ(Python("read '" + p + "'"), here);
+}
+
 // dBase IV memo files, which python3-dbf does not read: a table Perl's XBase made, its
 // memos rewritten here, read back by XBase.
 TEST_F(DbfInterop, DbaseIvMemosWrittenHereReadTheSameInXBase) {
