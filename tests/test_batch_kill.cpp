@@ -289,7 +289,15 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
 // it and an export that would read it are both refused at once, with nothing written; the
 // first run completes every record.
 TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
-  const std::string path = Copy("shared.dbf");
+  // Five times the table, so that the first run lasts well beyond the second ones.
+  constexpr int kTimes = 5;
+  const std::string path = (dir_ / "shared.dbf").string();
+  Rows rows, want;
+  for (int i = 0; i < kTimes; ++i) {
+    rows.insert(rows.end(), original_.begin(), original_.end());
+    want.insert(want.end(), corrected_.begin(), corrected_.end());
+  }
+  WriteTable(path, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
   const int64_t before = ModifiedNs(path);
   const std::string out = path + ".out", err = path + ".err";
   pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
@@ -305,11 +313,12 @@ TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
     EXPECT_EQ(r.err.find(Cp1251ToUtf8("Начать")), std::string::npos) << "asked: " << r.err;
     EXPECT_LT(took, std::chrono::seconds(5)) << "it waited";
   }
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first run ended before the test could tell";
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(err);
-  EXPECT_EQ(ReadTable(path), corrected_) << "the first run lost a write";
+  EXPECT_TRUE(ReadTable(path) == want) << "the first run lost a write";
 }
 
 // A disk that fills during the run: the record whose write fails keeps its old contents,
