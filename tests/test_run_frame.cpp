@@ -297,6 +297,25 @@ TEST(RunFrameFields, DoubleClickAssignsTheFieldsAfterTheChosenOne) {
   EXPECT_EQ(h.edtFFLAT, "S");
 }
 
+// The grid opens a table to write it, or only to read it while another program reads it
+// too; a run that writes then finds it in use.
+TEST_F(RunFrame, TheGridReadsATableAnotherProgramReads) {
+  Write({{"a"}});
+  batch::OpenDbf(*session_);
+  EXPECT_FALSE(session_->tblDBF.ReadOnly());
+  session_->tblDBF.Close();
+  dbf::Table other;
+  other.Open(path_, dbf::CodePage::k866, /*read_only=*/true);
+  batch::OpenDbf(*session_);
+  EXPECT_TRUE(session_->tblDBF.ReadOnly());
+  NumberingBody body;
+  EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::TableBusy);
+  EXPECT_TRUE(op_.questions.empty());
+  other.Close();
+  EXPECT_EQ(batch::ExecuteRun(*session_, Shape(2, false), body).counters.n, 1);
+  EXPECT_EQ(Out(), std::vector<std::string>{"1"});
+}
+
 TEST_F(RunFrame, OpeningCapsDisplayWidthsAndTellsTheFieldNames) {
   WriteTable(path_, {CharField("WIDE", 200), CharField("NARROW", 10)}, {{"x"}});
   batch::OpenDbf(*session_);

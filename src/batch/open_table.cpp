@@ -29,7 +29,14 @@ void OpenDbf(Session& s, OpenFor what) {
     o.read_only = true;
   // The operator's messages in cp1251, naming the table as the page does.
   try {
-    s.tblDBF.Open(path, o);
+    try {
+      s.tblDBF.Open(path, o);
+    } catch (const dbf::TableBusy&) {
+      // The grid may still show a table that other programs only read.
+      if (what != OpenFor::kBrowsing || o.read_only) throw;
+      o.read_only = true;
+      s.tblDBF.Open(path, o);
+    }
   } catch (const dbf::TableBusy&) {
     throw dbf::TableBusy(s.file.fedtDBF + ": таблица занята другой программой");
   } catch (const dbf::CodePageMismatch& e) {

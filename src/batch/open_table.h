@@ -16,8 +16,8 @@ namespace norvik::batch {
 inline constexpr int kMaxDisplayWidth = 100;
 
 // What a table is opened for: a run that only reads (read only, shared lock), a run that
-// writes (exclusive lock), or the grid (to write when the file may be written, else to
-// read).
+// writes (exclusive lock), or the grid (to write when the file may be written and no other
+// program reads it, else to read).
 enum class OpenFor { kBrowsing, kReading, kWriting };
 
 // Closes the session's table, opens settings.fedtDBF, caps display widths at
