@@ -37,9 +37,9 @@ run_engine() {
   local median
   median=$(median "${times[@]}")
   printf '%-8s median %.3f s over %d runs, %.0f records/s; %s\n' "$label" "$median" "$runs" \
-    "$(per_second "$median")" "$(sed -n 1p "$work/memo.txt")"
+    "$(per_second "$median")" "$(grep -m1 'записей с' "$work/err.txt")"
   # Records the run could not finish (an engine failure) are reported on stderr.
-  grep -v '^Начать\|записей с\|^\[' "$work/err.txt" | sed "s/^/$label: /" >&2 || true
+  grep -v '^Начать\|записей с\|^\[\|^progress:' "$work/err.txt" | sed "s/^/$label: /" >&2 || true
 }
 
 run_engine context --context

@@ -16,6 +16,7 @@ packages=(
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   libfbclient2 firebird-dev # the client library and its OO API headers
   python3-dbf               # independent DBF reader the interop tests compare against
+  libdbd-xbase-perl         # Perl's XBase: the second reader, for dBase IV memo files
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
   qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen

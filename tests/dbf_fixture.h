@@ -33,10 +33,8 @@ inline void WriteTable(const std::string& path, const std::vector<dbf::FieldDef>
   t.Close();
 }
 
-// Every record's fields as text (cp1251), in field order.
-inline Rows ReadTable(const std::string& path, dbf::CodePage cp = dbf::CodePage::k866) {
-  dbf::Table t;
-  t.Open(path, cp, /*read_only=*/true);
+// Every record's fields of an open table as text (cp1251), in field order.
+inline Rows RowsOf(dbf::Table& t) {
   Rows rows;
   for (t.First(); !t.Eof(); t.Next()) {
     std::vector<std::string> row;
@@ -44,6 +42,24 @@ inline Rows ReadTable(const std::string& path, dbf::CodePage cp = dbf::CodePage:
     rows.push_back(row);
   }
   return rows;
+}
+
+// Every record's fields as text (cp1251), in field order.
+inline Rows ReadTable(const std::string& path, dbf::CodePage cp = dbf::CodePage::k866) {
+  dbf::Table t;
+  t.Open(path, cp, /*read_only=*/true);
+  return RowsOf(t);
+}
+
+// The same, without taking or respecting the table's lock: what is on disk while a session
+// of this process holds the table open.
+inline Rows PeekTable(const std::string& path) {
+  dbf::Table t;
+  dbf::OpenOptions o;
+  o.read_only = true;
+  o.lock = false;
+  t.Open(path, o);
+  return RowsOf(t);
 }
 
 inline dbf::FieldDef CharField(const std::string& name, int length) {

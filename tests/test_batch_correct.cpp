@@ -61,10 +61,11 @@ void BatchCorrect::RunCases(const std::string& run, batch::RunOutcome (*fn)(Sess
     if (c[0] == run) cases.push_back(c);
   ASSERT_FALSE(cases.empty()) << run;
   std::vector<std::string> sources;
-  int errors = 0;
+  int errors = 0, written = 0;
   for (const Case& c : cases) {
     sources.push_back(c[1]);
     errors += c[4] == "1";
+    written += c[2] != "СТАРОЕ" || c[3] != "7";  // a record left alone keeps both
   }
   Rows rows;
   for (const std::string& src : sources) rows.push_back({src, "СТАРОЕ", "7"});
@@ -76,7 +77,8 @@ void BatchCorrect::RunCases(const std::string& run, batch::RunOutcome (*fn)(Sess
   EXPECT_EQ(out.counters.n, int64_t(cases.size()));
   EXPECT_EQ(out.counters.e, errors);
   const std::string end = std::to_string(cases.size()) + " записей с " + std::to_string(errors) +
-                          " ошибками";
+                          " ошибками (записано " + std::to_string(written) +
+                          ", сбоев 0, осталось 0)";
   EXPECT_EQ(U(out.end_message), U(end));
   EXPECT_EQ(op.messages, std::vector<std::string>{end});  // no record failed
   Rows after = ReadTable(path);
@@ -163,9 +165,9 @@ TEST_F(BatchCorrect, CorrectFindAndReplaceBeforeTheEngine) {
 TEST_F(BatchCorrect, EmptyTables) {
   WriteAddresses({});
   batch::RunOutcome out = batch::RunCorrectDB(S());
-  EXPECT_EQ(U(out.end_message), U("0 записей с 0 ошибками"));
+  EXPECT_EQ(U(out.end_message), U("0 записей с 0 ошибками (записано 0, сбоев 0, осталось 0)"));
   ASSERT_EQ(Op().memo.size(), 2u);
-  EXPECT_EQ(U(Op().memo[0]), U("0 записей с 0 ошибками"));
+  EXPECT_EQ(U(Op().memo[0]), U("0 записей с 0 ошибками (записано 0, сбоев 0, осталось 0)"));
   for (auto fn : {&batch::RunCheckDB, &batch::RunReplaceOnly}) {
     Op().Reset();
     out = fn(S());
@@ -175,11 +177,11 @@ TEST_F(BatchCorrect, EmptyTables) {
   S().tblDBF.Close();  // the replace-only run leaves it open
   WriteTable(path_, {NumField("IDX", 6), CharField("ADDRESS", 60), NumField("IDXNEW", 6)}, {});
   out = batch::RunCorrectIDX(S());
-  EXPECT_EQ(U(out.end_message), U("0 записей с 0 ошибками"));
+  EXPECT_EQ(U(out.end_message), U("0 записей с 0 ошибками (записано 0, сбоев 0, осталось 0)"));
 }
 
-// A field the run cannot do without ends it before its first record with the table
-// layer's error; the clean-up still closes the table.
+// A field the run cannot do without refuses the run with the table layer's error before
+// the question and before its first record; the clean-up still closes the table.
 TEST_F(BatchCorrect, MissingRequiredFieldEndsTheRunBeforeTheFirstRecord) {
   struct Missing {
     std::string FileSettings::*field;
@@ -213,11 +215,12 @@ TEST_F(BatchCorrect, MissingRequiredFieldEndsTheRunBeforeTheFirstRecord) {
     } catch (const dbf::Error& e) {
       EXPECT_NE(std::string(e.what()).find("NOSUCH"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ReadTable(path_), before);
+    EXPECT_TRUE(Op().questions.empty());  // refused before the question
     EXPECT_TRUE(Op().messages.empty());  // no end message
     // The clean-up: the replace-only run leaves the table open, the others close it.
     EXPECT_EQ(S().tblDBF.IsOpen(), m.fn == &batch::RunReplaceOnly);
     S().tblDBF.Close();
+    EXPECT_EQ(ReadTable(path_), before);
   }
 }
 
@@ -226,6 +229,7 @@ TEST_F(BatchCorrect, ReplaceOnlyWantsTheSourceFieldByName) {
   WriteAddresses({"1 квартал, д 5"});
   S().file.edtFAdres.clear();
   EXPECT_THROW(batch::RunReplaceOnly(S()), dbf::Error);
+  S().tblDBF.Close();  // the replace-only run leaves it open (and locked)
   EXPECT_EQ(ReadTable(path_).at(0).at(0), "1 квартал, д 5");
 }
 
@@ -253,7 +257,7 @@ TEST_F(BatchCorrect, StopFinishesTheRecordInHand) {
   Rows after = ReadTable(path_);
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(after[i][2], i < 3 ? "0" : "7") << i;
-  EXPECT_EQ(U(Op().messages.at(0)), U("3 записей с 0 ошибками"));
+  EXPECT_EQ(U(Op().messages.at(0)), U("3 записей с 0 ошибками (записано 3, сбоев 0, осталось 3)"));
   EXPECT_EQ(Op().memo.size(), 2u);
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
@@ -272,7 +276,7 @@ TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
                                     {"МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89", "", "1"},
                                     {"муром г,ленина ул", "3", "7"}}));
   ASSERT_EQ(Op().messages.size(), 2u);
-  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 1 ошибками"));
+  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 1 ошибками (записано 1, сбоев 2, осталось 0)"));
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 2 (первый сбой: "), 0),
             0u)
       << U(Op().messages[1]);
@@ -286,7 +290,7 @@ TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
   EXPECT_FALSE(out.stopped);
   EXPECT_EQ(ReadTable(path_), (Rows{{",", "", "0"}, {"муром г,ленина ул", "2", "7"}, {".", "", "0"}}));
   ASSERT_EQ(Op().messages.size(), 2u);
-  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 0 ошибками"));
+  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 0 ошибками (записано 2, сбоев 1, осталось 0)"));
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 1 "), 0), 0u);
 }
 
@@ -343,7 +347,9 @@ TEST_F(BatchCorrect, CorrectIdxUnreadableOldIndexEndsTheRun) {
   EXPECT_EQ(after[0][2], "602267");
   EXPECT_EQ(after[1][2], "9");
   EXPECT_EQ(after[2][2], "9");
-  EXPECT_TRUE(Op().messages.empty());
+  // How far it got: the record in hand and the one after it are left.
+  ASSERT_EQ(Op().messages.size(), 1u);
+  EXPECT_EQ(U(Op().messages[0]), U("2 записей с 0 ошибками (записано 1, сбоев 0, осталось 2)"));
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
 
@@ -361,6 +367,10 @@ TEST_F(BatchCorrect, ReplaceOnly) {
     WriteTable(path_, {c[0] == "N3" ? NumField("ADRFACT", 3) : CharField("ADRFACT", 40)}, rows);
     batch::RunOutcome out = batch::RunReplaceOnly(S());
     EXPECT_EQ(out.counters.n, int64_t(rows.size()));
+    // The table stays open on its first record; no classifier work.
+    EXPECT_TRUE(S().tblDBF.IsOpen());
+    EXPECT_EQ(S().tblDBF.RecNo(), 1);
+    S().tblDBF.Close();
     std::vector<std::string> after;
     for (const auto& r : ReadTable(path_)) after.push_back(r[0]);
     std::vector<std::string> want = Records(c[5]);
@@ -368,10 +378,6 @@ TEST_F(BatchCorrect, ReplaceOnly) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(U(after[i]), U(want[i])) << i;
     ASSERT_FALSE(Op().messages.empty());
     EXPECT_EQ(U(Op().messages[0]), U(c[6]));
-    // The table stays open on its first record; no classifier work.
-    EXPECT_TRUE(S().tblDBF.IsOpen());
-    EXPECT_EQ(S().tblDBF.RecNo(), 1);
-    S().tblDBF.Close();
   }
 }
 
@@ -384,7 +390,7 @@ TEST_F(BatchCorrect, ReplaceOnlyPromptAndProgress) {
               "таблицы " + path_ + "?"));
   // Every tenth record, counted first: replacements/visited.
   EXPECT_EQ(Op().progress, (std::vector<std::string>{"9/10", "19/20", "25/25"}));
-  EXPECT_EQ(U(Op().messages.at(0)), U("25 замен"));
+  EXPECT_EQ(U(Op().messages.at(0)), U("25 замен (записано 25, сбоев 0, осталось 0)"));
   EXPECT_TRUE(S().Log().FLogEnabled);  // the log is not switched off
 }
 

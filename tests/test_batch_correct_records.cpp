@@ -31,7 +31,7 @@ class RecordCommands : public SampleTableTest {
   }
   std::vector<std::string> Targets() {
     std::vector<std::string> v;
-    for (const auto& r : ReadTable(path_)) v.push_back(r[1]);
+    for (const auto& r : PeekTable(path_)) v.push_back(r[1]);  // the session holds it
     return v;
   }
 };

@@ -83,7 +83,7 @@ TEST_F(SetNspTest, CodesEverySettlementOfTheDirectory) {
   EXPECT_EQ(out.counters.p, int64_t(cases.size()));
   EXPECT_EQ(out.counters.e, int64_t(listed.size()));
   EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработано 10 записей из 10, найдено 3 ошибок"});
+      "Обработано 10 записей из 10, найдено 3 ошибок (записано 10, сбоев 0, осталось 0)"});
   // Progress every 10th record, before counting it, showing the errors; then the final.
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"0/0", "3/10"}));
   EXPECT_FALSE(S().tblDBF.IsOpen());
@@ -103,7 +103,8 @@ TEST_F(SetNspTest, EmptyTable) {
   Write(kNspFields, {});
   RunOutcome out = batch::RunSetNSP(S());
   EXPECT_EQ(out.counters.n, 0);
-  EXPECT_EQ(op_->messages, std::vector<std::string>{"Обработано 0 записей из 0, найдено 0 ошибок"});
+  EXPECT_EQ(op_->messages, std::vector<std::string>{
+      "Обработано 0 записей из 0, найдено 0 ошибок (записано 0, сбоев 0, осталось 0)"});
   EXPECT_EQ(op_->memo.back(), "VOCNSP: 0");
 }
 
@@ -150,7 +151,12 @@ TEST_F(SetNspTest, ARecordThatFailsToWriteIsCancelledAndTheRunGoesOn) {
                                  "0", "ВЛАДИМИР Г", "0", ""}));
   EXPECT_EQ(out.counters.n, 2);
   EXPECT_EQ(out.counters.e, 1);
-  EXPECT_EQ(op_->messages, std::vector<std::string>{"Обработано 2 записей из 2, найдено 1 ошибок"});
+  // The failed row is reported after the end message.
+  ASSERT_EQ(op_->messages.size(), 2u);
+  EXPECT_EQ(op_->messages[0],
+            "Обработано 2 записей из 2, найдено 1 ошибок (записано 1, сбоев 1, осталось 0)");
+  EXPECT_EQ(op_->messages[1].rfind("Из-за сбоя не обработано записей: 1 (первый сбой: ", 0), 0u)
+      << U(op_->messages[1]);
 }
 
 TEST_F(SetNspTest, AnUnreadableDistrictNumberEndsTheRunKeepingWhatWasWritten) {
@@ -162,7 +168,9 @@ TEST_F(SetNspTest, AnUnreadableDistrictNumberEndsTheRunKeepingWhatWasWritten) {
   EXPECT_EQ(rows[0][6], "1");
   EXPECT_EQ(rows[1][6], "");
   EXPECT_EQ(rows[2][6], "");
-  EXPECT_TRUE(op_->messages.empty());
+  // How far it got: the row in hand and the one after it are left.
+  EXPECT_EQ(op_->messages, std::vector<std::string>{
+      "Обработано 1 записей из 2, найдено 0 ошибок (записано 1, сбоев 0, осталось 2)"});
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
 
@@ -212,7 +220,11 @@ TEST_F(SetUlcTest, CodesTheStreetsOfCodedSettlements) {
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(listed[i], 0), 0u) << U(lines[i]);
   EXPECT_EQ(out.counters.e, errors);
   EXPECT_EQ(out.counters.p, int64_t(cases.size()));
-  EXPECT_EQ(op_->messages.back(), "Обработано 11 записей из 11, найдено 3 ошибок");
+  // Every row written gets its mark.
+  int64_t written = 0;
+  for (const Case& c : cases) written += !c[13].empty();
+  EXPECT_EQ(op_->messages.back(), "Обработано 11 записей из 11, найдено 3 ошибок (записано " +
+                                      std::to_string(written) + ", сбоев 0, осталось 0)");
   // Progress every 10th record, counted first.
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"3/10", "3/11"}));
   EXPECT_FALSE(S().tblDBF.IsOpen());
@@ -259,7 +271,8 @@ TEST_F(SetUlcTest, EmptyTableAndEmptyStreets) {
   Write(kUlcFields, {});
   RunOutcome out = batch::RunSetULC(S());
   EXPECT_EQ(out.counters.n, 0);
-  EXPECT_EQ(op_->messages, std::vector<std::string>{"Обработано 0 записей из 0, найдено 0 ошибок"});
+  EXPECT_EQ(op_->messages, std::vector<std::string>{
+      "Обработано 0 записей из 0, найдено 0 ошибок (записано 0, сбоев 0, осталось 0)"});
 }
 
 TEST_F(SetUlcTest, MissingFieldsEndTheRunBeforeAnyRecord) {

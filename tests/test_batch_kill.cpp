@@ -29,6 +29,7 @@
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
+#include "python_dbf.h"
 #include "text/utf8_cp1251.h"
 
 extern char** environ;
@@ -40,7 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRecords = 4000;
 constexpr int kStoppedStatus = 130;
-const char* kPython = "/usr/bin/python3";
 
 // Free-text addresses of the sample classifier, as operators type them, with blank
 // records between them.
@@ -112,25 +112,6 @@ bool WaitForWrite(const std::string& path, int64_t since, pid_t pid) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-}
-
-// The records as the independent reader sees them: values joined by tabs, UTF-8.
-std::vector<std::string> PythonRecords(const std::string& path) {
-  const std::string out = path + ".py.out", err = path + ".py.err";
-  const std::string cmd = std::string(kPython) + " " +
-                          ShellQuote(std::string(NORVIK_SOURCE_DIR) +
-                                     "/tests/dbf_python/dbf_interop.py") +
-                          " read " + ShellQuote(path) + " >" + ShellQuote(out) + " 2>" +
-                          ShellQuote(err);
-  int rc = std::system(cmd.c_str());
-  EXPECT_EQ(rc, 0) << Slurp(err);
-  std::vector<std::string> records;
-  std::istringstream lines(Slurp(out));
-  for (std::string l; std::getline(lines, l);)
-    if (l.rfind("R\t", 0) == 0) records.push_back(l.substr(2));
-  fs::remove(out);
-  fs::remove(err);
-  return records;
 }
 
 std::vector<std::string> Joined(const Rows& rows) {
@@ -266,11 +247,12 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), kStoppedStatus) << Slurp(err);
-  // stdout: the end message and the timing line; stderr: the end message and the stop.
-  std::istringstream memo(Slurp(out));
+  // stdout: the timing line; stderr: the end message and the stop.
+  std::istringstream memo(Slurp(out)), messages(Slurp(err));
   std::string end, timing;
-  std::getline(memo, end);
   std::getline(memo, timing);
+  while (std::getline(messages, end) && end.find(Cp1251ToUtf8(" записей с ")) == std::string::npos) {
+  }
   long visited = -1, errors = -1;
   char rest[64] = {};
   ASSERT_EQ(std::sscanf(end.c_str(), "%ld %63s", &visited, rest), 2) << end;
@@ -280,6 +262,10 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   ASSERT_NE(end.find(tail), std::string::npos) << end;
   errors = std::atol(end.c_str() + end.find(tail) + tail.size());
   EXPECT_EQ(timing.rfind(Cp1251ToUtf8("  Затрачено 00."), 0), 0u) << timing;
+  // What is left: the records after the last one visited.
+  EXPECT_NE(end.find(Cp1251ToUtf8(", осталось " + std::to_string(kRecords - visited) + ")")),
+            std::string::npos)
+      << end;
   EXPECT_NE(Slurp(err).find("stopped after " + std::to_string(visited) + " records"),
             std::string::npos)
       << Slurp(err);
@@ -297,6 +283,72 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(errors, marked);
   EXPECT_EQ(Joined(now), PythonRecords(path));
+}
+
+// Two programs on one table: while a correction writes it, a second run that would write
+// it and an export that would read it are both refused at once, with nothing written; the
+// first run completes every record.
+TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
+  // Five times the table, so that the first run lasts well beyond the second ones.
+  constexpr int kTimes = 5;
+  const std::string path = (dir_ / "shared.dbf").string();
+  Rows rows, want;
+  for (int i = 0; i < kTimes; ++i) {
+    rows.insert(rows.end(), original_.begin(), original_.end());
+    want.insert(want.end(), corrected_.begin(), corrected_.end());
+  }
+  WriteTable(path, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
+  const int64_t before = ModifiedNs(path);
+  const std::string out = path + ".out", err = path + ".err";
+  pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForWrite(path, before, pid));
+  for (const char* second : {"correct", "replace", "export"}) {
+    SCOPED_TRACE(second);
+    const auto t0 = std::chrono::steady_clock::now();
+    CliRun r = Run({"run", second, path, "--yes"});
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(Cp1251ToUtf8("таблица занята другой программой")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(Cp1251ToUtf8("Начать")), std::string::npos) << "asked: " << r.err;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "it waited";
+  }
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first run ended before the test could tell";
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(err);
+  EXPECT_TRUE(ReadTable(path) == want) << "the first run lost a write";
+}
+
+// A disk that fills during the run: the record whose write fails keeps its old contents,
+// the run ends there with the disk's error and an end message that counts the records
+// written and left, with a failure status; every record is whole for both readers, and a
+// second run completes the table.
+TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
+  const std::string path = Copy("full.dbf");
+  constexpr int kWrites = 100;  // writes that succeed
+  setenv("LD_PRELOAD", NORVIK_FAIL_WRITES, 1);
+  setenv("NORVIK_FAIL_WRITES_AFTER", std::to_string(kWrites).c_str(), 1);
+  CliRun r = Run({"run", "correct", path, "--yes"});
+  unsetenv("LD_PRELOAD");
+  unsetenv("NORVIK_FAIL_WRITES_AFTER");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  // The end message comes once, before the error, with what was written and what is left.
+  const std::string counts = Cp1251ToUtf8(" (записано " + std::to_string(kWrites) + ", сбоев 0, осталось ");
+  const std::size_t at = r.err.find(counts);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const long left = std::atol(r.err.c_str() + at + counts.size());
+  const long visited = std::atol(r.err.c_str() + r.err.rfind('\n', at) + 1);
+  EXPECT_EQ(visited + left, kRecords + 1) << "the record in hand counts as visited and left";
+  EXPECT_EQ(r.err.find(counts, at + 1), std::string::npos) << "twice: " << r.err;
+  for (const std::string& line : r.out)
+    EXPECT_EQ(line.find(Cp1251ToUtf8("Затрачено")), std::string::npos) << "timed after a failure";
+  EXPECT_EQ(CheckEveryRecordWhole(path), kWrites);
+  CliRun again = Run({"run", "correct", path, "--yes"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadTable(path), corrected_);
 }
 
 }  // namespace

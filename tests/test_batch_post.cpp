@@ -80,7 +80,11 @@ TEST_F(CorrectPostTest, CodesTheOfficesWithinTheirDistricts) {
   // The memo is not cleared; one line with the file name and the record count.
   const std::string name = std::filesystem::path(path_).filename().string();
   EXPECT_EQ(op_->memo, (std::vector<std::string>{"kept", name + ": " + std::to_string(cases.size())}));
-  EXPECT_EQ(op_->messages, std::vector<std::string>{std::to_string(cases.size()) + " записей"});
+  // Every row not counted as an error is written.
+  EXPECT_EQ(op_->messages, std::vector<std::string>{
+                               std::to_string(cases.size()) + " записей (записано " +
+                               std::to_string(int64_t(cases.size()) - errors) +
+                               ", сбоев 0, осталось 0)"});
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"0/0", "1/8"}));
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
@@ -101,7 +105,12 @@ TEST_F(CorrectPostTest, Post2CodesTheOfficesNotCodedYet) {
     if (!c[13].empty()) ++errors;
   }
   EXPECT_EQ(out.counters.e, errors);
-  EXPECT_EQ(op_->messages, std::vector<std::string>{std::to_string(cases.size()) + " записей"});
+  // The rows written are those that receive an address text.
+  int64_t written = 0;
+  for (const Case& c : cases) written += !c[12].empty();
+  EXPECT_EQ(op_->messages, std::vector<std::string>{std::to_string(cases.size()) +
+                                                    " записей (записано " + std::to_string(written) +
+                                                    ", сбоев 0, осталось 0)"});
   // Progress every 2nd record, before counting it.
   EXPECT_EQ(op_->progress.front(), "0/0");
   EXPECT_EQ(op_->progress.size(), cases.size() / 2 + 1);
@@ -121,7 +130,8 @@ TEST_F(CorrectPostTest, EmptyTables) {
   EXPECT_EQ(batch::RunCorrectPost(S()).counters.n, 0);
   Write(kPostFields, {});
   EXPECT_EQ(batch::RunCorrectPost2(S()).counters.n, 0);
-  EXPECT_EQ(op_->messages, (std::vector<std::string>{"0 записей", "0 записей"}));
+  EXPECT_EQ(op_->messages, (std::vector<std::string>{"0 записей (записано 0, сбоев 0, осталось 0)",
+                                                     "0 записей (записано 0, сбоев 0, осталось 0)"}));
 }
 
 TEST_F(CorrectPostTest, EmptyNamesPlaceNothingBelowTheRowsCodes) {

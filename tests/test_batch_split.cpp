@@ -110,8 +110,10 @@ TEST_F(SplitRuns, DivideAdrWritesTheClassifierTextsParts) {
   }
   EXPECT_EQ(got.back(), std::vector<std::string>(got.back().size(), "")) << "empty source";
   EXPECT_EQ(out.counters.e, errors);
+  // Every case is written, the empty source is not.
   EXPECT_EQ(U(out.end_message), U(std::to_string(rows.size()) + " записей с " +
-                                  std::to_string(errors) + " ошибками"));
+                                  std::to_string(errors) + " ошибками (записано " +
+                                  std::to_string(cases.size()) + ", сбоев 0, осталось 0)"));
   ASSERT_EQ(op_->memo.size(), 1u);
   EXPECT_EQ(U(op_->memo[0]).rfind(U("  Затрачено "), 0), 0u) << U(op_->memo[0]);
   EXPECT_FALSE(S().Log().FLogEnabled);
@@ -156,7 +158,7 @@ TEST_F(SplitRuns, DivideAdrStreetAbsorbsSurplusParts) {
 TEST_F(SplitRuns, DivideAdrEmptyTableMissingSourceAndDeclined) {
   WriteTable(path_, SplitFields(), {});
   batch::RunOutcome out = batch::RunDivideAdr(S());
-  EXPECT_EQ(U(out.end_message), U("0 записей с 0 ошибками"));
+  EXPECT_EQ(U(out.end_message), U("0 записей с 0 ошибками (записано 0, сбоев 0, осталось 0)"));
 
   // The source field is required: the run ends before its first record, table closed.
   op_->Reset();
@@ -164,11 +166,37 @@ TEST_F(SplitRuns, DivideAdrEmptyTableMissingSourceAndDeclined) {
   EXPECT_THROW(batch::RunDivideAdr(S()), dbf::Error);
   EXPECT_FALSE(S().tblDBF.IsOpen());
   EXPECT_TRUE(op_->messages.empty());
+  EXPECT_TRUE(op_->questions.empty());  // refused before the question
 
   op_->Reset();
+  S().file.edtFAdres = "ADRFACT";
   op_->answer = false;
   EXPECT_FALSE(batch::RunDivideAdr(S()).confirmed);
   EXPECT_FALSE(S().tblDBF.IsOpen());
+}
+
+// A table with none of the fields the parts go to: both runs refuse before the question,
+// with the names they looked for, and nothing is written.
+TEST_F(SplitRuns, WithoutAnyPartFieldBothRunsRefuse) {
+  WriteTable(path_, {CharField("ADRFACT", 100), NumField("MARK", 1)},
+             {{",601900,ВЛАДИМИРСКАЯ ОБЛ,,КОВРОВ Г,,ЛЕНИНА УЛ,7,4", "1"}});
+  const Rows before = ReadTable(path_);
+  for (auto fn : {&batch::RunDivideAdr, &batch::RunDivideStr}) {
+    op_->Reset();
+    try {
+      fn(S());
+      ADD_FAILURE() << "not refused";
+    } catch (const dbf::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("в таблице нет ни одного поля под результат деления "
+                                           "(IDXNEW, FREGN, FDIST, FTOWN, FPNKT, FSTRT, FHOUS, FCORP, FFLAT"),
+                std::string::npos)
+          << U(e.what());
+    }
+    EXPECT_TRUE(op_->questions.empty());
+    EXPECT_TRUE(op_->messages.empty());
+    S().tblDBF.Close();  // "Деление" keeps its table open
+    EXPECT_EQ(ReadTable(path_), before);
+  }
 }
 
 std::vector<dbf::FieldDef> DelenieFields() {
@@ -180,12 +208,13 @@ std::vector<dbf::FieldDef> DelenieFields() {
 TEST_F(SplitRuns, DivideStrSplitsWhatTheCheckRejects) {
   const std::vector<Case> cases = LoadCases("split_delenie.txt");
   Rows rows;
-  int64_t processed = 0;
+  int64_t processed = 0, written = 0;
   for (const Case& c : cases) {
     std::vector<std::string> row = {c[0], c[1]};
     for (int k = 0; k < 9; ++k) row.push_back("OLD");
     rows.push_back(row);
     processed += std::stoi(c[2]);
+    written += c[3] != "OLD";  // a split record has no OLD left
   }
   WriteTable(path_, DelenieFields(), rows);
   batch::RunOutcome out = batch::RunDivideStr(S());
@@ -193,7 +222,9 @@ TEST_F(SplitRuns, DivideStrSplitsWhatTheCheckRejects) {
   EXPECT_EQ(out.counters.n, int64_t(cases.size()));
   EXPECT_EQ(out.counters.p, processed);
   EXPECT_EQ(U(out.end_message), U("Просмотрено " + std::to_string(cases.size()) +
-                                  " записей, обработано " + std::to_string(processed) + " записей"));
+                                  " записей, обработано " + std::to_string(processed) +
+                                  " записей (записано " + std::to_string(written) +
+                                  ", сбоев 0, осталось 0)"));
   EXPECT_TRUE(S().tblDBF.IsOpen());  // left open on the last record
   EXPECT_TRUE(op_->memo.empty());
   S().tblDBF.Close();

@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "dbf/dbf_table.h"
+#include "file_bytes.h"
+#include "python_dbf.h"
 #include "text/utf8_cp1251.h"
 
 namespace fs = std::filesystem;
 using namespace norvik::dbf;
+using norvik::test::Slurp;
+using norvik::test::Spit;
 
 namespace {
 
@@ -194,26 +198,127 @@ TEST_F(DbfInterop, TablesWrittenThereReadTheSameHere) {
                                                      "OK L 1 0", "DT D 8 0", "NOTE M 10 0"}));
     EXPECT_EQ(here.records, kept);
 
-    // Changed here (in place and appended), then read there again.
+    // Changed here (in place and appended, memos too: longer, shorter, emptied, new), then
+    // read there again.
     {
       Table t;
       t.Open(p, page.cp);
       t.Edit();
       t.FieldByName("NAME").SetString("Правка №1");
       t.FieldByName("QTY").SetString("-0.5");
+      t.FieldByName("NOTE").SetString(long_memo + " и ещё");
+      t.Post();
+      t.Next();
+      t.Edit();
+      t.FieldByName("NOTE").SetString("была пустой");
+      t.Post();
+      t.Next();
+      t.Edit();
+      t.FieldByName("NOTE").SetString("");
       t.Post();
       t.Append();
       t.FieldByName("NAME").SetString("добавлена");
       t.FieldByName("DT").SetString("20250101");
       t.FieldByName("OK").SetString("F");
+      t.FieldByName("NOTE").SetString("в новой");
       t.Post();
     }
     here = ReadHere(p, page.cp);
     ASSERT_EQ(here.records.size(), 4u);
     EXPECT_EQ(here.records[0].substr(0, here.records[0].find("\tT\t")), U("Правка №1\t-0.50\t7\t-1.250"));
-    EXPECT_EQ(here.records[3], U("добавлена\t\t\t\tF\t20250101\t"));
+    EXPECT_EQ(here.records[0].substr(here.records[0].rfind('\t') + 1), U(Escape(long_memo + " и ещё")));
+    EXPECT_EQ(here.records[1], U("\t\t\t\t\t\tбыла пустой"));
+    EXPECT_EQ(here.records[2], U("Ёё№\t-999.99\t-9999\t0.000\tF\t19991231\t"));
+    EXPECT_EQ(here.records[3], U("добавлена\t\t\t\tF\t20250101\tв новой"));
     EXPECT_EQ(Python("read '" + p + "'"), here);
   }
+}
+
+// A memo table made here (dBase III with its .dbt) reads the same there.
+TEST_F(DbfInterop, MemoTablesMadeHereReadTheSameThere) {
+  const std::string p = P("memo_ours.dbf");
+  {
+    Table t;
+    t.Create(p, {{"KEY", FieldType::kChar, 4, 0, 0}, {"NOTE", FieldType::kMemo, 10, 0, 0}});
+    for (const char* note : {"первая\r\nстрока", "", "третья"}) {
+      t.Append();
+      t.FieldByName("KEY").SetString("К");
+      t.FieldByName("NOTE").SetString(note);
+      t.Post();
+    }
+  }
+  const Listing here = ReadHere(p, CodePage::k866);
+  EXPECT_EQ(here.records, (std::vector<std::string>{U("К\tпервая\\r\\nстрока"), U("К\t"), U("К\tтретья")}));
+  EXPECT_EQ(Python("read '" + p + "'"), here);
+}
+
+// A FoxPro table python3-dbf made (memos in .fpt), its memos rewritten here, read there.
+TEST_F(DbfInterop, FoxProMemosWrittenHereReadTheSameThere) {
+  const std::string p = P("fox.dbf"), input = P("fox.txt");
+  {
+    std::ofstream s(input);
+    s << "cp866\nF\tKEY\tC\t4\t0\nF\tNOTE\tM\t10\t0\n"
+      << "R\tA\t" << U("старое") << "\nR\tB\t\nR\tC\tgone\n";
+  }
+  Python("write '" + p + "' '" + input + "' fp");
+  {
+    Table t;
+    t.Open(p);
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "старое");
+    t.Edit();
+    t.FieldByName("NOTE").SetString(std::string(300, 'Ы') + " конец");
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("NOTE").SetString("была пустой");
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("NOTE").SetString("");
+    t.Post();
+  }
+  const Listing here = ReadHere(p, CodePage::k866);
+  EXPECT_EQ(here.records, (std::vector<std::string>{U("A\t" + std::string(300, 'Ы') + " конец"),
+                                                    U("B\tбыла пустой"), "C\t"}));
+  EXPECT_EQ(Python("read '" + p + "'"), here);
+}
+
+// dBase IV memo files, which python3-dbf does not read: a table Perl's XBase made, its
+// memos rewritten here, read back by XBase.
+TEST_F(DbfInterop, DbaseIvMemosWrittenHereReadTheSameInXBase) {
+  if (!norvik::test::HavePerlXBase())
+    GTEST_SKIP() << "Perl lacks XBase (Debian package libdbd-xbase-perl)";
+  const std::string p = P("memo4.dbf");
+  const std::string make =
+      "perl -MXBase -e 'my $t = XBase->create(name => $ARGV[0], field_names => [\"KEY\", \"NOTE\"], "
+      "field_types => [\"C\", \"M\"], field_lengths => [4, 10], field_decimals => [0, 0], version => 4) "
+      "or die XBase->errstr; $t->set_record(0, \"A\", \"old one\"); $t->set_record(1, \"B\", \"old two\"); "
+      "$t->set_record(2, \"C\", \"\"); $t->close' '" + p + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  // XBase marks the table 0x84; dBase IV itself writes 0x8B for a table with memos.
+  std::string b = Slurp(p);
+  b[0] = static_cast<char>(0x8B);
+  Spit(p, b);
+  {
+    Table t;
+    t.Open(p);
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "old one");
+    t.Edit();
+    t.FieldByName("NOTE").SetString(std::string(700, 'Щ') + "\r\nконец");
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("NOTE").SetString("");
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("NOTE").SetString("новая");
+    t.Post();
+  }
+  const Listing here = ReadHere(p, CodePage::k866);
+  EXPECT_EQ(here.records, (std::vector<std::string>{U("A\t" + std::string(700, 'Щ') + "\\r\\nконец"), "B\t",
+                                                    U("C\tновая")}));
+  EXPECT_EQ(norvik::test::PerlRecords(p), here.records);
 }
 
 }  // namespace

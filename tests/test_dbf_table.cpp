@@ -1,6 +1,8 @@
 // The DBF table layer: file layout written, record walk, field values, in-place editing,
 // memo files, code pages and refusal of damaged files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -139,7 +141,7 @@ TEST_F(DbfTable, CreateWritesHeaderDescriptorsAndEndMark) {
   }
   Table t;
   EXPECT_THROW(t.Create(P("c.dbf"), StdFields()), Error);  // exists
-  EXPECT_THROW(t.Create(P("d.dbf"), {{"NOTE", FieldType::kMemo, 10, 0, 0}}), Error);
+  EXPECT_THROW(t.Create(P("d.dbf"), {{"NOTE", FieldType::kMemo, 8, 0, 0}}), Error);
   EXPECT_THROW(t.Create(P("d.dbf"), {{"A", FieldType::kChar, 1, 0, 0}, {"a", FieldType::kChar, 1, 0, 0}}),
                Error);
   EXPECT_THROW(t.Create(P("d.dbf"), {{"TOO_LONG_NAME", FieldType::kChar, 1, 0, 0}}), Error);
@@ -170,16 +172,66 @@ TEST_F(DbfTable, AppendedRecordsAndHeaderAfterClose) {
   EXPECT_EQ(Walk(t), (std::vector<std::string>{"ИВАНОВ", "Пётр №5"}));
 }
 
-TEST_F(DbfTable, CodePage1251StoresTextUntranslatedAndReadsWith866ByDefault) {
+TEST_F(DbfTable, CodePage1251StoresTextUntranslated) {
   std::string p = MakeNames("w.dbf", {"Ёлкино «x»"}, CodePage::k1251);
   std::string b = Slurp(p);
   EXPECT_EQ(b.substr(Le(b, 8, 2) + 1, 10), "Ёлкино «x»");
   Table t;
   t.Open(p, CodePage::k1251);
   EXPECT_EQ(t.FieldAt(0).AsString(), "Ёлкино «x»");
+}
+
+// The language byte decides when it names 866 or 1251; the caller's code page only when
+// it names neither; a code page named against the byte is refused.
+TEST_F(DbfTable, LanguageByteDecidesTheCodePage) {
+  const std::string w = MakeNames("w.dbf", {"Ёлкино"}, CodePage::k1251);
+  const std::string d = MakeNames("d.dbf", {"Ёлкино"}, CodePage::k866);
+  auto open = [](Table& t, const std::string& p, CodePage cp, bool named) {
+    OpenOptions o;
+    o.code_page = cp;
+    o.code_page_named = named;
+    t.Open(p, o);
+  };
+  Table t;
+  for (CodePage cp : {CodePage::k866, CodePage::k1251}) {
+    open(t, w, cp, false);  // byte 0xC9 whatever the default
+    EXPECT_EQ(t.TextCodePage(), CodePage::k1251);
+    EXPECT_EQ(t.FieldAt(0).AsString(), "Ёлкино");
+    EXPECT_EQ(t.FieldNames().at(0), "NAME");
+    open(t, d, cp, false);  // byte 0x26
+    EXPECT_EQ(t.TextCodePage(), CodePage::k866);
+    EXPECT_EQ(t.FieldAt(0).AsString(), "Ёлкино");
+  }
+  // Byte 0x65 is 866 too.
+  std::string b = Slurp(d);
+  b[29] = 0x65;
+  Spit(d, b);
+  open(t, d, CodePage::k1251, false);
+  EXPECT_EQ(t.FieldAt(0).AsString(), "Ёлкино");
   t.Close();
-  t.Open(p);  // the setting decides, not the language byte: 1251 bytes read as 866
-  EXPECT_EQ(t.FieldAt(0).AsString(), Cp866ToCp1251("Ёлкино «x»"));
+  // Byte 0: the caller's code page, named or not.
+  b[29] = 0;
+  Spit(d, b);
+  open(t, d, CodePage::k866, true);
+  EXPECT_EQ(t.FieldAt(0).AsString(), "Ёлкино");
+  open(t, d, CodePage::k1251, true);
+  EXPECT_EQ(t.TextCodePage(), CodePage::k1251);
+  EXPECT_EQ(t.FieldAt(0).AsString(), Cp1251ToCp866("Ёлкино"));  // the 866 bytes as stored
+  t.Close();
+  // Named against the byte: refused, nothing opened, the file untouched.
+  const std::string before = Slurp(w);
+  try {
+    open(t, w, CodePage::k866, true);
+    ADD_FAILURE() << "opened";
+  } catch (const CodePageMismatch& e) {
+    EXPECT_NE(std::string(e.what()).find("the language byte 0xC9 says code page 1251, 866 was named"),
+              std::string::npos)
+        << e.what();
+    EXPECT_EQ(e.table, CodePage::k1251);
+    EXPECT_EQ(e.named, CodePage::k866);
+  }
+  EXPECT_FALSE(t.IsOpen());
+  EXPECT_EQ(Slurp(w), before);
 }
 
 // ---- in-place editing ----
@@ -608,14 +660,11 @@ TEST_F(DbfTable, MemoFilesOfEachKind) {
       t.Next();
       EXPECT_EQ(t.FieldByName("NOTE").AsString(), std::string(600, 'x'));
     }
-    t.First();
-    t.Edit();
-    EXPECT_THROW(t.FieldByName("NOTE").SetString("x"), Error);
-    t.Cancel();
     t.Close();
     fs::remove(P(std::string("memo") + c.ext));
   }
-  // Missing memo file: the table opens, its other fields read, the memo refuses.
+  // Missing memo file: the table opens, its other fields read, the memo refuses (reading
+  // and writing).
   std::string p = MemoTable(P("memo.dbf"), 0x83, {1}, ".dbt", "");
   Table t;
   t.Open(p);
@@ -627,11 +676,135 @@ TEST_F(DbfTable, MemoFilesOfEachKind) {
     EXPECT_NE(std::string(e.what()).find("memo.dbt"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("NOTE"), std::string::npos) << e.what();
   }
+  t.Edit();
+  EXPECT_THROW(t.FieldByName("NOTE").SetString("x"), Error);
+  t.Cancel();
   // A block number past the end of the memo file.
   t.Close();
   MemoTable(p, 0x83, {9}, ".dbt", dbt3);
   t.Open(p);
   EXPECT_THROW(t.FieldByName("NOTE").AsString(), Error);
+}
+
+// Memo writes in each kind of memo file: the new text goes to fresh blocks at the end and
+// the header's next free block moves past it; the old memo's bytes are never touched; a
+// cancelled edit writes nothing; an empty text leaves no memo.
+TEST_F(DbfTable, MemoWritesAppendNewBlocksAndKeepTheOldOnes) {
+  const std::string old_text = Cp1251ToCp866("старое");
+  std::string dbt3(512, '\0');
+  dbt3[0] = 2;  // next free block
+  dbt3 += old_text + "\x1A\x1A";
+  dbt3.resize(1024, '\0');
+  std::string dbt4(64, '\0');
+  dbt4[0] = 2;
+  dbt4[20] = 64;
+  dbt4 += std::string("\xFF\xFF\x08\x00", 4) + std::string(1, char(old_text.size() + 8)) +
+          std::string(3, '\0') + old_text;
+  dbt4.resize(128, '\0');
+  std::string fpt(64, '\0');
+  fpt[3] = 2;
+  fpt[7] = 64;
+  fpt += std::string("\0\0\0\x01\0\0\0", 7) + std::string(1, char(old_text.size())) + old_text;
+  fpt.resize(128, '\0');
+  struct C {
+    unsigned char ver;
+    const char* ext;
+    std::string memo;
+    uint32_t block_size;
+    std::size_t next_at;  // where the next free block number stands (LE; FoxPro BE)
+  } cases[] = {{0x83, ".dbt", dbt3, 512, 0}, {0x8B, ".dbt", dbt4, 64, 0}, {0xF5, ".fpt", fpt, 64, 0}};
+  const std::string long_text(700, 'Ж');
+  for (const C& c : cases) {
+    SCOPED_TRACE(int(c.ver));
+    const std::string p = MemoTable(P("mw.dbf"), c.ver, {1, 0, 1}, c.ext, c.memo);
+    const std::string mp = P(std::string("mw") + c.ext);
+    {
+      Table t;
+      t.Open(p);
+      t.Edit();
+      t.FieldByName("NOTE").SetString("не будет");
+      EXPECT_EQ(t.FieldByName("NOTE").AsString(), "не будет");
+      t.Cancel();
+      EXPECT_EQ(Slurp(mp), c.memo);  // a cancelled edit wrote nothing
+      t.Edit();
+      t.FieldByName("NOTE").SetString(long_text);
+      t.Post();
+      t.Next();
+      t.Edit();
+      t.FieldByName("NOTE").SetString("Новое\r\nдва");
+      t.Post();
+      t.Next();
+      t.Edit();
+      t.FieldByName("NOTE").SetString("");
+      t.Post();
+    }
+    const std::string memo = Slurp(mp);
+    EXPECT_EQ(memo.substr(0, c.memo.size()).substr(4), c.memo.substr(4));  // old bytes kept
+    const uint32_t blocks_long = uint32_t((long_text.size() + 8 + c.block_size - 1) / c.block_size);
+    const uint32_t next = c.ver == 0xF5 ? (uint32_t(uint8_t(memo[0])) << 24 | uint32_t(uint8_t(memo[1])) << 16 |
+                                           uint32_t(uint8_t(memo[2])) << 8 | uint8_t(memo[3]))
+                                        : uint32_t(Le(memo, 0, 4));
+    EXPECT_EQ(next, 2 + blocks_long + 1);
+    EXPECT_EQ(memo.size() % c.block_size, 0u);
+    Table t;
+    t.Open(p, CodePage::k866, /*read_only=*/true);
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), long_text);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "Новое\r\nдва");
+    t.Next();
+    EXPECT_TRUE(t.FieldByName("NOTE").IsNull());
+    fs::remove(mp);
+  }
+}
+
+// ---- locks ----
+
+// A table open for writing is locked exclusively, one open for reading shared; a second
+// open that conflicts is refused at once, whether it comes from another Table here or from
+// a lock on the memo file alone.
+TEST_F(DbfTable, LocksSharedForReadingExclusiveForWriting) {
+  const std::string p = MakeNames("l.dbf", {"A"});
+  const std::string before = Slurp(p);
+  auto busy = [&](bool read_only) {
+    Table t;
+    try {
+      t.Open(p, CodePage::k866, read_only);
+    } catch (const TableBusy& e) {
+      EXPECT_NE(std::string(e.what()).find("locked by another program"), std::string::npos);
+      EXPECT_FALSE(t.IsOpen());
+      return true;
+    }
+    return false;
+  };
+  {
+    Table writer;
+    writer.Open(p);
+    EXPECT_TRUE(busy(true));
+    EXPECT_TRUE(busy(false));
+  }
+  {
+    Table reader;
+    reader.Open(p, CodePage::k866, true);
+    EXPECT_FALSE(busy(true));  // readers share
+    EXPECT_TRUE(busy(false));
+  }
+  EXPECT_FALSE(busy(false));  // closing let the locks go
+  EXPECT_EQ(Slurp(p), before);
+
+  // The memo file locked by someone else refuses the table too.
+  const std::string m = MemoTable(P("lm.dbf"), 0x83, {0}, ".dbt", std::string(512, '\0'));
+  const int fd = ::open(P("lm.dbt").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  Table t;
+  EXPECT_THROW(t.Open(m), TableBusy);
+  EXPECT_THROW(t.Open(m, CodePage::k866, true), TableBusy);
+  ::close(fd);
+  t.Open(m);
+  EXPECT_TRUE(t.IsOpen());
 }
 
 // ---- damaged files ----

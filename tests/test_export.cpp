@@ -74,7 +74,7 @@ TEST_F(Export, ColumnsByKindAndDisplayWidth) {
   batch::RunOutcome out = batch::RunDBF2Txt(S(), out_);
   ASSERT_TRUE(out.confirmed);
   EXPECT_EQ(out.counters.n, 2);
-  EXPECT_EQ(op_.messages, std::vector<std::string>{"OK"});
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"OK (записано 2, сбоев 0, осталось 0)"});
   ASSERT_EQ(op_.questions.size(), 1u);
   EXPECT_EQ(U(op_.questions[0]), U("Вывести данные в файл?"));
   EXPECT_TRUE(S().tblDBF.IsOpen());  // left open, at its end
@@ -138,6 +138,23 @@ TEST_F(Export, FileThatCannotBeCreatedEndsTheRunWithItsError) {
   EXPECT_EQ(op_.memo, std::vector<std::string>{"Table " + path_ + " to Text"});
   EXPECT_TRUE(op_.messages.empty());  // no "OK"
   EXPECT_FALSE(fs::exists(nowhere));
+}
+
+// The export only reads: it opens the table read only, beside another reader, and works
+// on a file nobody may write.
+TEST_F(Export, ReadsTheTableReadOnlyBesideAnotherReader) {
+  WriteTable(path_, {CharField("NAME", 3)}, {{"ABC"}});
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = Slurp(path_);
+  dbf::Table other;
+  other.Open(path_, dbf::CodePage::k866, /*read_only=*/true);
+  batch::RunOutcome out = batch::RunDBF2Txt(S(), out_);
+  EXPECT_EQ(out.counters.n, 1);
+  EXPECT_TRUE(S().tblDBF.ReadOnly());
+  S().tblDBF.Close();
+  EXPECT_EQ(Slurp(out_), "NAM \r\nABC \r\n");  // a 3-wide column
+  EXPECT_EQ(Slurp(path_), before);
+  fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(Export, DeclinedDoesNothing) {

@@ -16,7 +16,8 @@ using batch::RunCounters;
 using batch::RunShape;
 
 // Writes the record's number into OUT; fails (inside the wrapper) on records whose text
-// is "FAIL", after the edit has begun; throws outside the wrapper on "FATAL".
+// is "FAIL", after the edit has begun; throws outside the wrapper on "FATAL"; fails to
+// write the file (as on a full disk) on "FULL".
 class NumberingBody : public batch::RunBody {
  public:
   std::string required = "SRC";
@@ -28,10 +29,11 @@ class NumberingBody : public batch::RunBody {
     std::string text = batch::PrepareText(*src_);
     if (text.empty()) return;
     if (text == "FATAL") throw std::runtime_error("fatal record");
-    batch::Guarded(t, [&] {
+    batch::Guarded(t, c, [&] {
       t.Edit();
       out_->SetInteger(c.n);
       if (text == "FAIL") throw std::runtime_error("record fails");
+      if (text == "FULL") throw dbf::WriteError("no space left");
       t.Post();
       ++c.p;
     });
@@ -41,6 +43,19 @@ class NumberingBody : public batch::RunBody {
   }
  private:
   std::optional<dbf::Field> src_, out_;
+};
+
+// Reads every record, writes nothing.
+class ReadingBody : public batch::RunBody {
+ public:
+  void Resolve(Session&, dbf::Table& t) override { src_ = t.FieldByName("SRC"); }
+  void Record(Session&, dbf::Table& t, RunCounters& c) override {
+    EXPECT_TRUE(t.ReadOnly());
+    src_->AsString();
+  }
+  std::string EndMessage(const RunCounters& c) override { return std::to_string(c.n); }
+ private:
+  std::optional<dbf::Field> src_;
 };
 
 class RunFrame : public ::testing::Test {
@@ -102,9 +117,10 @@ TEST_F(RunFrame, WalksEveryRecordWithProgressPointsAndCleanUp) {
   EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3", "4", "5"}));
   // Period 2, before: the 1st, 3rd and 5th record show B = 0, 2, 4; then the final count.
   EXPECT_EQ(op_.progress, (std::vector<std::string>{"0/0", "1/2", "3/4", "4/5"}));
-  EXPECT_EQ(op_.messages, std::vector<std::string>{"5 / 4"});
+  EXPECT_EQ(op_.messages,
+            std::vector<std::string>{"5 / 4 (записано 4, сбоев 0, осталось 0)"});
   ASSERT_EQ(op_.memo.size(), 2u);
-  EXPECT_EQ(op_.memo[0], "5 / 4");
+  EXPECT_EQ(op_.memo[0], "5 / 4 (записано 4, сбоев 0, осталось 0)");
   EXPECT_EQ(op_.memo[1].rfind("  Затрачено 00.00.", 0), 0u) << op_.memo[1];
   EXPECT_FALSE(session_->tblDBF.IsOpen());
 }
@@ -117,13 +133,32 @@ TEST_F(RunFrame, CountedFirstProgressEveryTenth) {
   EXPECT_EQ(op_.progress, (std::vector<std::string>{"9/10", "19/20", "25/25"}));
 }
 
-TEST_F(RunFrame, AFailingRecordIsCancelledAndTheRunGoesOn) {
-  Write({{"a"}, {"FAIL"}, {"b"}});
+TEST_F(RunFrame, AFailingRecordIsCancelledCountedAndReportedAndTheRunGoesOn) {
+  Write({{"a"}, {"FAIL"}, {"b"}, {"FAIL"}});
   NumberingBody body;
   auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
-  EXPECT_EQ(out.counters.n, 3);
+  EXPECT_EQ(out.counters.n, 4);
   EXPECT_EQ(out.counters.p, 2);
-  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3"}));
+  EXPECT_EQ(out.counters.failed, 2);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3", ""}));
+  EXPECT_EQ(op_.messages,
+            (std::vector<std::string>{
+                "4 / 2 (записано 2, сбоев 2, осталось 0)",
+                "Из-за сбоя не обработано записей: 2 (первый сбой: record fails)"}));
+}
+
+// A file that cannot be written ends the run at the record in hand, which keeps its old
+// contents: the end message tells how far it got, no timing line follows, the error goes
+// on to the caller after the clean-up.
+TEST_F(RunFrame, AWriteFailureEndsTheRunAndTellsWhatIsLeft) {
+  Write({{"a"}, {"b"}, {"FULL"}, {"c"}, {"d"}});
+  NumberingBody body;
+  EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::WriteError);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"1", "2", "", "", ""}));
+  EXPECT_EQ(op_.messages,
+            std::vector<std::string>{"3 / 2 (записано 2, сбоев 0, осталось 3)"});
+  EXPECT_EQ(op_.memo, std::vector<std::string>{"3 / 2 (записано 2, сбоев 0, осталось 3)"});
+  EXPECT_FALSE(session_->tblDBF.IsOpen());
 }
 
 TEST_F(RunFrame, StopFinishesTheRecordInHandThenEndsWithMessageAndCleanUp) {
@@ -134,7 +169,7 @@ TEST_F(RunFrame, StopFinishesTheRecordInHandThenEndsWithMessageAndCleanUp) {
   EXPECT_TRUE(out.stopped);
   EXPECT_EQ(out.counters.n, 3);
   EXPECT_EQ(Out(), (std::vector<std::string>{"1", "2", "3", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(op_.messages, std::vector<std::string>{"3 / 3"});
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"3 / 3 (записано 3, сбоев 0, осталось 7)"});
   EXPECT_FALSE(session_->tblDBF.IsOpen());
   // The next run starts with the stop request cleared.
   op_.Reset();
@@ -154,14 +189,42 @@ TEST_F(RunFrame, StopIgnoredByRunsThatDoNotHonourIt) {
   EXPECT_EQ(out.counters.n, 6);
 }
 
-TEST_F(RunFrame, MissingRequiredFieldEndsBeforeTheFirstRecordWithCleanUp) {
+// The table is checked before the operator is asked: a missing field refuses the run with
+// no question, no end message and no timing line.
+TEST_F(RunFrame, MissingRequiredFieldRefusesBeforeTheQuestion) {
   Write({{"a"}});
   NumberingBody body;
   body.required = "NOSUCH";
   EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::Error);
-  EXPECT_TRUE(op_.messages.empty());  // no end message
-  ASSERT_EQ(op_.memo.size(), 1u);     // the timing line still goes to the memo
+  EXPECT_TRUE(op_.questions.empty());
+  EXPECT_TRUE(op_.messages.empty());
+  EXPECT_TRUE(op_.memo.empty());
   EXPECT_FALSE(session_->tblDBF.IsOpen());
+  EXPECT_EQ(Out(), std::vector<std::string>{""});
+}
+
+// A table another holds is refused before the question, and nothing is written; a run
+// that only reads shares it with other readers.
+TEST_F(RunFrame, ATableInUseIsRefusedAtOnce) {
+  Write({{"a"}});
+  NumberingBody body;
+  {
+    dbf::Table other;
+    other.Open(path_, dbf::CodePage::k866, /*read_only=*/true);
+    try {
+      batch::ExecuteRun(*session_, Shape(2, false), body);
+      ADD_FAILURE() << "not refused";
+    } catch (const dbf::TableBusy& e) {
+      EXPECT_EQ(std::string(e.what()), path_ + ": таблица занята другой программой");
+    }
+    EXPECT_TRUE(op_.questions.empty());
+    EXPECT_FALSE(session_->tblDBF.IsOpen());
+    RunShape reading = Shape(2, false);
+    reading.writes = false;
+    ReadingBody reader;
+    auto out = batch::ExecuteRun(*session_, reading, reader);
+    EXPECT_EQ(out.counters.n, 1);
+  }
   EXPECT_EQ(Out(), std::vector<std::string>{""});
 }
 
@@ -184,7 +247,7 @@ TEST_F(RunFrame, EmptyTableRunsNoRecord) {
   NumberingBody body;
   auto out = batch::ExecuteRun(*session_, Shape(2, false), body);
   EXPECT_EQ(out.counters.n, 0);
-  EXPECT_EQ(op_.messages, std::vector<std::string>{"0 / 0"});
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"0 / 0 (записано 0, сбоев 0, осталось 0)"});
 }
 
 TEST_F(RunFrame, TableEndRewindKeepsTheTableOpenAtItsFirstRecord) {
@@ -232,6 +295,25 @@ TEST(RunFrameFields, DoubleClickAssignsTheFieldsAfterTheChosenOne) {
   batch::AssignPartFieldsAfter(h, names, -1);  // typed: the first seven names
   EXPECT_EQ(h.edtFDIST, "ID");
   EXPECT_EQ(h.edtFFLAT, "S");
+}
+
+// The grid opens a table to write it, or only to read it while another program reads it
+// too; a run that writes then finds it in use.
+TEST_F(RunFrame, TheGridReadsATableAnotherProgramReads) {
+  Write({{"a"}});
+  batch::OpenDbf(*session_);
+  EXPECT_FALSE(session_->tblDBF.ReadOnly());
+  session_->tblDBF.Close();
+  dbf::Table other;
+  other.Open(path_, dbf::CodePage::k866, /*read_only=*/true);
+  batch::OpenDbf(*session_);
+  EXPECT_TRUE(session_->tblDBF.ReadOnly());
+  NumberingBody body;
+  EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::TableBusy);
+  EXPECT_TRUE(op_.questions.empty());
+  other.Close();
+  EXPECT_EQ(batch::ExecuteRun(*session_, Shape(2, false), body).counters.n, 1);
+  EXPECT_EQ(Out(), std::vector<std::string>{"1"});
 }
 
 TEST_F(RunFrame, OpeningCapsDisplayWidthsAndTellsTheFieldNames) {

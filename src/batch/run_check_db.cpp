@@ -4,7 +4,6 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/guarded_failures.h"
 #include "check/check_address.h"
 #include "session/session.h"
 #include "text/text_routines.h"
@@ -18,8 +17,6 @@ constexpr int kRewriteBelow = 2;
 
 class CheckDbBody : public RunBody {
  public:
-  GuardedFailures failures;
-
   void Resolve(Session& s, dbf::Table& t) override {
     source_ = SourceField(t, s.file.edtFAdres);
     target_ = TargetField(t, s.file.edtFNewAdres, *source_);
@@ -33,7 +30,7 @@ class CheckDbBody : public RunBody {
     const int a = CheckAddress(s, text);
     if (a > 0) ++c.e;
     if (a >= kRewriteBelow) return;
-    failures.Run(t, [&] {
+    Guarded(t, c, [&] {
       const std::string result = s.Cls().GetAddressText(s.FAddress);
       t.Edit();
       target_->SetString(result);
@@ -59,7 +56,6 @@ RunOutcome RunCheckDB(Session& s) {
   shape.show_record_count = true;
   shape.table_end = TableEnd::kClose;
   CheckDbBody body;
-  ReportFailuresAtEnd report(body.failures, s.Op());
   return ExecuteRun(s, shape, body);
 }
 

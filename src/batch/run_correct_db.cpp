@@ -4,7 +4,6 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/guarded_failures.h"
 #include "check/check_address.h"
 #include "correct/correct.h"
 #include "session/session.h"
@@ -17,8 +16,6 @@ namespace {
 
 class CorrectDbBody : public RunBody {
  public:
-  GuardedFailures failures;
-
   void Start(Session& s) override {
     use_context_ = s.file.chkUseInfo;
     find_ = s.file.edtFind;
@@ -34,7 +31,7 @@ class CorrectDbBody : public RunBody {
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
     std::string text = PrepareText(*source_);
     if (text.empty()) return;
-    failures.Run(t, [&] {
+    Guarded(t, c, [&] {
       // chkReplace and chkNew are read for every record: a change takes effect at once.
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
       std::string result = Correct(s, text);
@@ -84,7 +81,6 @@ RunOutcome RunCorrectDB(Session& s) {
   shape.timing_line = true;
   shape.table_end = TableEnd::kClose;
   CorrectDbBody body;
-  ReportFailuresAtEnd report(body.failures, s.Op());
   return ExecuteRun(s, shape, body);
 }
 

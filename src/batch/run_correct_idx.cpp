@@ -5,7 +5,6 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/guarded_failures.h"
 #include "check/check_address.h"
 #include "correct/correct.h"
 #include "session/session.h"
@@ -20,8 +19,6 @@ constexpr std::size_t kIndexDigits = 6;
 
 class CorrectIdxBody : public RunBody {
  public:
-  GuardedFailures failures;
-
   void Resolve(Session& s, dbf::Table& t) override {
     old_ = t.FieldByName(s.file.edtIDXF);
     address_ = t.FieldByName(s.file.edtADRF);
@@ -33,7 +30,7 @@ class CorrectIdxBody : public RunBody {
     const int64_t old = old_->AsInteger();
     const std::string address = PrepareText(*address_);
     if (address.empty()) return;
-    failures.Run(t, [&] {
+    Guarded(t, c, [&] {
       const std::string text = OldIndexPrefix(old) + "," + address;
       std::string result = CorrectAddress(s, text);
       const int a = CheckAddress(s, result);
@@ -83,7 +80,6 @@ RunOutcome RunCorrectIDX(Session& s) {
   shape.show_record_count = true;
   shape.table_end = TableEnd::kClose;
   CorrectIdxBody body;
-  ReportFailuresAtEnd report(body.failures, s.Op());
   return ExecuteRun(s, shape, body);
 }
 

@@ -25,24 +25,27 @@ class DbfToTextBody : public RunBody {
  public:
   explicit DbfToTextBody(std::string out_path) : out_path_(std::move(out_path)) {}
 
+  // The table is read afresh (the shape reopens it): the layout from its fields.
+  void Resolve(Session&, dbf::Table& t) override {
+    columns_.clear();
+    for (std::size_t i = 0; i < t.Fields().size(); ++i)
+      columns_.push_back(ExportColumnOf(t.Fields()[i], int(i) + 1));
+  }
+
   void Start(Session& s) override {
     s.Op().ClearMemo();
     s.Op().MemoLine("Table " + s.file.fedtDBF + " to Text");
-    // Always read afresh: the frame opens the closed table before Resolve.
-    s.tblDBF.Close();
   }
 
-  void Resolve(Session& s, dbf::Table& t) override {
+  void Begin(Session& s, dbf::Table& t) override {
     out_ = std::make_unique<TextFile>(out_path_);
     s.Op().MemoLine("CREATE TABLE " + FileNameOf(s.file.fedtDBF) + "(");
     const std::vector<dbf::FieldDef>& defs = t.Fields();
-    columns_.clear();
     for (std::size_t i = 0; i < defs.size(); ++i) {
       const int position = int(i) + 1;
-      columns_.push_back(ExportColumnOf(defs[i], position));
       if (position <= kScriptedFields)
         s.Op().MemoLine("   " + PadToWidth(defs[i].name, kScriptNameWidth, true) + " CHAR(" +
-                        std::to_string(columns_.back().width) + "),");
+                        std::to_string(columns_[i].width) + "),");
     }
     s.Op().MemoLine("   CRLF      CHAR(3)");
     s.Op().MemoLine(");");
@@ -56,7 +59,7 @@ class DbfToTextBody : public RunBody {
     out_->Write(line_);
   }
 
-  void Record(Session&, dbf::Table& t, RunCounters&) override {
+  void Record(Session&, dbf::Table& t, RunCounters& c) override {
     line_.clear();
     for (int i = 0; i < int(columns_.size()); ++i) {
       t.FieldAt(i).ReadString(value_);
@@ -65,6 +68,7 @@ class DbfToTextBody : public RunBody {
     }
     line_ += "\r\n";
     out_->Write(line_);
+    ++c.written;
   }
 
   // The file is closed before "OK" is shown; a failing close ends the run with its error.
@@ -99,6 +103,8 @@ std::string DefaultReportPath() { return GetExeDir() + "REPORT.TXT"; }
 RunOutcome RunDBF2Txt(Session& s, const std::string& out_path) {
   RunShape shape;
   shape.prompt = "Вывести данные в файл?";
+  shape.writes = false;  // read only, shared with other readers
+  shape.reopen = true;   // always read afresh
   shape.uses_classifier = false;
   shape.honours_stop = false;
   shape.period = 10;

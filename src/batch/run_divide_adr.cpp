@@ -41,34 +41,38 @@ PartRoles LayoutRoles(const PartList& p) {
 
 class DivideAdrBody : public RunBody {
  public:
+  void Resolve(Session& s, dbf::Table& t) override {
+    source_ = SourceField(t, s.file.edtFAdres);
+    mark_ = OptionalField(t, s.file.edtFErrCount);
+    parts_.Resolve(t, s.file);
+    kladr_ = OptionalField(t, s.file.edtKLADR);
+    okato_ = s.file.chkUpdateOKATO ? OptionalField(t, s.file.edtOKATO) : std::nullopt;
+    // A run that would write nothing into any record is refused.
+    if (!parts_.Any() && !kladr_ && !okato_)
+      throw NoPartFields(t, s.file, {s.file.edtKLADR});
+  }
+
   void Start(Session& s) override {
-    source_name_ = s.file.edtFAdres;
     find_ = s.file.edtFind;
     repl_ = s.file.edtReplace;
     use_info_ = s.file.chkUseInfo;
   }
 
-  void Resolve(Session& s, dbf::Table& t) override {
+  void Begin(Session& s, dbf::Table&) override {
     // OKATO updating needs a lookup that works; one that fails turns it off unannounced.
-    okato_on_ = false;
-    if (s.file.chkUpdateOKATO) {
+    if (okato_) {
       try {
         s.Cls().GetCatd(s.FAddress.Codes);
-        okato_on_ = true;
       } catch (const std::exception&) {
+        okato_.reset();
       }
     }
-    source_ = SourceField(t, source_name_);
-    mark_ = OptionalField(t, s.file.edtFErrCount);
-    parts_.Resolve(t, s.file);
-    kladr_ = OptionalField(t, s.file.edtKLADR);
-    okato_ = okato_on_ ? OptionalField(t, s.file.edtOKATO) : std::nullopt;
   }
 
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
     std::string text = PrepareText(*source_);
     if (text.empty()) return;
-    Guarded(t, [&] {
+    Guarded(t, c, [&] {
       text = ApplyFindReplace(s.file.chkReplace, find_, repl_, std::move(text));
       std::string r;
       if (use_info_) {
@@ -100,9 +104,8 @@ class DivideAdrBody : public RunBody {
   std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
-  std::string source_name_, find_, repl_;
+  std::string find_, repl_;
   bool use_info_ = true;
-  bool okato_on_ = false;
   std::optional<dbf::Field> source_, mark_, kladr_, okato_;
   PartFields parts_;
 };

@@ -20,16 +20,17 @@ constexpr int64_t kMarkUnreadable = 2;
 
 class DivideStrBody : public RunBody {
  public:
-  void Start(Session& s) override {
-    source_name_ = s.file.edtFAdres;
-    find_ = s.file.edtFind;
-    repl_ = s.file.edtReplace;
-  }
-
   void Resolve(Session& s, dbf::Table& t) override {
-    source_ = SourceField(t, source_name_);
+    source_ = SourceField(t, s.file.edtFAdres);
     mark_ = MarkField(t, s.file.edtFErrCount);
     parts_.Resolve(t, s.file);
+    // A run that would write nothing into any record is refused.
+    if (!parts_.Any()) throw NoPartFields(t, s.file, {});
+  }
+
+  void Start(Session& s) override {
+    find_ = s.file.edtFind;
+    repl_ = s.file.edtReplace;
   }
 
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
@@ -44,7 +45,7 @@ class DivideStrBody : public RunBody {
     }
     if (text.empty() || mark <= 0) return;
     ++c.p;
-    Guarded(t, [&] {
+    Guarded(t, c, [&] {
       text = ApplyFindReplace(s.file.chkReplace, find_, repl_, std::move(text));
       if (CheckAddress(s, text) == 0) return;
       text = WithLeadingComma(std::move(text));
@@ -61,7 +62,7 @@ class DivideStrBody : public RunBody {
   }
 
  private:
-  std::string source_name_, find_, repl_;
+  std::string find_, repl_;
   std::optional<dbf::Field> source_, mark_;
   PartFields parts_;
 };

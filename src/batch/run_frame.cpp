@@ -27,9 +27,20 @@ std::string ProgressText(const RunShape& shape, const RunCounters& c) {
   return fmt::format("{}/{}", Shown(shape, c), c.n);
 }
 
-// The progress point of one record: the text, then pending input, which may ask to stop.
+// The progress label and numbers.
+void ShowProgress(Session& s, const RunShape& shape, const RunCounters& c, int64_t total) {
+  RunProgress p;
+  p.done = c.n;
+  p.total = total;
+  p.errors = c.e;
+  p.failed = c.failed;
+  s.Op().RunProgress(ProgressText(shape, c), p);
+}
+
+// The progress point of one record: the progress, then pending input, which may ask to
+// stop.
 void ProgressPoint(Session& s, const RunShape& shape, const RunCounters& c, int64_t total) {
-  s.Op().Progress(ProgressText(shape, c), c.n, total);
+  ShowProgress(s, shape, c, total);
   if (s.Op().ProcessPendingInput()) s.FStop = true;
 }
 
@@ -38,61 +49,90 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What the clean-up does with the table, also for a run refused before it started.
+void EndWithTable(Session& s, const RunShape& shape) {
+  switch (shape.table_end) {
+    case TableEnd::kClose: s.tblDBF.Close(); break;
+    case TableEnd::kFirstRecord:
+      try {
+        if (s.tblDBF.IsOpen()) s.tblDBF.First();
+      } catch (...) {
+      }
+      break;
+    case TableEnd::kStayOpen:
+      // A pending edit left by a failure outside the wrapper is dropped, never half-posted.
+      s.tblDBF.Cancel();
+      break;
+  }
+}
+
+// Opens the table as the run needs it; true when it was opened here.
+bool PositionTable(Session& s, const RunShape& shape) {
+  dbf::Table& t = s.tblDBF;
+  if (shape.reopen || !t.IsOpen() || (shape.writes && t.ReadOnly())) {
+    OpenDbf(s, shape.writes ? OpenFor::kWriting : OpenFor::kReading);
+    return true;
+  }
+  t.First();
+  return false;
+}
+
 }  // namespace
 
 RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body) {
   RunOutcome out;
-  if (!shape.prompt.empty() && !s.Op().Confirm(shape.prompt)) return out;
+  dbf::Table& t = s.tblDBF;
+  // The table and its fields first: a run that cannot work asks nothing.
+  bool opened_here = false;
+  try {
+    opened_here = PositionTable(s, shape);
+    body.Resolve(s, t);
+  } catch (...) {
+    EndWithTable(s, shape);
+    throw;
+  }
+  if (!shape.prompt.empty() && !s.Op().Confirm(shape.prompt)) {
+    if (opened_here) t.Close();
+    return out;
+  }
   out.confirmed = true;
-  body.Start(s);
-  if (shape.busy_cursor) s.Op().BusyCursor(true);
   const int64_t period = shape.period > 0 ? shape.period : 1;
-  int64_t started = 0;
-  bool timing = false;
-  // Clean-up on every way out once the run has started.
-  auto clean_up = [&] {
-    if (timing) {
-      out.elapsed_ms = NowMs() - started;
-      if (shape.end_message_to_memo && !out.end_message.empty())
-        s.Op().MemoLine(out.end_message);
-      if (shape.timing_line) s.Op().MemoLine(TimingLine(out.elapsed_ms));
-    }
-    switch (shape.table_end) {
-      case TableEnd::kClose: s.tblDBF.Close(); break;
-      case TableEnd::kFirstRecord:
-        try {
-          if (s.tblDBF.IsOpen()) s.tblDBF.First();
-        } catch (...) {
-        }
-        break;
-      case TableEnd::kStayOpen:
-        // A pending edit left by a failure outside the wrapper is dropped, never half-posted.
-        s.tblDBF.Cancel();
-        break;
-    }
+  const int64_t started = NowMs();
+  const int64_t posts_before = t.Posts();
+  RunCounters& c = out.counters;
+  bool looping = false;      // the first record may come: an end message is due
+  int64_t last_recno = 0;    // the record in hand (physical number)
+  // Clean-up on every way out once the run has started; ended_by_error: no timing line.
+  auto clean_up = [&](bool ended_by_error) {
+    out.elapsed_ms = NowMs() - started;
+    if (shape.timing_line && !ended_by_error) s.Op().MemoLine(TimingLine(out.elapsed_ms));
+    EndWithTable(s, shape);
     if (shape.uses_classifier) s.CloseQueries();
     if (shape.busy_cursor) s.Op().BusyCursor(false);
   };
+  // The end message with its counts, and the failed records after it.
+  auto end_message = [&] {
+    if (t.IsOpen()) c.written += t.Posts() - posts_before;
+    out.end_message = body.EndMessage(c) + CountsSuffix(c);
+    s.Op().RunEnded(out.end_message, shape.end_message_to_memo);
+    if (c.failed > 0) s.Op().Message(FailuresText(c));
+  };
   try {
+    body.Start(s);
+    if (shape.busy_cursor) s.Op().BusyCursor(true);
     if (shape.uses_classifier) s.ConnectDatabase();
     s.FStop = false;
     if (shape.log_off) s.Log().FLogEnabled = false;
     if (shape.trace_off) s.FTraceToMemo = false;
     if (shape.next_page) s.Op().ShowNextPage();
-    started = NowMs();
-    timing = true;
-    if (s.tblDBF.IsOpen())
-      s.tblDBF.First();
-    else
-      OpenDbf(s);
-    dbf::Table& t = s.tblDBF;
-    body.Resolve(s, t);
     const int64_t total = t.RecordCount();
     if (shape.show_record_count) s.Op().RecordCount(total);
-    RunCounters& c = out.counters;
+    body.Begin(s, t);
+    looping = true;
     while (!t.Eof()) {
       if (shape.honours_stop && s.FStop) {
         out.stopped = true;
+        c.left = total - last_recno;
         break;
       }
       if (shape.count_first) {
@@ -102,20 +142,44 @@ RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body) {
         if (c.n % period == 0) ProgressPoint(s, shape, c, total);
         ++c.n;
       }
+      last_recno = t.RecNo();
       body.Record(s, t, c);
       // Whatever the body left pending (a guarded edit is posted or cancelled already).
       if (t.Editing()) t.Cancel();
       t.Next();
     }
-    s.Op().Progress(ProgressText(shape, c), c.n, total);
-    out.end_message = body.EndMessage(c);
-    s.Op().Message(out.end_message);
+    ShowProgress(s, shape, c, total);
+    looping = false;  // a failing end message (the export's file) is not shown twice
+    end_message();
   } catch (...) {
-    clean_up();
+    // An error inside the loop: the record in hand and those after it are left; the
+    // operator learns how far the run got before the error itself.
+    if (looping) {
+      try {
+        c.left = std::max<int64_t>(0, t.RecordCount() - last_recno + (last_recno > 0 ? 1 : 0));
+        end_message();
+      } catch (...) {
+      }
+    }
+    clean_up(/*ended_by_error=*/true);
     throw;
   }
-  clean_up();
+  clean_up(/*ended_by_error=*/false);
   return out;
+}
+
+void NoteFailure(RunCounters& c, const char* what) {
+  if (c.failed++ == 0) c.first_failure = what;
+}
+
+std::string CountsSuffix(const RunCounters& c) {
+  return fmt::format(" (записано {}, сбоев {}, осталось {})", c.written, c.failed, c.left);
+}
+
+std::string FailuresText(const RunCounters& c) {
+  if (c.failed == 0) return {};
+  return fmt::format("Из-за сбоя не обработано записей: {} (первый сбой: {})", c.failed,
+                     c.first_failure);
 }
 
 std::string PrepareText(const dbf::Field& f) { return UpperCyr(f.AsString()); }

@@ -1,17 +1,27 @@
-// The common shape of every table run: confirmation, connection, counters, positioning,
-// field resolution, the record loop with its progress text and stop test, the end message
-// and the clean-up. A run supplies its shape (a RunShape) and its work (a RunBody).
+// The common shape of every table run: the table opened and its fields checked, the
+// confirmation, connection, counters, the record loop with its progress and stop test, the
+// end message and the clean-up. A run supplies its shape (a RunShape) and its work (a
+// RunBody).
 //
 // Invariants of ExecuteRun:
-//   - Nothing happens unless the confirmation (when the shape has a prompt) is answered yes.
+//   - The table is opened (with its lock: exclusive for a run that writes, shared for one
+//     that only reads; read only then) and its fields resolved before anything is asked:
+//     a table in use, a code page named against the table's, a missing field or a run
+//     with nothing to write is refused (the error propagates) before the confirmation
+//     and before the first record, with nothing written.
+//   - Nothing else happens unless the confirmation (when the shape has a prompt) is
+//     answered yes; a declined run closes the table again if it opened it.
 //   - Clean-up (memo lines, table close or rewind, CloseQueries) runs on every way out
 //     once the run has started, also when it ends by an error.
-//   - An exception escaping RunBody::Resolve or RunBody::Record ends the run: clean-up
-//     runs, then the exception propagates to the caller (the front end shows it). Work
-//     that must not end the run is wrapped in Guarded, which cancels the record's pending
-//     edit and swallows the failure.
-//   - The end message is shown (Operator::Message) only when the loop ran to its end or
-//     was stopped; it is also returned in the outcome.
+//   - A record whose work fails inside Guarded is cancelled whole (it keeps what it had),
+//     counted in RunCounters::failed with the first failure's text, and the run goes on.
+//     A dbf::WriteError (the file cannot be written: a full disk) is not swallowed: like
+//     any exception escaping RunBody::Record it ends the run.
+//   - The end message is shown once (Operator::RunEnded), when the loop ran to its end,
+//     was stopped or was ended by an error inside it: the run's own text, then
+//     " (записано W, сбоев F, осталось L)". After it, when records failed, the message
+//     "Из-за сбоя не обработано записей: F (первый сбой: ...)". A run ended by an error
+//     then propagates the error after its clean-up; it has no timing line.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -27,9 +37,14 @@ class Session;
 
 namespace norvik::batch {
 
-// n: records visited; e: errors; p: records processed; r: replacements.
+// n: records visited; e: errors; p: records processed; r: replacements. written: records
+// written (Posts of the table; export: lines); failed: records cancelled by a failure in
+// Guarded; left: records the run did not reach (a stop, or an error ending the run: the
+// record in hand and those after it).
 struct RunCounters {
   int64_t n = 0, e = 0, p = 0, r = 0;
+  int64_t written = 0, failed = 0, left = 0;
+  std::string first_failure;  // the text of the first failed record's failure
 };
 
 // Which counter is A of the progress text A/B (B is always n).
@@ -40,6 +55,8 @@ enum class TableEnd { kClose, kFirstRecord, kStayOpen };
 
 struct RunShape {
   std::string prompt;            // the confirmation; empty: none is asked
+  bool writes = true;            // false: the table is opened read only, with a shared lock
+  bool reopen = false;           // the table is opened afresh even when it is open
   bool uses_classifier = true;   // connects first and closes the lookup queries at the end
   bool honours_stop = true;      // FStop ends the loop before the next record
   int period = 2;                // progress text and pending input every period records
@@ -58,15 +75,20 @@ struct RunShape {
 class RunBody {
  public:
   virtual ~RunBody() = default;
-  // Reads the options the run uses (its step 2); called after the confirmation.
-  virtual void Start(Session& s) {}
-  // Looks up the fields, once the table is positioned on its first record. A required
-  // field the table lacks throws the table layer's dbf::Error, which ends the run.
+  // Looks up the fields, once the table is open on its first record and before the
+  // confirmation: it must change nothing (no memo lines, no files). A required field the
+  // table lacks throws the table layer's dbf::Error, which refuses the run.
   virtual void Resolve(Session& s, dbf::Table& t) = 0;
+  // Reads the options the run uses; called after the confirmation.
+  virtual void Start(Session& s) {}
+  // What the run does once before its first record (memo lines, an output file), after
+  // the connection. Throwing ends the run (clean-up runs).
+  virtual void Begin(Session& s, dbf::Table& t) {}
   // The work on the current record; the frame has counted it in c.n already. Writing
   // work goes inside Guarded; anything else that throws ends the run.
   virtual void Record(Session& s, dbf::Table& t, RunCounters& c) = 0;
-  // The end message from the final counters.
+  // The end message from the final counters (the frame adds the written, failed and
+  // left counts).
   virtual std::string EndMessage(const RunCounters& c) = 0;
 };
 
@@ -74,27 +96,45 @@ struct RunOutcome {
   bool confirmed = false;  // false: the operator said no; nothing was done
   bool stopped = false;    // the loop ended on a stop request
   RunCounters counters;
-  std::string end_message;
-  int64_t elapsed_ms = 0;  // from positioning the table to the clean-up
+  std::string end_message;  // as shown, with the counts
+  int64_t elapsed_ms = 0;  // from the confirmation to the clean-up
 };
 
-// Runs body over the session's table (opening it from settings.fedtDBF when closed).
-// Throws what ends the run (after the clean-up): dbf::Error, fb::Error, anything from
-// Resolve or from Record outside Guarded.
+// Runs body over the session's table (opening it from settings.fedtDBF when closed, or
+// open read only for a run that writes, or when the shape says reopen). Throws what
+// refuses or ends the run (after the clean-up): dbf::TableBusy, dbf::Error, fb::Error,
+// anything from Resolve or Begin or from Record outside Guarded.
 RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body);
 
-// The per-record wrapper: runs work(); any failure cancels the table's pending edit and
-// is swallowed. Returns true when work finished without a failure.
+// Counts a failed record in c (its text when it is the first).
+void NoteFailure(RunCounters& c, const char* what);
+
+// The per-record wrapper: runs work(); a failure cancels the table's pending edit, is
+// counted in c.failed and swallowed, except dbf::WriteError, which is passed on and ends
+// the run. Returns true when work finished without a failure.
 template <class Work>
-bool Guarded(dbf::Table& t, Work&& work) {
+bool Guarded(dbf::Table& t, RunCounters& c, Work&& work) {
   try {
     work();
     return true;
+  } catch (const dbf::WriteError&) {
+    t.Cancel();
+    throw;
+  } catch (const std::exception& e) {
+    t.Cancel();
+    NoteFailure(c, e.what());
   } catch (...) {
     t.Cancel();
-    return false;
+    NoteFailure(c, "unknown failure");
   }
+  return false;
 }
+
+// " (записано W, сбоев F, осталось L)": what the frame adds to every end message.
+std::string CountsSuffix(const RunCounters& c);
+
+// "Из-за сбоя не обработано записей: F (первый сбой: ...)"; empty when none failed.
+std::string FailuresText(const RunCounters& c);
 
 // A record's prepared text: the field's value as text through UpperCyr.
 std::string PrepareText(const dbf::Field& f);

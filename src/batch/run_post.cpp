@@ -50,8 +50,6 @@ class PostBody : public RunBody {
  public:
   void Resolve(Session& s, dbf::Table& t) override {
     ResolveTarget(s, t);
-    s.Op().MemoLine(std::filesystem::path(s.file.fedtDBF).filename().string() + ": " +
-                    std::to_string(t.RecordCount()));
     district_ = t.FieldByName("DISTRICT");
     name_ = t.FieldByName("NAME");
     codregn_ = t.FieldByName("CODREGN");
@@ -60,6 +58,11 @@ class PostBody : public RunBody {
     codpnkt_ = t.FieldByName("CODPNKT");
     // The fixed fields above guarantee a first field.
     first_ = t.FieldAt(0);
+  }
+
+  void Begin(Session& s, dbf::Table& t) override {
+    s.Op().MemoLine(std::filesystem::path(s.file.fedtDBF).filename().string() + ": " +
+                    std::to_string(t.RecordCount()));
   }
 
   std::string EndMessage(const RunCounters& c) override {
@@ -113,7 +116,7 @@ class CorrectPostBody : public PostBody {
       ++c.e;
       return;
     }
-    Guarded(t, [&] {
+    Guarded(t, c, [&] {
       t.Edit();
       WriteCodes(row.context.Codes, i);
       t.Post();
@@ -140,7 +143,7 @@ class CorrectPost2Body : public PostBody {
       ++c.e;
       return;
     }
-    Guarded(t, [&] {
+    Guarded(t, c, [&] {
       t.Edit();
       // The engine leaves its context in FAddress.
       const std::string address = s.Cls().GetAddressText(s.FAddress);

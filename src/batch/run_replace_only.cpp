@@ -4,7 +4,6 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/guarded_failures.h"
 #include "session/session.h"
 #include "text/text_routines.h"
 
@@ -14,8 +13,6 @@ namespace {
 
 class ReplaceOnlyBody : public RunBody {
  public:
-  GuardedFailures failures;
-
   void Start(Session& s) override {
     find_ = UpperCyr(s.file.edtFind);
     replace_ = s.file.edtReplace;
@@ -29,7 +26,7 @@ class ReplaceOnlyBody : public RunBody {
     if (text.empty() || find_.empty()) return;
     const std::size_t pos = text.find(find_);
     if (pos == std::string::npos || (from_start_ && pos != 0)) return;
-    failures.Run(t, [&] {
+    Guarded(t, c, [&] {
       t.Edit();
       field_->SetString(text.substr(0, pos) + replace_ + text.substr(pos + find_.size()));
       t.Post();
@@ -60,7 +57,6 @@ RunOutcome RunReplaceOnly(Session& s) {
   shape.shown = ProgressCounter::kReplacements;
   shape.table_end = TableEnd::kFirstRecord;
   ReplaceOnlyBody body;
-  ReportFailuresAtEnd report(body.failures, s.Op());
   return ExecuteRun(s, shape, body);
 }
 

@@ -32,7 +32,6 @@ class SetNspBody : public RunBody {
 
   void Resolve(Session& s, dbf::Table& t) override {
     mark_ = MarkField(t, s.file.edtFErrCount);
-    s.Op().MemoLine("VOCNSP: " + std::to_string(t.RecordCount()));
     kodr_ = t.FieldByName("KODR");
     name_ = t.FieldByName("NAME");
     codreg_ = t.FieldByName("CODREG");
@@ -45,6 +44,10 @@ class SetNspBody : public RunBody {
     second_ = t.FieldAt(1);
   }
 
+  void Begin(Session& s, dbf::Table& t) override {
+    s.Op().MemoLine("VOCNSP: " + std::to_string(t.RecordCount()));
+  }
+
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
     // Reading, correcting and checking end the run on a failure.
     const int64_t kodr = kodr_->AsInteger();
@@ -55,7 +58,7 @@ class SetNspBody : public RunBody {
         use_context_ ? CorrectAddressInContext(s, context, text) : CorrectAddress(s, text);
     const int b = CheckAddress(s, r);
 
-    Guarded(t, [&] {
+    Guarded(t, c, [&] {
       t.Edit();
       TKladrCodes& found = s.FAddress.Codes;
       codreg_->SetInteger(found.CODREG);

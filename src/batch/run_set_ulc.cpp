@@ -49,8 +49,6 @@ class SetUlcBody : public RunBody {
       shape_.table_end = TableEnd::kStayOpen;
       throw FieldsNotNamed{};
     }
-    s.Op().ClearMemo();
-    s.Op().MemoLine("Коррекция справочника адресов в " + s.file.fedtDBF);
     codreg_ = t.FieldByName("CODREG");
     coddist_ = t.FieldByName("CODDIST");
     codtown_ = t.FieldByName("CODTOWN");
@@ -62,6 +60,11 @@ class SetUlcBody : public RunBody {
     first_ = t.FieldAt(0);
     second_ = t.FieldAt(1);
     third_ = t.FieldAt(2);
+  }
+
+  void Begin(Session& s, dbf::Table&) override {
+    s.Op().ClearMemo();
+    s.Op().MemoLine("Коррекция справочника адресов в " + s.file.fedtDBF);
   }
 
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
@@ -98,7 +101,7 @@ class SetUlcBody : public RunBody {
     if (!codstrt_->IsNull() && codstrt_->AsInteger() > 0 && !target_->AsString().empty())
       return;
 
-    Guarded(t, [&] {
+    Guarded(t, c, [&] {
       t.Edit();
       codstrt_->SetInteger(found.Codes.CODSTREET);
       if (found.Index > 0) idx_->SetInteger(found.Index);

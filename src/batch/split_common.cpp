@@ -30,6 +30,21 @@ void PartFields::Resolve(dbf::Table& t, const FileSettings& f) {
   flat = OptionalField(t, f.edtFFLAT);
 }
 
+bool PartFields::Any() const {
+  return index || region || district || town || locality || street || house || building || flat;
+}
+
+dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
+                        const std::vector<std::string>& more) {
+  std::string names;
+  for (const std::string* n : {&f.edtIDXCF, &f.cbxFREGN, &f.edtFDIST, &f.edtFTOWN, &f.edtFPNKT,
+                               &f.edtFSTRT, &f.edtFHOUS, &f.edtFCORP, &f.edtFFLAT})
+    if (!n->empty()) names += (names.empty() ? "" : ", ") + *n;
+  for (const std::string& n : more)
+    if (!n.empty()) names += (names.empty() ? "" : ", ") + n;
+  return dbf::Error(f.fedtDBF + ": в таблице нет ни одного поля под результат деления (" + names + ")");
+}
+
 void PartFields::Write(const PartList& p, const PartRoles& r) {
   WriteIfPresent(index, p[r.PosIndex]);
   WriteIfPresent(region, p[r.PosRegion]);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/address_parts.h"
 #include "dbf/dbf_table.h"
@@ -17,6 +18,12 @@ std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name);
 // value does not fit a numeric field).
 void WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text);
 
+// The refusal of a splitting run whose table has none of the part fields named in f (nor
+// any of more), P the table's path as the page names it: "P: в таблице нет ни одного поля под результат деления (IDXNEW, FREGN,
+// ...)".
+dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
+                        const std::vector<std::string>& more);
+
 // "Начать разделение реквизитов адреса из поля "S" таблицы P?" for the source field S
 // and the table path P of f.
 std::string DividePrompt(const FileSettings& f);
@@ -27,6 +34,8 @@ struct PartFields {
       flat;
   // Looks up the fields named in f (edtIDXCF, cbxFREGN, edtFDIST ... edtFFLAT).
   void Resolve(dbf::Table& t, const FileSettings& f);
+  // True when the table has at least one of them.
+  bool Any() const;
   // Writes the parts r gives each field into the fields present; the street is parts
   // r.PosStreet to r.m joined by ",". Position 0 (a role not found) empties its field.
   // The record is being edited.

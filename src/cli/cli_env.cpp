@@ -87,14 +87,48 @@ void TerminalOperator::Message(std::string_view text) {
   std::fprintf(stderr, "%s\n", ToUtf8(text).c_str());
 }
 
+namespace {
+
+// "done/total records, N with errors[, F failed]" of a table run.
+std::string RunCounts(const norvik::RunProgress& p) {
+  std::string s = fmt::format("{}/{} records, {} with errors", p.done, p.total, p.errors);
+  if (p.failed > 0) s += fmt::format(", {} failed", p.failed);
+  return s;
+}
+
+// How often a plain progress line is printed when standard error is no terminal.
+constexpr auto kPlainEvery = std::chrono::seconds(5);
+
+}  // namespace
+
+void TerminalOperator::Clock(std::chrono::steady_clock::time_point now, int64_t done) {
+  // A new run (or the first call) starts the clock again.
+  if (!progress_shown_ || done < last_done_) {
+    progress_start_ = now;
+    last_plain_ = now;
+  }
+  last_done_ = done;
+}
+
+std::string TerminalOperator::Speed(std::chrono::steady_clock::time_point now, int64_t done,
+                                    int64_t total) const {
+  const double secs = std::chrono::duration<double>(now - progress_start_).count();
+  if (secs <= 0.5 || done <= 0) return {};
+  const double rate = double(done) / secs;
+  std::string speed = fmt::format("{:.0f} rec/s", rate);
+  if (total > done) {
+    const long left = long(double(total - done) / rate + 0.5);
+    speed += fmt::format(", {}:{:02} left", left / 60, left % 60);
+  }
+  return speed;
+}
+
 void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t total) {
   if (!isatty(STDERR_FILENO)) return;
-  using clock = std::chrono::steady_clock;
-  const auto now = clock::now();
-  // A new run (or the first call) starts the clock again.
-  if (!progress_shown_ || done < last_done_) progress_start_ = now;
-  last_done_ = done;
+  const auto now = std::chrono::steady_clock::now();
+  Clock(now, done);
   pending_ = true;
+  run_progress_ = false;
   pending_text_.assign(text);
   pending_done_ = done;
   pending_total_ = total;
@@ -103,33 +137,58 @@ void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t tot
   progress_shown_ = true;
 }
 
+void TerminalOperator::RunProgress(std::string_view, const norvik::RunProgress& p) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!isatty(STDERR_FILENO)) {
+    // A log, not a bar: a line every few seconds, none at the end (the end message follows).
+    if (!progress_shown_ || p.done < last_done_) {
+      Clock(now, p.done);
+      progress_shown_ = true;  // no bar to end: EndProgress prints nothing for it
+      plain_only_ = true;
+      return;
+    }
+    last_done_ = p.done;
+    if (now - last_plain_ < kPlainEvery || p.done >= p.total) return;
+    const std::string speed = Speed(now, p.done, p.total);
+    std::fprintf(stderr, "progress: %s%s%s\n", RunCounts(p).c_str(), speed.empty() ? "" : ", ",
+                 speed.c_str());
+    std::fflush(stderr);
+    last_plain_ = now;
+    return;
+  }
+  Clock(now, p.done);
+  pending_ = true;
+  run_progress_ = true;
+  pending_run_ = p;
+  pending_done_ = p.done;
+  pending_total_ = p.total;
+  constexpr auto kRedraw = std::chrono::milliseconds(200);
+  if (!progress_shown_ || now - last_drawn_ >= kRedraw || p.done >= p.total) DrawProgress(now);
+  progress_shown_ = true;
+}
+
 void TerminalOperator::DrawProgress(std::chrono::steady_clock::time_point now) {
   const int64_t done = pending_done_, total = pending_total_;
-  const double secs = std::chrono::duration<double>(now - progress_start_).count();
-  std::string speed;
-  if (secs > 0.5 && done > 0) {
-    const double rate = double(done) / secs;
-    speed = fmt::format(" {:.0f} rec/s", rate);
-    if (total > done) {
-      const long left = long(double(total - done) / rate + 0.5);
-      speed += fmt::format(", {}:{:02} left", left / 60, left % 60);
-    }
-  }
+  const std::string speed = Speed(now, done, total);
+  std::string text = run_progress_ ? RunCounts(pending_run_) : ToUtf8(pending_text_);
+  if (!speed.empty()) text += (run_progress_ ? ", " : " ") + speed;
   constexpr int kWidth = 30;
   int filled = total > 0 ? int(std::min<int64_t>(kWidth, done * kWidth / total)) : 0;
   std::string bar(size_t(filled), '#');
   bar.append(size_t(kWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %s%s\x1b[K", bar.c_str(), ToUtf8(pending_text_).c_str(),
-               speed.c_str());
+  std::fprintf(stderr, "\r[%s] %s\x1b[K", bar.c_str(), text.c_str());
   std::fflush(stderr);
   last_drawn_ = now;
   pending_ = false;
 }
 
+void TerminalOperator::RunEnded(std::string_view end_message, bool) { Message(end_message); }
+
 void TerminalOperator::EndProgress() {
   if (pending_) DrawProgress(std::chrono::steady_clock::now());
-  if (progress_shown_) std::fprintf(stderr, "\n");
+  if (progress_shown_ && !plain_only_) std::fprintf(stderr, "\n");
   progress_shown_ = false;
+  plain_only_ = false;
 }
 
 bool TerminalOperator::ProcessPendingInput() { return g_interrupted != 0; }

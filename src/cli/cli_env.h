@@ -18,7 +18,9 @@
 namespace norvik::cli {
 
 // The operator on a terminal: messages to stderr, password asked without echo, a progress
-// bar on stderr when it is a terminal, Ctrl-C as Stop during a table run. Texts arrive as
+// bar on stderr when it is a terminal (a table run's: "done/total records, N with errors,
+// R rec/s, M:SS left"), a plain progress line on stderr every few seconds when it is not,
+// Ctrl-C as Stop during a table run, a run's end message once on stderr. Texts arrive as
 // cp1251 and are shown as UTF-8.
 class TerminalOperator : public Operator {
  public:
@@ -26,6 +28,9 @@ class TerminalOperator : public Operator {
   bool Confirm(std::string_view question) override;
   void Message(std::string_view text) override;
   void Progress(std::string_view text, int64_t done, int64_t total) override;
+  void RunProgress(std::string_view label, const norvik::RunProgress& p) override;
+  // Once, on stderr: a terminal shows no memo beside a message box.
+  void RunEnded(std::string_view end_message, bool also_to_memo) override;
   bool ProcessPendingInput() override;
   void MemoLine(std::string_view text) override;
   std::optional<std::string> AskPassword(std::string_view database,
@@ -41,7 +46,15 @@ class TerminalOperator : public Operator {
   std::function<void(std::string_view)> memo_sink;
  private:
   void DrawProgress(std::chrono::steady_clock::time_point now);
+  // Records per second and the time left at now (empty until half a second has passed).
+  std::string Speed(std::chrono::steady_clock::time_point now, int64_t done, int64_t total) const;
+  // Starts the clock at the first call of a run.
+  void Clock(std::chrono::steady_clock::time_point now, int64_t done);
   bool progress_shown_ = false;
+  bool run_progress_ = false;  // the pending state is a run's (numbers), not a text
+  bool plain_only_ = false;    // no terminal: plain lines, no bar to end
+  norvik::RunProgress pending_run_;
+  std::chrono::steady_clock::time_point last_plain_;  // the last plain line (no terminal)
   int64_t last_done_ = 0;
   std::chrono::steady_clock::time_point progress_start_;
   // The bar is redrawn at most every few tenths of a second (and at its end); the latest

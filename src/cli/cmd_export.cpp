@@ -29,7 +29,9 @@ Registrar reg{"export", [](CLI::App& app, CliEnv& env) {
   auto* cmd = app.add_subcommand("export", "Write a DBF table to a fixed-width text file");
   cmd->add_option("TABLE", a->table, "The DBF table")->required();
   cmd->add_option("--out", a->out, "The text file (default: REPORT.TXT beside the program)");
-  cmd->add_flag("--cp1251", a->cp1251, "The table is in code page 1251 (default 866)");
+  cmd->add_flag("--cp1251", a->cp1251,
+                "Code page 1251 for a table whose language byte names none (default 866); "
+                "a table whose byte says 866 is refused");
   cmd->callback([&env, a] {
     Session& s = env.GetSession();
     s.file.fedtDBF = ToCp1251(a->table);

@@ -1,13 +1,18 @@
 // norvik-cli run NAME TABLE.dbf: one table run, as its button on the page "Файл" starts it.
 //
 //   run NAME TABLE.dbf [field roles] [options]
-//     The run's confirmation is asked on the terminal (--yes answers it); progress shows
-//     the run's A/B counters with records per second and the time left; Ctrl-C asks the
-//     run to stop (the record in hand is finished, the end message and the clean-up still
-//     happen; a second Ctrl-C ends the process at once). The end message goes to
-//     standard error, the report memo lines to standard output. Exit status 0 when the run
-//     ended normally, 130 when it was stopped (the records before the stop are written), 1
-//     when it was refused, declined or ended by an error.
+//     The table is opened and its fields checked first (a table another program holds, a
+//     code page named against the table's, a missing field: refused at once); then the
+//     run's confirmation is asked on the terminal (--yes answers it); progress shows the
+//     records done of the total, those with errors, records per second and the time left
+//     (without a terminal, a plain line on standard error every few seconds); Ctrl-C asks
+//     the run to stop (the record in hand is finished, the end message and the clean-up
+//     still happen; a second Ctrl-C ends the process at once). The end message, with the
+//     records written, failed and left, goes once to standard error, the report memo lines
+//     to standard output. Exit status 0 when the run ended normally with every record
+//     done, 2 when it ended but records failed (each kept what it had), 130 when it was
+//     stopped (the records before the stop are written), 1 when it was refused, declined
+//     or ended by an error (a full disk: the records after the one in hand are left).
 //
 // Field roles (defaults as on the page): --field-address ADRFACT (empty: the first field),
 // --field-target ADRNEW (empty: the source field), --field-mark MARK (empty: none),
@@ -16,8 +21,9 @@
 // --field-street FSTRT, --field-house FHOUS, --field-building FCORP, --field-flat FFLAT,
 // --field-kladr FKLADR, --field-okato FOKATO.
 // Options: --context/--no-context (on), --new, --replace [FIND=REPL] (without a value the
-// default " КВАРТАЛ," = "-Й КВАРТАЛ,"), --from-start, --okato, --cp1251 (tables in code
-// page 1251 instead of 866).
+// default " КВАРТАЛ," = "-Й КВАРТАЛ,"), --from-start, --okato, --cp1251 / --cp866 (the code
+// page of a table whose language byte names none; default 866; a table whose byte names
+// the other is refused).
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -48,6 +54,8 @@ struct StopHonoured {
 
 // The shell's status of a command ended by Ctrl-C.
 constexpr int kStoppedStatus = 130;
+// A run that went to its end with records that failed.
+constexpr int kFailedRecordsStatus = 2;
 
 struct RunArgs {
   std::string name;
@@ -96,6 +104,8 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.chkFromStart = a.f.chkFromStart;
   f.chkUpdateOKATO = a.f.chkUpdateOKATO;
   f.chkCP1251 = a.f.chkCP1251;
+  f.cp866_named = a.f.cp866_named;
+  if (f.chkCP1251 && f.cp866_named) throw std::runtime_error("--cp1251 and --cp866 contradict each other");
   f.chkReplace = a.replace_given;
   if (a.replace_given && !a.replace.empty()) {
     std::size_t eq = a.replace.find('=');
@@ -132,7 +142,12 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
       ->expected(0, 1);
   cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
   cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
-  cmd->add_flag("--cp1251", a->f.chkCP1251, "The table is in code page 1251 (default 866)");
+  cmd->add_flag("--cp1251", a->f.chkCP1251,
+                "Code page 1251 for a table whose language byte names none (default 866); "
+                "a table whose byte says 866 is refused");
+  cmd->add_flag("--cp866", a->f.cp866_named,
+                "Code page 866 for a table whose language byte names none; a table whose "
+                "byte says 1251 is refused");
   // The tool's own options (--yes, --db) may also follow the run's arguments.
   cmd->fallthrough();
   // Each run with its help (UTF-8 sources compiled to cp1251, shown as UTF-8).
@@ -159,6 +174,8 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     } else if (out.stopped) {
       std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
       ExitStatus() = kStoppedStatus;
+    } else if (out.counters.failed > 0 && ExitStatus() == 0) {
+      ExitStatus() = kFailedRecordsStatus;
     }
   });
 }};

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "dbf/dbf_io.h"
+#include "dbf/dbf_lock.h"
 #include "dbf/dbf_table.h"
 
 namespace norvik::dbf::detail {
@@ -22,31 +26,47 @@ uint32_t Be32(const unsigned char* p) {
 }
 
 // Reads exactly n bytes at off; false on a short read or an error.
-bool ReadAt(int fd, void* buf, size_t n, uint64_t off) {
-  auto* p = static_cast<char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return true;
+bool ReadAt(int fd, void* buf, size_t n, uint64_t off) { return ReadFull(fd, buf, n, off) == 0; }
+
+void PutLe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
+void PutBe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+int WriteAt(int fd, const void* buf, size_t n, uint64_t off) { return WriteFull(fd, buf, n, off); }
+
+constexpr uint32_t kMaxMemoBytes = 0x7FFFFFF0;
 
 }  // namespace
 
 MemoFile::~MemoFile() { Close(); }
 
-bool MemoFile::Open(const std::string& path, MemoKind kind) {
+bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool lock) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw Error(fmt::format("memo file {}: cannot open: {}", path, std::strerror(errno)));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
+  }
+  switch (lock ? LockWholeFile(fd, !read_only) : LockResult::kLocked) {
+    case LockResult::kLocked: break;
+    case LockResult::kBusy:
+      ::close(fd);
+      throw TableBusy(fmt::format("{}: the memo file is locked by another program", path));
+    case LockResult::kFailed:
+      if (!read_only) {
+        const int e = errno;
+        ::close(fd);
+        throw Error(fmt::format("memo file {}: cannot lock: {}", path, std::strerror(e)));
+      }
+      break;  // reading goes on unlocked where the file system has no locks
   }
   fd_ = fd;
   path_ = path;
@@ -115,6 +135,73 @@ std::string MemoFile::Read(uint64_t block) const {
     pos += n;
   }
   return out;
+}
+
+uint64_t MemoFile::NextFreeBlock() const {
+  unsigned char h[4];
+  if (size_ < sizeof h || !ReadAt(fd_, h, sizeof h, 0)) return 0;
+  return kind_ == MemoKind::kFpt ? Be32(h) : Le32(h);
+}
+
+uint64_t MemoFile::Append(std::string_view bytes) {
+  if (fd_ < 0) throw Error("memo file is not open");
+  if (bytes.size() > kMaxMemoBytes)
+    throw Error(fmt::format("memo file {}: a memo of {} bytes is too long", path_, bytes.size()));
+  const uint32_t len = static_cast<uint32_t>(bytes.size());
+  std::vector<unsigned char> data;
+  data.reserve(bytes.size() + 8 + block_size_);
+  unsigned char head[8];
+  switch (kind_) {
+    case MemoKind::kDbt3:
+      break;
+    case MemoKind::kDbt4:
+      head[0] = 0xFF, head[1] = 0xFF, head[2] = 0x08, head[3] = 0x00;
+      PutLe32(head + 4, len + 8);  // the length counts the 8 bytes of the block's head
+      data.insert(data.end(), head, head + 8);
+      break;
+    case MemoKind::kFpt:
+      PutBe32(head, 1);  // text
+      PutBe32(head + 4, len);
+      data.insert(data.end(), head, head + 8);
+      break;
+  }
+  data.insert(data.end(), bytes.begin(), bytes.end());
+  if (kind_ == MemoKind::kDbt3) data.insert(data.end(), {0x1A, 0x1A});
+  const uint64_t blocks = (data.size() + block_size_ - 1) / block_size_;
+  data.resize(blocks * block_size_, 0);
+  // Past every block in use: the header's next free block, or the end of the file when
+  // another writer left blocks after it.
+  uint64_t first = std::max<uint64_t>(NextFreeBlock(), (size_ + block_size_ - 1) / block_size_);
+  if (first == 0) first = 1;
+  const uint64_t next = first + blocks;
+  if (next > 0xFFFFFFFFull) throw WriteError(fmt::format("memo file {}: the file is full", path_));
+  const uint64_t old_size = size_;
+  auto fail = [&](int e) {
+    // Blocks nobody points to yet: cut them off again.
+    if (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0) {
+    }
+    return WriteError(fmt::format("memo file {}: the memo could not be written: {}", path_, std::strerror(e)));
+  };
+  if (int e = WriteAt(fd_, data.data(), data.size(), first * block_size_); e != 0) throw fail(e);
+  unsigned char h[4];
+  if (kind_ == MemoKind::kFpt)
+    PutBe32(h, static_cast<uint32_t>(next));
+  else
+    PutLe32(h, static_cast<uint32_t>(next));
+  if (int e = WriteAt(fd_, h, sizeof h, 0); e != 0) throw fail(e);
+  size_ = std::max(size_, first * block_size_ + data.size());
+  return first;
+}
+
+void MemoFile::CreateDbt3(const std::string& path, bool overwrite) {
+  unsigned char h[512] = {};
+  PutLe32(h, 1);  // the next free block: the one after this header
+  h[16] = 0x03;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) throw Error(fmt::format("memo file {}: cannot create: {}", path, std::strerror(errno)));
+  int e = WriteAt(fd, h, sizeof h, 0);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) throw Error(fmt::format("memo file {}: cannot create: {}", path, std::strerror(e)));
 }
 
 }  // namespace norvik::dbf::detail

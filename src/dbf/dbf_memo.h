@@ -1,4 +1,5 @@
-// Memo files beside a DBF table (internal to the DBF layer): read only.
+// Memo files beside a DBF table (internal to the DBF layer): reading memos, and appending
+// new ones.
 //
 // A memo field holds the number of the memo's first block (ten ASCII digits, or a 4-byte
 // little-endian integer in 4-byte fields); blank or 0 means no memo.
@@ -11,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace norvik::dbf::detail {
 
@@ -23,8 +25,10 @@ class MemoFile {
   MemoFile(const MemoFile&) = delete;
   MemoFile& operator=(const MemoFile&) = delete;
 
-  // Opens the memo file read only; false when it does not exist or cannot be opened.
-  bool Open(const std::string& path, MemoKind kind);
+  // Opens the memo file (for reading and writing unless read_only) and locks it like its
+  // table (dbf_lock.h); false when it does not exist. Throws TableBusy when it is locked,
+  // Error when it exists but cannot be opened.
+  bool Open(const std::string& path, MemoKind kind, bool read_only = true, bool lock = true);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
@@ -33,7 +37,18 @@ class MemoFile {
   // file) for a block outside the file or a malformed block.
   std::string Read(uint64_t block) const;
 
+  // Writes bytes (untranslated) as a new memo in fresh blocks at the end of the file, then
+  // sets the header's next free block past it; returns its first block. Blocks of other
+  // memos are never written. On a failure the file is cut back to its old length and
+  // WriteError is thrown.
+  uint64_t Append(std::string_view bytes);
+
+  // Creates an empty dBase III memo file (header block only); throws Error.
+  static void CreateDbt3(const std::string& path, bool overwrite);
+
  private:
+  uint64_t NextFreeBlock() const;
+
   int fd_ = -1;
   std::string path_;
   MemoKind kind_ = MemoKind::kDbt3;

@@ -16,6 +16,8 @@
 #include <type_traits>
 
 #include "dbf/dbf_codepage.h"
+#include "dbf/dbf_io.h"
+#include "dbf/dbf_lock.h"
 #include "dbf/dbf_memo.h"
 #include "dbf/dbf_values.h"
 
@@ -43,27 +45,8 @@ void PutLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Runs a positioned read or write (pread or pwrite) until all n bytes are done: 0, else
-// errno (EIO when the file ends first).
-template <typename Buf, typename Io>
-int TransferFull(Io io, int fd, Buf* buf, size_t n, uint64_t off) {
-  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<Buf>, const char, char>*>(buf);
-  while (n > 0) {
-    ssize_t r = io(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) return EIO;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return 0;
-}
-
-int ReadFull(int fd, void* buf, size_t n, uint64_t off) { return TransferFull(::pread, fd, buf, n, off); }
-int WriteFull(int fd, const void* buf, size_t n, uint64_t off) {
-  return TransferFull(::pwrite, fd, buf, n, off);
-}
+using detail::ReadFull;
+using detail::WriteFull;
 
 // Case folding for names in cp1251: Latin a..z, Cyrillic а..я and ё.
 unsigned char FoldCase(unsigned char c) {
@@ -116,6 +99,9 @@ struct Table::Impl {
   int fd = -1;
   std::string path;
   bool read_only = false;
+  uint8_t language = 0;
+  CodePage text_cp = CodePage::k866;
+  int64_t posts = 0;
   const unsigned char* to_1251 = Cp866To1251Table();
   const unsigned char* from_1251 = Cp1251To866Table();
   uint8_t version = 0;
@@ -142,6 +128,19 @@ struct Table::Impl {
   bool has_memo = false;
   detail::MemoFile memo;
   std::string memo_missing;  // the memo file looked for, when it is not there
+  // New memo texts of the record being edited (field index, cp1251 text), written at Post.
+  std::vector<std::pair<int, std::string>> pending_memo;
+
+  const std::string* PendingMemo(int index) const {
+    if (!editing) return nullptr;
+    for (const auto& [i, text] : pending_memo)
+      if (i == index) return &text;
+    return nullptr;
+  }
+  void RequireMemoFile(int index) const {
+    if (!memo.IsOpen())
+      throw FieldFail(index, fmt::format("the memo file {} is missing", memo_missing));
+  }
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
@@ -247,6 +246,10 @@ struct Table::Impl {
         return;
       }
       case FieldType::kMemo: {
+        if (const std::string* p = PendingMemo(index)) {
+          out = *p;
+          return;
+        }
         auto b = MemoBlock(raw);
         if (!b) throw FieldFail(index, "the memo block number is not a number");
         if (*b == 0) {
@@ -269,6 +272,7 @@ struct Table::Impl {
       case FieldType::kDate:
         return IsTextBlank(raw) || detail::TrimBlanks(raw) == "00000000";
       case FieldType::kMemo: {
+        if (const std::string* p = PendingMemo(index)) return p->empty();
         auto b = MemoBlock(raw);
         return b && *b == 0;
       }
@@ -368,8 +372,47 @@ struct Table::Impl {
         WriteDate(index, text, dst);
         return;
       case FieldType::kMemo:
-        throw FieldFail(index, "memo fields cannot be written");
+        SetPendingMemo(index, std::string(text));
+        return;
     }
+  }
+
+  void SetPendingMemo(int index, std::string text) {
+    RequireMemoFile(index);
+    for (auto& [i, t] : pending_memo)
+      if (i == index) {
+        t = std::move(text);
+        return;
+      }
+    pending_memo.emplace_back(index, std::move(text));
+  }
+
+  // Appends the pending memos to the memo file and puts their block numbers into the
+  // record being edited. Throws WriteError.
+  void WritePendingMemos() {
+    std::string raw;
+    for (const auto& [index, text] : pending_memo) {
+      const Layout& l = layout[index];
+      char* dst = edit.data() + l.offset;
+      uint64_t block = 0;
+      if (!text.empty()) {
+        raw.resize(text.size());
+        TranslateBytes(from_1251, text.data(), raw.data(), text.size());
+        block = memo.Append(raw);
+      }
+      if (l.length == 4) {
+        unsigned char b[4];
+        PutLe32(b, static_cast<uint32_t>(block));
+        std::memcpy(dst, b, 4);
+      } else if (block == 0) {
+        std::memset(dst, ' ', l.length);
+      } else {
+        std::string digits = std::to_string(block);
+        std::memset(dst, ' ', l.length);
+        std::memcpy(dst + l.length - digits.size(), digits.data(), digits.size());
+      }
+    }
+    pending_memo.clear();
   }
 
   void WriteInteger(int index, int64_t v) {
@@ -395,18 +438,24 @@ struct Table::Impl {
         WriteDate(index, text, dst);
         return;
       case FieldType::kMemo:
-        throw FieldFail(index, "memo fields cannot be written");
+        throw FieldFail(index, "a memo field takes text, not a number");
     }
   }
 
   void WriteNull(int index) {
     char* dst = Writable(index);
+    if (layout[index].type == FieldType::kMemo) {
+      SetPendingMemo(index, std::string());
+      return;
+    }
     std::memset(dst, ' ', layout[index].length);
   }
 
   void Post() {
     RequireOpen();
     if (!editing) throw Fail("no record is being edited");
+    // The memos first: the record then points to blocks that are all written.
+    if (!pending_memo.empty()) WritePendingMemos();
     if (appending) {
       if (count >= int64_t{0xFFFFFFFF}) throw Fail("the table cannot hold more records");
       // The record and the end-of-file mark after it, in one write.
@@ -415,7 +464,8 @@ struct Table::Impl {
       int e = WriteFull(fd, edit.data(), edit.size(), off);
       edit.pop_back();
       if (e != 0)
-        throw Fail(fmt::format("record {} could not be written: {}", count + 1, std::strerror(e)));
+        throw WriteError(fmt::format("{}: record {} could not be written: {}", path, count + 1,
+                                     std::strerror(e)));
       cur = count++;
       if (block.size() < record_len) block.resize(record_len);
       std::memcpy(block.data(), edit.data(), record_len);
@@ -430,18 +480,21 @@ struct Table::Impl {
         // record as it was, so that the file never holds half of the new record. The bytes
         // that reached the file can be written again; the rest were never changed.
         if (before) WriteFull(fd, before, record_len, off);
-        throw Fail(fmt::format("record {} could not be written: {}", cur + 1, std::strerror(e)));
+        throw WriteError(fmt::format("{}: record {} could not be written: {}", path, cur + 1,
+                                     std::strerror(e)));
       }
       if (before) std::memcpy(before, edit.data(), record_len);
     }
     editing = appending = false;
     dirty = true;
+    ++posts;
   }
 
   void Cancel() {
     if (!editing) return;
     if (appending) cur = before_append;
     editing = appending = false;
+    pending_memo.clear();
   }
 
   // Writes the header's date of last update and record count.
@@ -606,12 +659,58 @@ void Field::SetNull() { table_->impl_->WriteNull(index_); }
 Table::Table() : impl_(std::make_unique<Impl>()) {}
 Table::~Table() { Close(); }
 
+std::optional<CodePage> CodePageOfLanguageByte(uint8_t byte) {
+  switch (byte) {
+    case 0x26: case 0x65: return CodePage::k866;
+    case 0xC9: return CodePage::k1251;
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+
+int CodePageNumber(CodePage cp) { return cp == CodePage::k1251 ? 1251 : 866; }
+
+}  // namespace
+
 void Table::Open(const std::string& path, CodePage cp, bool read_only) {
+  OpenOptions o;
+  o.read_only = read_only;
+  o.code_page = cp;
+  Open(path, o);
+}
+
+void Table::Open(const std::string& path, const OpenOptions& o) {
   Close();
   auto im = std::make_unique<Impl>();
   im->path = path;
-  im->read_only = read_only;
-  if (cp == CodePage::k1251) {
+  im->read_only = o.read_only;
+  im->fd = ::open(path.c_str(), (o.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (im->fd < 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) throw im->Fail("not a regular file");
+  // The lock before the first read: what is read is what no other writer is changing.
+  if (!o.lock && !o.read_only) throw im->Fail("a table opened without its lock must be read only");
+  switch (o.lock ? detail::LockWholeFile(im->fd, !o.read_only) : detail::LockResult::kLocked) {
+    case detail::LockResult::kLocked: break;
+    case detail::LockResult::kBusy: throw TableBusy(im->path + ": the table is locked by another program");
+    case detail::LockResult::kFailed:
+      if (!o.read_only) throw im->Fail(fmt::format("cannot lock: {}", std::strerror(errno)));
+      break;  // reading goes on unlocked where the file system has no locks
+  }
+  // The language byte decides the translation of the field names too.
+  unsigned char lang = 0;
+  if (st.st_size >= static_cast<off_t>(kHeaderSize) && ReadFull(im->fd, &lang, 1, 29) == 0)
+    im->language = lang;
+  const std::optional<CodePage> named_by_byte = CodePageOfLanguageByte(im->language);
+  if (named_by_byte && o.code_page_named && *named_by_byte != o.code_page)
+    throw CodePageMismatch(
+        fmt::format("{}: the language byte 0x{:02X} says code page {}, {} was named", im->path,
+                    im->language, CodePageNumber(*named_by_byte), CodePageNumber(o.code_page)),
+        *named_by_byte, o.code_page, im->language);
+  im->text_cp = named_by_byte.value_or(o.code_page);
+  if (im->text_cp == CodePage::k1251) {
     static unsigned char identity[256];
     static bool init = [] {
       for (int i = 0; i < 256; ++i) identity[i] = static_cast<unsigned char>(i);
@@ -620,11 +719,6 @@ void Table::Open(const std::string& path, CodePage cp, bool read_only) {
     (void)init;
     im->to_1251 = im->from_1251 = identity;
   }
-  im->fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (im->fd < 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
-  struct stat st {};
-  if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
-  if (!S_ISREG(st.st_mode)) throw im->Fail("not a regular file");
   im->ParseHeader(static_cast<uint64_t>(st.st_size));
   im->block_cap = std::max<int64_t>(1, static_cast<int64_t>(kReadBlockBytes / im->record_len));
   if (im->has_memo) {
@@ -633,7 +727,7 @@ void Table::Open(const std::string& path, CodePage cp, bool read_only) {
                                                                           : detail::MemoKind::kDbt3;
     auto candidates = MemoCandidates(path, kind == detail::MemoKind::kFpt ? ".fpt" : ".dbt");
     for (const auto& c : candidates)
-      if (im->memo.Open(c, kind)) break;
+      if (im->memo.Open(c, kind, o.read_only, o.lock)) break;
     if (!im->memo.IsOpen()) im->memo_missing = candidates.front();
   }
   im->SeekFrom(0);
@@ -653,6 +747,7 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
   std::vector<unsigned char> h(header_len + 1, 0);
   std::vector<std::string> seen;
   uint32_t offset = 1;
+  bool has_memo = false;
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDef& f = fields[i];
     std::string name = f.name;
@@ -691,7 +786,10 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
         if (len != 8 || dec != 0) throw bad();
         break;
       case FieldType::kMemo:
-        throw fail(fmt::format("field {}: memo fields cannot be created", name));
+        if (len == 0) len = 10;
+        if (len != 10 || dec != 0) throw bad();
+        has_memo = true;
+        break;
       default:
         throw fail(fmt::format("field {}: unknown type", name));
     }
@@ -707,13 +805,13 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  h[0] = 0x03;
+  h[0] = has_memo ? 0x83 : 0x03;
   h[1] = static_cast<unsigned char>(std::clamp(tm.tm_year, 0, 255));
   h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
   h[3] = static_cast<unsigned char>(tm.tm_mday);
   PutLe16(h.data() + 8, header_len);
   PutLe16(h.data() + 10, offset);
-  h[29] = LanguageByte(cp);
+  h[29] = ::norvik::dbf::LanguageByte(cp);
   h[header_len - 1] = kDescriptorEnd;
   h[header_len] = static_cast<unsigned char>(kEndOfFile);
 
@@ -725,6 +823,7 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
   int e = WriteFull(fd, h.data(), h.size(), 0);
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) throw fail(std::strerror(e));
+  if (has_memo) detail::MemoFile::CreateDbt3(MemoCandidates(path, ".dbt").front(), overwrite);
   Open(path, cp, false);
 }
 
@@ -737,6 +836,10 @@ void Table::Close() {
 
 bool Table::IsOpen() const { return impl_->fd >= 0; }
 const std::string& Table::Path() const { return impl_->path; }
+bool Table::ReadOnly() const { return impl_->read_only; }
+CodePage Table::TextCodePage() const { return impl_->text_cp; }
+uint8_t Table::LanguageByte() const { return impl_->language; }
+int64_t Table::Posts() const { return impl_->posts; }
 
 void Table::First() {
   impl_->RequireOpen();
@@ -792,6 +895,7 @@ void Table::Edit() {
   if (impl_->cur < 0) throw impl_->Fail("no current record to edit (end of table)");
   const char* r = impl_->Record();
   impl_->edit.assign(r, r + impl_->record_len);
+  impl_->pending_memo.clear();
   impl_->editing = true;
   impl_->appending = false;
 }
@@ -805,6 +909,7 @@ void Table::Append() {
   if (impl_->read_only) throw impl_->Fail("the table is open read only");
   if (impl_->editing) throw impl_->Fail("a record is already being edited");
   impl_->edit.assign(impl_->record_len, ' ');
+  impl_->pending_memo.clear();
   impl_->before_append = impl_->cur;
   impl_->editing = impl_->appending = true;
 }

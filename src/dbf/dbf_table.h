@@ -19,14 +19,31 @@
 //
 // Memo fields (M) are read from the memo file beside the table: name.dbt (dBase III or IV
 // layout, following the version byte) or name.fpt (FoxPro). A table whose memo file is
-// missing still opens; reading one of its memo fields throws. Memo fields cannot be
-// written, and Create does not make them.
+// missing still opens; reading or writing one of its memo fields throws. Writing a memo
+// never touches the blocks of the old one: Post first appends the new text in fresh blocks
+// at the end of the memo file and advances the memo header's next-block number, then
+// writes the record that points to them. A record thus holds its old memo or its new one
+// whatever stops the run; the old memo's blocks stay unused (as dBase III itself does).
+// Create makes dBase III tables with memo fields (0x83 and an empty name.dbt).
+//
+// Code page: the language byte (offset 29) decides when it names one (0x26 and 0x65: 866,
+// 0xC9: 1251); for any other byte (0 above all) OpenOptions::code_page does. When the
+// caller named its code page (code_page_named) and the byte names the other, Open refuses
+// with CodePageMismatch.
+//
+// Locks: Open takes an advisory lock on the whole table file and on its memo file for as
+// long as the table stays open: shared when opened read only, exclusive otherwise. They
+// are open-file-description locks (fcntl F_OFD_SETLK), which the kernel treats as POSIX
+// record locks against other processes: a program that locks any part of the file with
+// fcntl/lockf (Samba for Windows clients, xBase and office programs) conflicts with them,
+// and so does a second Table in this process. A table or memo file locked in a
+// conflicting way is refused at once with TableBusy; nothing is written.
 //
 // Writing: Post writes only the bytes of the one record being edited (an appended record
 // also gets the 0x1A end-of-file mark after it), in one write; when that write fails
-// part-way, the record's old bytes are written back before Post throws. Close then updates
-// the header's record count and last-update date (bytes 1..7) and nothing else; the
-// language byte stays.
+// part-way, the record's old bytes are written back before Post throws WriteError. Close
+// then updates the header's record count and last-update date (bytes 1..7) and nothing
+// else; the language byte stays.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -43,7 +60,44 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The table or its memo file is locked by another program (or another open Table).
+class TableBusy : public Error {
+ public:
+  using Error::Error;
+};
+
+// The file could not be written (no space left, an input/output error, a size limit):
+// every later write would most likely fail too. The record keeps its old contents.
+class WriteError : public Error {
+ public:
+  using Error::Error;
+};
+
 enum class CodePage { k866, k1251 };
+
+// The table's language byte names one code page and the caller named the other.
+class CodePageMismatch : public Error {
+ public:
+  CodePageMismatch(const std::string& what, CodePage table, CodePage named, uint8_t byte)
+      : Error(what), table(table), named(named), byte(byte) {}
+  CodePage table, named;
+  uint8_t byte;
+};
+
+// The code page a language byte names: 0x26 and 0x65 (866), 0xC9 (1251); none otherwise.
+std::optional<CodePage> CodePageOfLanguageByte(uint8_t byte);
+
+struct OpenOptions {
+  bool read_only = false;
+  // Text code page of a table whose language byte names neither 866 nor 1251.
+  CodePage code_page = CodePage::k866;
+  // code_page was named by the operator: a byte naming the other code page is refused.
+  bool code_page_named = false;
+  // false: no lock is taken or respected. Only for looking at what is on disk while
+  // another Table of this process holds the file (tests); never for reading or writing
+  // a table in earnest. Requires read_only.
+  bool lock = true;
+};
 
 // Bytes with no counterpart in the other code page: 866 -> 1251 and 1251 -> 866 both map
 // such a byte to '?' (dbf_codepage.h lists them). Cyrillic letters, Ё ё and № round-trip.
@@ -97,7 +151,8 @@ class Field {
   // right-aligned with the declared decimals (rounded, halves away from zero); a value
   // whose digits do not fit the field throws and leaves the field as it was. L: T F Y N ?
   // in either case (Y is written T, N is written F). D: YYYYMMDD of a real day. An empty
-  // text writes a null (blank) value. M: throws.
+  // text writes a null (blank) value. M: the memo's new text, written at Post (an empty
+  // text: no memo); throws when the memo file is missing.
   void SetString(std::string_view cp1251);
   void SetInteger(int64_t v);  // C: the decimal text, which must fit; L: 0 = F, other = T
   void SetNull();
@@ -115,11 +170,16 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  // Opens path for reading and writing (read only when read_only). Text is translated
-  // from cp (the program's default code page setting). Positions on the first record.
+  // Opens path for reading and writing (read only when o.read_only), with its lock, and
+  // positions on the first record. Text is translated from the code page the language
+  // byte names, else from o.code_page. Throws TableBusy when the file is locked, Error
+  // when the byte contradicts a named code page (nothing is opened then).
+  void Open(const std::string& path, const OpenOptions& o);
+  // The same with cp as the code page for a byte naming none (not named).
   void Open(const std::string& path, CodePage cp = CodePage::k866, bool read_only = false);
-  // Creates a new table (dBase III, 0x03) with the fields given; cp sets the language
-  // byte (0x26 for 866, 0xC9 for 1251). Throws when the file exists unless overwrite.
+  // Creates a new table (dBase III: 0x03, or 0x83 with an empty memo file name.dbt when a
+  // field is M) with the fields given; cp sets the language byte (0x26 for 866, 0xC9 for
+  // 1251). Throws when the file exists unless overwrite.
   void Create(const std::string& path, const std::vector<FieldDef>& fields,
               CodePage cp = CodePage::k866, bool overwrite = false);
   // Writes the header's record count and date when records were written; a pending edit
@@ -127,6 +187,11 @@ class Table {
   void Close();
   bool IsOpen() const;
   const std::string& Path() const;
+  bool ReadOnly() const;
+  CodePage TextCodePage() const;  // what text fields are translated from
+  uint8_t LanguageByte() const;   // offset 29 of the header
+  // Records written by Post since the table was opened.
+  int64_t Posts() const;
 
   // Walk over records that are not deleted (deletion flag '*'). Records are read from
   // the file many at a time. Moving while a record is being edited posts it first.

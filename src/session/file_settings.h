@@ -37,11 +37,16 @@ struct FileSettings {
   bool chkUseInfo = true;               // context correction engine
   bool chkUpdateOKATO = false;
   bool chkCP1251 = false;               // tables opened afterwards are read as 1251
+  // 866 named explicitly (the command line's --cp866; the page has no such box).
+  bool cp866_named = false;
 
   // The code page tables are opened and created with (the "windows cp" switch).
+  // It applies to tables whose language byte names no code page.
   dbf::CodePage DefaultCodePage() const {
     return chkCP1251 ? dbf::CodePage::k1251 : dbf::CodePage::k866;
   }
+  // A code page was named (not the default): a table whose byte names the other is refused.
+  bool CodePageNamed() const { return chkCP1251 || cp866_named; }
 };
 
 }  // namespace norvik

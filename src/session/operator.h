@@ -9,6 +9,14 @@
 
 namespace norvik {
 
+// A table run's progress in numbers, beside the label the window shows.
+struct RunProgress {
+  int64_t done = 0;    // records visited
+  int64_t total = 0;   // records in the table
+  int64_t errors = 0;  // records whose address the run counted as an error
+  int64_t failed = 0;  // records whose work failed and that were left as they were
+};
+
 class Operator {
  public:
   virtual ~Operator() = default;
@@ -18,6 +26,17 @@ class Operator {
   virtual void Message(std::string_view text) = 0;
   // Progress text of a run (the "A/B" label), with the records done and the total.
   virtual void Progress(std::string_view text, int64_t done, int64_t total) { }
+  // A run's progress point: the label and the numbers. By default the label goes to
+  // Progress.
+  virtual void RunProgress(std::string_view label, const norvik::RunProgress& p) {
+    Progress(label, p.done, p.total);
+  }
+  // A run's end message, shown once; also_to_memo: the run leaves it in the report memo
+  // as well. By default a message box and, when asked, the memo line.
+  virtual void RunEnded(std::string_view end_message, bool also_to_memo) {
+    Message(end_message);
+    if (also_to_memo) MemoLine(end_message);
+  }
   // Lets pending input through; returns true when the operator asked to stop.
   virtual bool ProcessPendingInput() { return false; }
   // A line for the report memo.

@@ -2,7 +2,9 @@
 """Reads and writes DBF tables with python3-dbf for the interop tests.
 
   dbf_interop.py read TABLE            prints the fields and the records not deleted
-  dbf_interop.py write TABLE LISTING   writes a dBase III table from LISTING
+  dbf_interop.py write TABLE LISTING [TYPE]
+                                       writes a table from LISTING: dBase III, or with
+                                       TYPE fp a FoxPro table (memos in TABLE.fpt)
 
 Text is UTF-8 on both sides. The listing printed by read, and LISTING, are lines:
   the code page (cp866 or cp1251)                        LISTING only, first line
@@ -87,7 +89,7 @@ def read(path):
     table.close()
 
 
-def write(path, listing_path):
+def write(path, listing_path, dbf_type='db3'):
     with open(listing_path, encoding='utf-8') as f:
         lines = [line.rstrip('\n') for line in f]
     codepage = lines[0]
@@ -106,7 +108,7 @@ def write(path, listing_path):
             declarations.append('%s %s(%d,%d)' % (name, ftype, length, dec))
         else:
             declarations.append('%s %s' % (name, ftype))
-    table = dbf.Table(path, '; '.join(declarations), dbf_type='db3', codepage=codepage)
+    table = dbf.Table(path, '; '.join(declarations), dbf_type=dbf_type, codepage=codepage)
     table.open(dbf.READ_WRITE)
     for deleted, values in rows:
         table.append(tuple(parse(v, f[1], f[3]) for v, f in zip(values, fields)))
@@ -120,6 +122,6 @@ if __name__ == '__main__':
     if sys.argv[1] == 'read':
         read(sys.argv[2])
     elif sys.argv[1] == 'write':
-        write(sys.argv[2], sys.argv[3])
+        write(sys.argv[2], sys.argv[3], *sys.argv[4:5])
     else:
         sys.exit('usage: dbf_interop.py read TABLE | write TABLE LISTING')

@@ -22,6 +22,7 @@ namespace {
 
 using norvik::test::CharField;
 using norvik::test::NumField;
+using norvik::test::PeekTable;  // the window holds the table it shows: read past its lock
 using norvik::test::ReadTable;
 using norvik::test::Rows;
 using norvik::test::WriteTable;
@@ -104,11 +105,11 @@ class TableTests : public QObject {
     // An edited cell is pending until the operator leaves the record.
     EditCell(grid, 1, 1, QStringLiteral("новое значение"));
     QCOMPARE(grid->model()->data(Cell(grid, 1, 1)).toString(), QStringLiteral("новое значение"));
-    QCOMPARE(ReadTable(path)[1][1], std::string("СТАРОЕ"));
+    QCOMPARE(PeekTable(path)[1][1], std::string("СТАРОЕ"));
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(grid->currentIndex().row(), 2);
-    QCOMPARE(ReadTable(path)[1][1], std::string("новое значение"));
+    QCOMPARE(PeekTable(path)[1][1], std::string("новое значение"));
     QCOMPARE(grid->model()->data(Cell(grid, 1, 1)).toString(), QStringLiteral("новое значение"));
 
     // Esc drops a pending edit.
@@ -117,7 +118,7 @@ class TableTests : public QObject {
     QTest::keyClick(grid, Qt::Key_Escape);
     QCOMPARE(grid->model()->data(Cell(grid, 2, 1)).toString(), QStringLiteral("СТАРОЕ"));
     QTest::keyClick(grid, Qt::Key_Down);
-    QCOMPARE(ReadTable(path)[2][1], std::string("СТАРОЕ"));
+    QCOMPARE(PeekTable(path)[2][1], std::string("СТАРОЕ"));
 
     // A new record: written when the operator leaves it; Esc drops one not left yet.
     QTest::mouseClick(t.Find<QToolButton>("navInsert"), Qt::LeftButton);
@@ -152,13 +153,13 @@ class TableTests : public QObject {
     QCOMPARE(result->text(), ToQ(kCorrected));
     QTest::keyClick(grid, Qt::Key_F4);
     QCOMPARE(grid->model()->data(Cell(grid, 5, 1)).toString(), ToQ(kCorrected));
-    QCOMPARE(ReadTable(path)[5][1], std::string("СТАРОЕ"));
+    QCOMPARE(PeekTable(path)[5][1], std::string("СТАРОЕ"));
     auto* search = t.Find<QLineEdit>("edtSearch");
     search->clear();
     TypeText(search, QStringLiteral("ленина"));
     t.Click("btnFind");
     QCOMPARE(grid->currentIndex().row(), 6);
-    QCOMPARE(ReadTable(path)[5][1], std::string(kCorrected));
+    QCOMPARE(PeekTable(path)[5][1], std::string(kCorrected));
     SaveScreenshot(t.w.get(), QStringLiteral("4-debug-table"));
     // "Close" closes the table: the new record is in the file.
     t.Click("btnCloseSQL");
@@ -200,7 +201,10 @@ class TableTests : public QObject {
                  QStringLiteral("?"));
     // The record in hand when Stop came is finished, the next one is not begun.
     const int done = stopped_at + 1;
-    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками"));
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
+                                          QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
+                                              .arg(done)
+                                              .arg(kLongTable - done));
     QCOMPARE(NewRecordsFirst(path), done);
     QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
     QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
@@ -236,7 +240,8 @@ class TableTests : public QObject {
 
   void codePageSwitchBrowsePartFieldsExportAndFontSize() {
     TestWindow t;
-    // A table written in code page 1251: read right only with "windows cp" ticked.
+    // A table written in code page 1251 (language byte 0xC9): read right whether "windows
+    // cp" is ticked or not; the box matters only for a table whose byte names no code page.
     const std::string path = t.File("cp.dbf");
     std::vector<dbf::FieldDef> fields;
     for (const char* n : {"ADRFACT", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"})
@@ -248,7 +253,7 @@ class TableTests : public QObject {
     QCOMPARE(t.Find<QLineEdit>("fedtDBF")->text(), ToQ(path));
     t.Click("btnOpenDBF");
     auto* grid = t.Find<QTableView>("grSQL");
-    QVERIFY(grid->model()->data(Cell(grid, 0, 0)).toString() != QStringLiteral("Ёлкино, ул. Мира"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
     t.w->ShowPage(MainWindow::kFile);
     auto* cp = t.Find<QCheckBox>("chkCP1251");
     QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));  // on its box
@@ -269,7 +274,7 @@ class TableTests : public QObject {
     t.w->ShowPage(MainWindow::kDebug);
     t.Click("btnDBF2Txt");
     QCOMPARE(t.dialogs.asked.value(0), QStringLiteral("Вывести данные в файл?"));
-    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("OK"));
+    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("OK (записано 1, сбоев 0, осталось 0)"));
     const std::string report = Slurp(t.File("REPORT.TXT"));
     QVERIFY(report.rfind("ADRFACT ", 0) == 0);
     QVERIFY(report.find("Ёлкино, ул. Мира") != std::string::npos);  // cp1251
