@@ -67,7 +67,7 @@ TEST_F(CheckCliTest, LinesFromStandardInput) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     EXPECT_EQ(r.out[i], Expected(l)) << "line " << i + 1;
   }
-  EXPECT_EQ(r.out[2], "0\t000000000000000\t");
+  EXPECT_EQ(r.out[2], "1\t000000000000000\t");
 }
 
 // A line with a character that has no cp1251 form is marked and named on stderr; the run

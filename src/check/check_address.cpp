@@ -296,6 +296,13 @@ int CheckAddress(Session& s, std::string_view text) {
     if (!index_found) index_value = obj_idx;
   }
 
+  // An address that names no object at all (nothing left, or only house parts) is no
+  // address: one error, so that no run writes it as checked.
+  bool named = false;
+  for (int j = 0; j < 5; ++j) named = named || result.Codes[j] != 0;
+  if (!named && log.FErrorCount == 0)
+    log.LogError(kErrorName, 0, "Ошибка в адресе " + Quoted(JoinWords(w, 1, last)));
+
   s.FAddress = result;
   return log.FErrorCount;
 }

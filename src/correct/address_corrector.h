@@ -32,6 +32,13 @@ class AddressCorrector {
  private:
   // --- Preparation (prepare.cpp).
   void TrimTrailingDashes();
+  // РОССИЯ, РФ or РОССИЙСКАЯ ФЕДЕРАЦИЯ as the first items: emptied (they name the
+  // country, no object of the classifier).
+  void DropCountryWord();
+  // A six-digit number after the first item that is a postal index of the classifier
+  // moves to the front (after emptied items), where it is taken as the postal index,
+  // unless the text already begins with a six-digit number.
+  void MovePostalIndexToFront();
   void PeelHouseTail();
   void SkipCountryWord();
   void SkipEmptyItems();

@@ -47,6 +47,8 @@ std::string AddressCorrector::Run(std::string_view text) {
     std::string upper = UpperCyr(text.substr(0, kMaxInput));
     SplitAddress(s_.FWords, upper);
     TrimTrailingDashes();
+    DropCountryWord();
+    MovePostalIndexToFront();
     PeelHouseTail();
     if (ctx_) s_.Log().AddLine(JoinAllWords(s_.FWords));
     st_.PlaceFirst = 1;
