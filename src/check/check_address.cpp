@@ -7,8 +7,11 @@
 // into the result, and any level where they contradict an earlier object is an error.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check/check_address.h"
+#include "classifier/address_hints.h"
 #include "classifier/fb/error.h"
 #include "session/session.h"
 #include "text/text_bits.h"
@@ -26,6 +29,8 @@ int CountEqualCodes(const TKladrCodes& a, const TKladrCodes& b) {
 namespace {
 
 constexpr std::size_t kMaxCheckedText = 255;
+// Objects of one name and type weighed against the rest of the address, at most.
+constexpr std::size_t kMaxHomonyms = 64;
 
 // «"name","type"»
 std::string QuotedPair(std::string_view a, std::string_view b) {
@@ -170,16 +175,83 @@ int CheckAddress(Session& s, std::string_view text) {
 
   log.AddLine("Разбор адреса в подстроке " + Quoted(JoinWords(w, 1, last)));
 
-  // Phase 2: segments.
-  int seg = 0;
-  int first = 1;
-  while (first <= last) {
+  // Phase 2: segments, numbered from 1 (skipped ones included).
+  struct Segment {
+    int L, from, end;
+  };
+  std::vector<Segment> segments;
+  for (int first = 1, seg = 0; first <= last;) {
     int end = first;
     while (end < last && w[end].Sep != kSepComma) ++end;
-    ++seg;
-    const int L = seg;
-    const int from = first;
+    segments.push_back({++seg, first, end});
     first = end + 1;
+  }
+  auto name_of = [&](const Segment& g) { return JoinWords(w, g.from, g.end - 1); };
+  // The name and type identifiers of a segment of several tokens, -1 when missing; no
+  // log. Read once, for the look ahead of a name with several objects.
+  std::vector<std::pair<int32_t, int32_t>> ids_of(segments.size(), {0, 0});
+  auto silent_ids = [&](std::size_t k) {
+    if (ids_of[k].first != 0) return ids_of[k];
+    const Segment& g = segments[k];
+    int32_t idn = -1, ids = -1;
+    if (cls.FindName(name_of(g)))
+      idn = cls.qNAME().Int(2);
+    else if ((w[g.end - 1].Sep == kSepDot || w[g.end - 1].Sep == kSepDotSpace) &&
+             cls.FindName(name_of(g) + "."))
+      idn = cls.qNAME().Int(2);
+    if (cls.FindSocr(w[g.end].Text())) ids = cls.qSOCR().Int(2);
+    ids_of[k] = {idn, ids};
+    return ids_of[k];
+  };
+  // The object lookup by the depth reached: below the codes known so far.
+  auto lookup = [&](int32_t idn, int32_t ids, const TKladrCodes& c, int d) {
+    switch (d) {
+      case 0: {
+        bool found = false;
+        if (index_found && index_codes.CODREG > 0)
+          found = cls.FindCladrInRegion(idn, ids, index_codes.CODREG);
+        return found || cls.FindCladrByNameType(idn, ids);
+      }
+      case 1:
+        return cls.FindCladrInRegion(idn, ids, c.CODREG);
+      case 2:
+        return cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
+      case 3:
+        return cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
+      default:
+        return cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
+    }
+  };
+  // Codes merged level by level as the result takes them; the depth follows.
+  auto merge_depth = [](TKladrCodes& into, const TKladrCodes& obj, int& d) {
+    for (int j = 0; j < 5; ++j) {
+      if (into[j] == 0) into[j] = obj[j];
+      if (into[j] > 0 && j >= d) d = j + 1;
+    }
+  };
+  // How many of the segments after k are found below row, taken after the codes so far.
+  auto found_below = [&](std::size_t k, const TKladrCodes& row) {
+    TKladrCodes c = result.Codes;
+    int d = depth;
+    merge_depth(c, row, d);
+    int n = 0;
+    for (std::size_t m = k + 1; m < segments.size(); ++m) {
+      const Segment& g = segments[m];
+      if (g.from == g.end || w[g.from].Kind == kKindEmpty) continue;
+      auto [idn, ids] = silent_ids(m);
+      if (idn <= 0 || ids <= 0 || !lookup(idn, ids, c, d)) continue;
+      TKladrCodes obj;
+      for (int j = 0; j < 5; ++j) obj[j] = cls.qCLADR().Int(3 + j);
+      merge_depth(c, obj, d);
+      ++n;
+    }
+    return n;
+  };
+
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const Segment& g = segments[k];
+    const int L = g.L;
+    const int from = g.from, end = g.end;
     if (w[from].Kind == kKindEmpty) continue;
 
     if (from == end) {
@@ -204,13 +276,14 @@ int CheckAddress(Session& s, std::string_view text) {
             // The index is a hint only: a fault looking it up leaves it unrecognised.
           }
         }
-      } else {
+      } else if (!(k == 0 && IsCountryWord(tok.Text()))) {
+        // The country at the start names no object and is no error.
         log.LogError(kErrorName, L, "Ошибка в адресе " + Quoted(tok.Text()));
       }
       continue;
     }
 
-    const std::string name = JoinWords(w, from, end - 1);
+    const std::string name = name_of(g);
     const std::string type = w[end].Str();
 
     if (index_found && result.Codes.CODREG <= 0 && (type == "УЛ" || type == "ПР-КТ")) {
@@ -240,50 +313,41 @@ int CheckAddress(Session& s, std::string_view text) {
     log.AddLine("Коды " + std::to_string(idn) + " " + std::to_string(ids) + " для " +
                 QuotedPair(name, type));
 
-    const TKladrCodes& c = result.Codes;
-    bool found = false;
-    switch (depth) {
-      case 0:
-        if (index_found && index_codes.CODREG > 0)
-          found = cls.FindCladrInRegion(idn, ids, index_codes.CODREG);
-        if (!found) found = cls.FindCladrByNameType(idn, ids);
-        break;
-      case 1:
-        found = cls.FindCladrInRegion(idn, ids, c.CODREG);
-        break;
-      case 2:
-        found = cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
-        break;
-      case 3:
-        found = cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
-        break;
-      default:
-        found = cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
-        break;
-    }
-    if (!found) {
+    if (!lookup(idn, ids, result.Codes, depth)) {
       log.LogError(kErrorObject, L, "Не найден объект " + QuotedPair(name, type));
       continue;
     }
 
-    fb::Query& q = cls.qCLADR();
-    TKladrCodes obj;
-    for (int j = 0; j < 5; ++j) obj[j] = q.Int(3 + j);
-    const int32_t obj_idx = q.Int("IDX");
-    if (index_found) {
-      // Of the objects bearing this name and type, the one that shares the most leading
-      // levels with the index's object.
-      int best = CountEqualCodes(index_codes, obj);
-      for (q.Next(); !q.Eof(); q.Next()) {
-        TKladrCodes row;
-        for (int j = 0; j < 5; ++j) row[j] = q.Int(3 + j);
-        int n = CountEqualCodes(index_codes, row);
-        if (n > best) {
-          best = n;
-          obj = row;
+    // The objects bearing this name and type below the codes known so far.
+    struct Row {
+      TKladrCodes codes;
+      int32_t idx;
+    };
+    std::vector<Row> rows;
+    for (fb::Query& q = cls.qCLADR(); !q.Eof() && rows.size() < kMaxHomonyms; q.Next()) {
+      Row r;
+      for (int j = 0; j < 5; ++j) r.codes[j] = q.Int(3 + j);
+      r.idx = q.Int("IDX");
+      rows.push_back(r);
+    }
+    // Several objects: the one under which the rest of the address is found, then the
+    // one that shares the most leading levels with the postal index's object; the
+    // first of equals.
+    std::size_t best = 0;
+    if (rows.size() > 1) {
+      int best_below = -1, best_index = -1;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int below = found_below(k, rows[r].codes);
+        const int by_index = index_found ? CountEqualCodes(index_codes, rows[r].codes) : 0;
+        if (below > best_below || (below == best_below && by_index > best_index)) {
+          best = r;
+          best_below = below;
+          best_index = by_index;
         }
       }
     }
+    const TKladrCodes& obj = rows[best].codes;
+    const int32_t obj_idx = rows[best].idx;
 
     for (int j = 0; j < 5; ++j) {
       if (result.Codes[j] == 0)
