@@ -248,11 +248,14 @@ int CheckAddress(Session& s, std::string_view text) {
     return n;
   };
 
+  bool opening = true;  // no segment of the address has been read yet
   for (std::size_t k = 0; k < segments.size(); ++k) {
     const Segment& g = segments[k];
     const int L = g.L;
     const int from = g.from, end = g.end;
     if (w[from].Kind == kKindEmpty) continue;
+    const bool first_segment = opening;
+    opening = false;
 
     if (from == end) {
       const TWordItem& tok = w[from];
@@ -276,7 +279,7 @@ int CheckAddress(Session& s, std::string_view text) {
             // The index is a hint only: a fault looking it up leaves it unrecognised.
           }
         }
-      } else if (!(k == 0 && IsCountryWord(tok.Text()))) {
+      } else if (!(first_segment && IsCountryWord(tok.Text()))) {
         // The country at the start names no object and is no error.
         log.LogError(kErrorName, L, "Ошибка в адресе " + Quoted(tok.Text()));
       }
