@@ -55,9 +55,15 @@ std::string WordIndexEngine::Run(std::string_view text) {
       m_.M[p].IDW = s_.Cls().FindWordBySound(w[p].Text());
   m_.RecognizeSegments(Lo, Hi);
 
-  // The house part is always kept; the trace only shows the result.
-  OpenField();
-  AppendCut(buffer_, ConcatWords(w, Hi + 1, w.Count));
+  // The house part is always kept (and nothing is added without one); the trace only
+  // shows the result. It opens a field of its own: the commas and spaces SplitHouseTail left around it give way to one "," before it.
+  std::string house = ConcatWords(w, Hi + 1, w.Count);
+  house.erase(0, house.find_first_not_of(", "));
+  house.erase(house.find_last_not_of(", ") + 1);
+  if (!house.empty()) {
+    OpenField();
+    AppendCut(buffer_, house);
+  }
   if (s_.FTraceToMemo) {
     DumpWordMatches(Lo, Hi);
     Trace(buffer_);
