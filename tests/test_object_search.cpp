@@ -142,10 +142,14 @@ TEST_F(ObjectSearchTest, TheNameIsBoundNotWrittenIntoTheQuery) {
 TEST(ObjectSearchOffline, NotConnectedIsNotFound) {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
   RecordingOperator op;
-  Session s(op, (std::filesystem::temp_directory_path() /
-                 ("norvik-test-search-" + std::to_string(getpid()) + ".ini")).string());
-  EXPECT_FALSE(OpenObjectSearch(s, "МУРОМ", 0));
-  EXPECT_FALSE(s.Connected());
+  const std::string ini = (std::filesystem::temp_directory_path() /
+                           ("norvik-test-search-" + std::to_string(getpid()) + ".ini")).string();
+  {
+    Session s(op, ini);
+    EXPECT_FALSE(OpenObjectSearch(s, "МУРОМ", 0));
+    EXPECT_FALSE(s.Connected());
+  }  // the session writes its settings back when it ends
+  std::filesystem::remove(ini);
 }
 
 }  // namespace
