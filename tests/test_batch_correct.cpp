@@ -136,11 +136,6 @@ TEST_F(BatchCorrect, CorrectClearsTheContextForEveryRecord) {
 
 // The word-index engine when "New" is checked without "контекст".
 TEST_F(BatchCorrect, CorrectWithWordIndexEngine) {
-  try {
-    CorrectByWordIndex(S(), "МУРОМ Г ЛЕНИНА УЛ");
-  } catch (const std::logic_error&) {
-    GTEST_SKIP() << "the word-index engine is not built on this branch";
-  }
   S().file.chkUseInfo = false;
   S().file.chkNew = true;
   WriteAddresses({"муром г,ленина ул"});

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/check_address.h"
 #include "cli_runner.h"
 #include "test_correct_util.h"
-#include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 #include "wordindex/street_engine.h"
 #include "wordindex/wordindex.h"
