@@ -163,6 +163,21 @@ int CheckAddress(Session& s, std::string_view text) {
   SplitAddress(w, upper);
   int last = w.Count;
 
+  // A postal index of the classifier written last, in a segment of its own, is the
+  // postal index, not the flat: it is set aside before the house parts are read.
+  int late_index = 0;
+  int head = 1;
+  while (head < last && w[head].Kind == kKindEmpty) ++head;
+  const bool index_first = w[head].Kind == kKindNumber && w[head].Len == 6;
+  if (!index_first && last >= 2 && w[last].Kind == kKindNumber && w[last].Len == 6 &&
+      w[last - 1].Sep == kSepComma) {
+    try {
+      if (IsClassifierIndex(cls, std::stoi(w[last].Str()))) late_index = last--;
+    } catch (const fb::Error&) {
+      // Only a hint: left as written.
+    }
+  }
+
   // Phase 1: house parts, from the end.
   std::string* parts[3] = {&result.Flat, &result.Corpus, &result.House};
   for (int pass = 1; pass <= 3 && last >= 1; ++pass)
@@ -248,6 +263,29 @@ int CheckAddress(Session& s, std::string_view text) {
     return n;
   };
 
+  // A six-digit segment: the postal index, when it is the first one.
+  auto take_index = [&](const TWordItem& tok) {
+    index_value = std::stoi(tok.Str());
+    result.Index = index_value;
+    try {
+      bool covered = false;
+      if (cls.FindCladrByIndex(index_value)) {
+        fb::Query& q = cls.qCLADR();
+        covered = q.Int("IDX") <= index_value && q.Int("IDXMAX") >= index_value;
+        if (covered)
+          for (int j = 0; j < 5; ++j) index_codes[j] = q.Int(3 + j);
+      }
+      if (covered)
+        index_found = true;
+      else
+        log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
+    } catch (const fb::Error&) {
+      // The index is a hint only: a fault looking it up leaves it unrecognised.
+    }
+  };
+  // An index written last counts as one written first.
+  if (late_index > 0) take_index(w[late_index]);
+
   bool opening = true;  // no segment of the address has been read yet
   for (std::size_t k = 0; k < segments.size(); ++k) {
     const Segment& g = segments[k];
@@ -260,25 +298,7 @@ int CheckAddress(Session& s, std::string_view text) {
     if (from == end) {
       const TWordItem& tok = w[from];
       if (tok.Kind == kKindNumber) {
-        if (tok.Len == 6 && index_value == 0) {
-          index_value = std::stoi(tok.Str());
-          result.Index = index_value;
-          try {
-            bool covered = false;
-            if (cls.FindCladrByIndex(index_value)) {
-              fb::Query& q = cls.qCLADR();
-              covered = q.Int("IDX") <= index_value && q.Int("IDXMAX") >= index_value;
-              if (covered)
-                for (int j = 0; j < 5; ++j) index_codes[j] = q.Int(3 + j);
-            }
-            if (covered)
-              index_found = true;
-            else
-              log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
-          } catch (const fb::Error&) {
-            // The index is a hint only: a fault looking it up leaves it unrecognised.
-          }
-        }
+        if (tok.Len == 6 && index_value == 0) take_index(tok);
       } else if (!(first_segment && IsCountryWord(tok.Text()))) {
         // The country at the start names no object and is no error.
         log.LogError(kErrorName, L, "Ошибка в адресе " + Quoted(tok.Text()));

@@ -5,6 +5,7 @@
 // pass out as fb::Error.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "classifier/classifier.h"
@@ -13,6 +14,11 @@ namespace norvik {
 
 // A word that names the country at the start of an address: "РОССИЯ", "РФ".
 bool IsCountryWord(std::string_view word);
+
+// The upper-case text with the type written letter by letter with dots ("П.Г.Т.",
+// "П. Г. Т."), which the tokenizers would cut into three words, written as one word
+// ("ПГТ"); the rest unchanged.
+std::string JoinDottedTypes(std::string_view upper);
 
 // Whether index lies in the IDX..IDXMAX range of a classifier row (qCLADR).
 bool IsClassifierIndex(Classifier& cls, int32_t index);
