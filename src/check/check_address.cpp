@@ -5,6 +5,7 @@
 // index, and one segment per object with its name followed by its type abbreviation.
 // Each object is looked up below the objects recognised before it; its codes are merged
 // into the result, and any level where they contradict an earlier object is an error.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +30,9 @@ int CountEqualCodes(const TKladrCodes& a, const TKladrCodes& b) {
 namespace {
 
 constexpr std::size_t kMaxCheckedText = 255;
-// Objects of one name and type weighed against the rest of the address, at most.
-constexpr std::size_t kMaxHomonyms = 64;
+// Objects of one name and type weighed against the rest of the address, when there are
+// no more than this many of them.
+constexpr std::size_t kMaxLookAhead = 16;
 
 // «"name","type"»
 std::string QuotedPair(std::string_view a, std::string_view b) {
@@ -347,7 +349,10 @@ int CheckAddress(Session& s, std::string_view text) {
       int32_t idx;
     };
     std::vector<Row> rows;
-    for (fb::Query& q = cls.qCLADR(); !q.Eof() && rows.size() < kMaxHomonyms; q.Next()) {
+    // With a postal index all of them (each is weighed against it), else only as many as
+    // the look ahead weighs: beyond them the first is taken.
+    const std::size_t wanted = index_found ? SIZE_MAX : kMaxLookAhead + 1;
+    for (fb::Query& q = cls.qCLADR(); !q.Eof() && rows.size() < wanted; q.Next()) {
       Row r;
       for (int j = 0; j < 5; ++j) r.codes[j] = q.Int(3 + j);
       r.idx = q.Int("IDX");
@@ -358,10 +363,20 @@ int CheckAddress(Session& s, std::string_view text) {
     // first of equals.
     std::size_t best = 0;
     if (rows.size() > 1) {
+      // The look ahead is made only among a few objects, and only for one that could still
+      // win: no row finds more than the later segments whose name and type exist.
+      int most_below = 0;
+      if (rows.size() <= kMaxLookAhead)
+        for (std::size_t m = k + 1; m < segments.size(); ++m)
+          if (segments[m].from < segments[m].end && w[segments[m].from].Kind != kKindEmpty &&
+              silent_ids(m).first > 0 && silent_ids(m).second > 0)
+            ++most_below;
       int best_below = -1, best_index = -1;
       for (std::size_t r = 0; r < rows.size(); ++r) {
-        const int below = found_below(k, rows[r].codes);
         const int by_index = index_found ? CountEqualCodes(index_codes, rows[r].codes) : 0;
+        if (most_below < best_below || (most_below == best_below && by_index <= best_index))
+          continue;
+        const int below = most_below > 0 ? found_below(k, rows[r].codes) : 0;
         if (below > best_below || (below == best_below && by_index > best_index)) {
           best = r;
           best_below = below;

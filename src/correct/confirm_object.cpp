@@ -14,6 +14,9 @@ namespace norvik::correct {
 namespace {
 
 constexpr std::size_t kMaxHomonyms = 64;  // objects of one name and type weighed at most
+// Beyond this many objects that fit the codes known, only the postal index tells them
+// apart (the look ahead would cost a lookup per object and word).
+constexpr std::size_t kMaxLookAhead = 16;
 constexpr std::size_t kShortWord = 2;     // words this short name nothing below an object
 
 }  // namespace
@@ -21,16 +24,22 @@ constexpr std::size_t kShortWord = 2;     // words this short name nothing below
 int AddressCorrector::PickHomonym(const std::vector<TKladrCodes>& objects, int after) {
   const TWordList& w = s_.FWords;
   const TKladrCodes& known = Found().Codes;
+  auto fits = [&](const TKladrCodes& o) {  // no code known so far contradicts it
+    for (int l = 0; l < 5; ++l)
+      if (known[l] > 0 && known[l] != o[l]) return false;
+    return true;
+  };
+  std::size_t fitting = 0;
+  for (const TKladrCodes& o : objects) fitting += fits(o) ? 1 : 0;
+  const bool look_ahead = fitting <= kMaxLookAhead;
   int best = -1, best_score = -1;
   bool tie = false;
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const TKladrCodes& o = objects[k];
-    bool fits = true;  // no code known so far contradicts it
-    for (int l = 0; l < 5; ++l) fits = fits && (known[l] <= 0 || known[l] == o[l]);
-    if (!fits) continue;
+    if (!fits(o)) continue;
     // Words of the rest of the place part that name an object below it ...
     int below = 0;
-    for (int i = after + 1; i <= st_.PlaceLast; ++i) {
+    for (int i = after + 1; look_ahead && i <= st_.PlaceLast; ++i) {
       const TWordItem& it = w[i];
       if (it.Len <= kShortWord || (it.Kind != kKindWord && it.Kind != kKindDashWord)) continue;
       if (cls_.FindObjectByName(o, it.Text()) ||
