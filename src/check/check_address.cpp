@@ -32,7 +32,7 @@ namespace {
 constexpr std::size_t kMaxCheckedText = 255;
 // Objects of one name and type weighed against the rest of the address, when there are
 // no more than this many of them.
-constexpr std::size_t kMaxLookAhead = 16;
+constexpr std::size_t kMaxLookAhead = 64;
 
 // «"name","type"»
 std::string QuotedPair(std::string_view a, std::string_view b) {
