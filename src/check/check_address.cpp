@@ -349,34 +349,33 @@ int CheckAddress(Session& s, std::string_view text) {
       int32_t idx;
     };
     std::vector<Row> rows;
-    // With a postal index all of them (each is weighed against it), else only as many as
-    // the look ahead weighs: beyond them the first is taken.
-    const std::size_t wanted = index_found ? SIZE_MAX : kMaxLookAhead + 1;
+    // With a postal index all of them (each is weighed against it), else only those the
+    // look ahead weighs: beyond them none could win over the first.
+    const std::size_t wanted = index_found ? SIZE_MAX : kMaxLookAhead;
     for (fb::Query& q = cls.qCLADR(); !q.Eof() && rows.size() < wanted; q.Next()) {
       Row r;
       for (int j = 0; j < 5; ++j) r.codes[j] = q.Int(3 + j);
       r.idx = q.Int("IDX");
       rows.push_back(r);
     }
-    // Several objects: the one under which the rest of the address is found, then the
-    // one that shares the most leading levels with the postal index's object; the
-    // first of equals.
+    // Several objects: the one under which the rest of the address is found (of the first
+    // kMaxLookAhead), then the one that shares the most leading levels with the postal
+    // index's object; the first of equals.
     std::size_t best = 0;
     if (rows.size() > 1) {
-      // The look ahead is made only among a few objects, and only for one that could still
-      // win: no row finds more than the later segments whose name and type exist.
+      // No row finds more than the later segments whose name and type exist; the look
+      // ahead is made only for a row that could still win.
       int most_below = 0;
-      if (rows.size() <= kMaxLookAhead)
-        for (std::size_t m = k + 1; m < segments.size(); ++m)
-          if (segments[m].from < segments[m].end && w[segments[m].from].Kind != kKindEmpty &&
-              silent_ids(m).first > 0 && silent_ids(m).second > 0)
-            ++most_below;
+      for (std::size_t m = k + 1; m < segments.size(); ++m)
+        if (segments[m].from < segments[m].end && w[segments[m].from].Kind != kKindEmpty &&
+            silent_ids(m).first > 0 && silent_ids(m).second > 0)
+          ++most_below;
       int best_below = -1, best_index = -1;
       for (std::size_t r = 0; r < rows.size(); ++r) {
         const int by_index = index_found ? CountEqualCodes(index_codes, rows[r].codes) : 0;
-        if (most_below < best_below || (most_below == best_below && by_index <= best_index))
-          continue;
-        const int below = most_below > 0 ? found_below(k, rows[r].codes) : 0;
+        const int could = r < kMaxLookAhead ? most_below : 0;
+        if (could < best_below || (could == best_below && by_index <= best_index)) continue;
+        const int below = could > 0 ? found_below(k, rows[r].codes) : 0;
         if (below > best_below || (below == best_below && by_index > best_index)) {
           best = r;
           best_below = below;
