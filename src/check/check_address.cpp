@@ -204,10 +204,11 @@ int CheckAddress(Session& s, std::string_view text) {
     first = end + 1;
   }
   auto name_of = [&](const Segment& g) { return JoinWords(w, g.from, g.end - 1); };
-  // The name and type identifiers of a segment of several tokens, -1 when missing; no
-  // log. Read once, for the look ahead of a name with several objects.
+  // The name (CLNAME, also with a dot after it when one follows the name) and type
+  // (CLSOCR) identifiers of a segment of several tokens, -1 when missing. Read once: by
+  // the segment's own turn or by the look ahead of an earlier name with several objects.
   std::vector<std::pair<int32_t, int32_t>> ids_of(segments.size(), {0, 0});
-  auto silent_ids = [&](std::size_t k) {
+  auto segment_ids = [&](std::size_t k) {
     if (ids_of[k].first != 0) return ids_of[k];
     const Segment& g = segments[k];
     int32_t idn = -1, ids = -1;
@@ -255,7 +256,7 @@ int CheckAddress(Session& s, std::string_view text) {
     for (std::size_t m = k + 1; m < segments.size(); ++m) {
       const Segment& g = segments[m];
       if (g.from == g.end || w[g.from].Kind == kKindEmpty) continue;
-      auto [idn, ids] = silent_ids(m);
+      auto [idn, ids] = segment_ids(m);
       if (idn <= 0 || ids <= 0 || !lookup(idn, ids, c, d)) continue;
       TKladrCodes obj;
       for (int j = 0; j < 5; ++j) obj[j] = cls.qCLADR().Int(3 + j);
@@ -317,21 +318,9 @@ int CheckAddress(Session& s, std::string_view text) {
       result.Codes.CODTOWN = index_codes.CODTOWN;
     }
 
-    int32_t idn = -1;
-    if (cls.FindName(name)) {
-      idn = cls.qNAME().Int(2);
-    } else if ((w[end - 1].Sep == kSepDot || w[end - 1].Sep == kSepDotSpace) &&
-               cls.FindName(name + ".")) {
-      idn = cls.qNAME().Int(2);
-    } else {
-      log.LogError(kErrorName, L, "Не найдено имя " + Quoted(name));
-    }
-
-    int32_t ids = -1;
-    if (cls.FindSocr(type))
-      ids = cls.qSOCR().Int(2);
-    else
-      log.LogError(kErrorType, L, "Не найден тип " + Quoted(name));
+    const auto [idn, ids] = segment_ids(k);
+    if (idn <= 0) log.LogError(kErrorName, L, "Не найдено имя " + Quoted(name));
+    if (ids <= 0) log.LogError(kErrorType, L, "Не найден тип " + Quoted(name));
 
     if (idn <= 0 || ids <= 0) continue;
 
@@ -368,7 +357,7 @@ int CheckAddress(Session& s, std::string_view text) {
       int most_below = 0;
       for (std::size_t m = k + 1; m < segments.size(); ++m)
         if (segments[m].from < segments[m].end && w[segments[m].from].Kind != kKindEmpty &&
-            silent_ids(m).first > 0 && silent_ids(m).second > 0)
+            segment_ids(m).first > 0 && segment_ids(m).second > 0)
           ++most_below;
       int best_below = -1, best_index = -1;
       for (std::size_t r = 0; r < rows.size(); ++r) {
