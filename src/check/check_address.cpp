@@ -33,6 +33,8 @@ constexpr std::size_t kMaxCheckedText = 255;
 // Objects of one name and type weighed against the rest of the address, when there are
 // no more than this many of them.
 constexpr std::size_t kMaxLookAhead = 64;
+// The objects of a later segment's name those are compared with, at most.
+constexpr std::size_t kMaxObjectsAfter = 1024;
 
 // «"name","type"»
 std::string QuotedPair(std::string_view a, std::string_view b) {
@@ -240,29 +242,40 @@ int CheckAddress(Session& s, std::string_view text) {
         return cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
     }
   };
-  // Codes merged level by level as the result takes them; the depth follows.
-  auto merge_depth = [](TKladrCodes& into, const TKladrCodes& obj, int& d) {
-    for (int j = 0; j < 5; ++j) {
-      if (into[j] == 0) into[j] = obj[j];
-      if (into[j] > 0 && j >= d) d = j + 1;
-    }
-  };
-  // How many of the segments after k are found below row, taken after the codes so far.
-  auto found_below = [&](std::size_t k, const TKladrCodes& row) {
-    TKladrCodes c = result.Codes;
-    int d = depth;
-    merge_depth(c, row, d);
-    int n = 0;
+  // The objects the segments after k name below the codes known so far (each segment's
+  // objects of its name and type, at most kMaxObjectsAfter of them): one lookup a segment,
+  // whatever the number of objects an earlier name is weighed for.
+  auto objects_after = [&](std::size_t k) {
+    std::vector<std::vector<TKladrCodes>> sets;
     for (std::size_t m = k + 1; m < segments.size(); ++m) {
       const Segment& g = segments[m];
       if (g.from == g.end || w[g.from].Kind == kKindEmpty) continue;
       auto [idn, ids] = segment_ids(m);
-      if (idn <= 0 || ids <= 0 || !lookup(idn, ids, c, d)) continue;
-      TKladrCodes obj;
-      for (int j = 0; j < 5; ++j) obj[j] = cls.qCLADR().Int(3 + j);
-      merge_depth(c, obj, d);
-      ++n;
+      if (idn <= 0 || ids <= 0 || !lookup(idn, ids, result.Codes, depth)) continue;
+      std::vector<TKladrCodes> set;
+      for (fb::Query& q = cls.qCLADR(); !q.Eof() && set.size() < kMaxObjectsAfter; q.Next()) {
+        TKladrCodes obj;
+        for (int j = 0; j < 5; ++j) obj[j] = q.Int(3 + j);
+        set.push_back(obj);
+      }
+      sets.push_back(std::move(set));
     }
+    return sets;
+  };
+  // How many of those segments name an object below row (its codes agree with every
+  // code row sets).
+  auto found_below = [](const std::vector<std::vector<TKladrCodes>>& sets,
+                        const TKladrCodes& row) {
+    int n = 0;
+    for (const auto& set : sets)
+      for (const TKladrCodes& obj : set) {
+        bool below = true;
+        for (int j = 0; j < 5 && below; ++j) below = row[j] <= 0 || obj[j] == row[j];
+        if (below) {
+          ++n;
+          break;
+        }
+      }
     return n;
   };
 
@@ -352,19 +365,14 @@ int CheckAddress(Session& s, std::string_view text) {
     // index's object; the first of equals.
     std::size_t best = 0;
     if (rows.size() > 1) {
-      // No row finds more than the later segments whose name and type exist; the look
-      // ahead is made only for a row that could still win.
-      int most_below = 0;
-      for (std::size_t m = k + 1; m < segments.size(); ++m)
-        if (segments[m].from < segments[m].end && w[segments[m].from].Kind != kKindEmpty &&
-            segment_ids(m).first > 0 && segment_ids(m).second > 0)
-          ++most_below;
+      const auto sets = objects_after(k);
+      const int most_below = static_cast<int>(sets.size());
       int best_below = -1, best_index = -1;
       for (std::size_t r = 0; r < rows.size(); ++r) {
         const int by_index = index_found ? CountEqualCodes(index_codes, rows[r].codes) : 0;
         const int could = r < kMaxLookAhead ? most_below : 0;
         if (could < best_below || (could == best_below && by_index <= best_index)) continue;
-        const int below = could > 0 ? found_below(k, rows[r].codes) : 0;
+        const int below = could > 0 ? found_below(sets, rows[r].codes) : 0;
         if (below > best_below || (below == best_below && by_index > best_index)) {
           best = r;
           best_below = below;
