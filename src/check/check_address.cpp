@@ -5,6 +5,7 @@
 // index, and one segment per object with its name followed by its type abbreviation.
 // Each object is looked up below the objects recognised before it; its codes are merged
 // into the result, and any level where they contradict an earlier object is an error.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -242,7 +243,7 @@ int CheckAddress(Session& s, std::string_view text) {
         return cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
     }
   };
-  // The objects the segments after k name below the codes known so far (each segment's
+  // The objects the segments after k name within the codes known so far (each segment's
   // objects of its name and type, at most kMaxObjectsAfter of them): one lookup a segment,
   // whatever the number of objects an earlier name is weighed for.
   auto objects_after = [&](std::size_t k) {
@@ -262,20 +263,29 @@ int CheckAddress(Session& s, std::string_view text) {
     }
     return sets;
   };
-  // How many of those segments name an object below row (its codes agree with every
-  // code row sets).
+  // How many of those segments name an object on row's line: row itself, one above it or
+  // one below it (the shallower's codes, zeros included, begin the deeper's).
   auto found_below = [](const std::vector<std::vector<TKladrCodes>>& sets,
                         const TKladrCodes& row) {
+    auto level = [](const TKladrCodes& c) {
+      int l = 0;
+      for (int j = 0; j < 5; ++j)
+        if (c[j] > 0) l = j + 1;
+      return l;
+    };
+    auto related = [&](const TKladrCodes& a, const TKladrCodes& b) {
+      const int upto = std::min(level(a), level(b));
+      for (int j = 0; j < upto; ++j)
+        if (a[j] != b[j]) return false;
+      return true;
+    };
     int n = 0;
     for (const auto& set : sets)
-      for (const TKladrCodes& obj : set) {
-        bool below = true;
-        for (int j = 0; j < 5 && below; ++j) below = row[j] <= 0 || obj[j] == row[j];
-        if (below) {
+      for (const TKladrCodes& obj : set)
+        if (related(obj, row)) {
           ++n;
           break;
         }
-      }
     return n;
   };
 
