@@ -33,8 +33,8 @@ inline std::string TrimField(const std::string& s) {
   return t;
 }
 
-// Reads tests/cases/<name>. Throws when the file is missing or a field is not valid UTF-8
-// with a cp1251 form.
+// Reads tests/cases/<name>. Throws when the file is missing, holds no case, or a field is
+// not valid UTF-8 with a cp1251 form.
 inline std::vector<Case> LoadCases(const std::string& name) {
   std::string path = std::string(NORVIK_TEST_CASES) + "/" + name;
   std::ifstream in(path);
@@ -62,6 +62,8 @@ inline std::vector<Case> LoadCases(const std::string& name) {
     }
     out.push_back(std::move(c));
   }
+  // A table without a case would let its loop pass on nothing.
+  if (out.empty()) throw std::runtime_error(path + " holds no case");
   return out;
 }
 

@@ -83,8 +83,10 @@ class SampleDb : public ::testing::Test {
     session_->ConnectDatabase();
   }
   static void TearDownTestSuite() {
-    session_.reset();
+    const std::string ini = session_ ? session_->IniPath() : std::string();
+    session_.reset();  // writes the settings back
     op_.reset();
+    if (!ini.empty()) std::filesystem::remove(ini);
   }
   void SetUp() override {
     if (!session_ || !session_->Connected()) GTEST_FAIL() << "no connection to the sample database";

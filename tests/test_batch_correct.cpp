@@ -138,11 +138,6 @@ TEST_F(BatchCorrect, CorrectClearsTheContextForEveryRecord) {
 
 // The word-index engine when "New" is checked without "контекст".
 TEST_F(BatchCorrect, CorrectWithWordIndexEngine) {
-  try {
-    CorrectByWordIndex(S(), "МУРОМ Г ЛЕНИНА УЛ");
-  } catch (const std::logic_error&) {
-    GTEST_SKIP() << "the word-index engine is not built on this branch";
-  }
   S().file.chkUseInfo = false;
   S().file.chkNew = true;
   WriteAddresses({"муром г,ленина ул"});
@@ -280,17 +275,18 @@ TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 2 (первый сбой: "), 0),
             0u)
       << U(Op().messages[1]);
-  // Коррекция: a text of nothing but punctuation is accepted and its classifier text is
-  // empty; an address gives a text the numeric target cannot hold.
+  // Коррекция: a text of nothing but punctuation names no object (an error, mark 1) and
+  // its text is blank in the numeric target; an address gives a text the numeric target
+  // cannot hold.
   WriteTable(path_, {CharField("ADRFACT", 120), NumField("ADRNEW", 6), NumField("MARK", 2)},
              {{",", "1", "7"}, {"муром г,ленина ул", "2", "7"}, {".", "3", "7"}});
   Op().Reset();
   out = batch::RunCorrectDB(S());
   EXPECT_EQ(out.counters.n, 3);
   EXPECT_FALSE(out.stopped);
-  EXPECT_EQ(ReadTable(path_), (Rows{{",", "", "0"}, {"муром г,ленина ул", "2", "7"}, {".", "", "0"}}));
+  EXPECT_EQ(ReadTable(path_), (Rows{{",", "", "1"}, {"муром г,ленина ул", "2", "7"}, {".", "", "1"}}));
   ASSERT_EQ(Op().messages.size(), 2u);
-  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 0 ошибками (записано 2, сбоев 1, осталось 0)"));
+  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 2 ошибками (записано 2, сбоев 1, осталось 0)"));
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 1 "), 0), 0u);
 }
 

@@ -9,40 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "check/check_address.h"
-#include "check/check_report.h"
 #include "cli_runner.h"
 #include "sample_db.h"
 #include "test_check_util.h"
-#include "text/text_routines.h"
 
 namespace norvik::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class CheckCliTest : public SampleDb {
- protected:
-  // What the engine itself gives for one UTF-8 line, as the command writes it.
-  std::string Expected(const std::string& utf8) {
-    std::string text = *Utf8ToCp1251(utf8);
-    int n = CheckAddress(S(), UpperCyr(text));
-    std::string line = std::to_string(n) + "\t" + FormatKladrCode(S().FAddress.Codes) + "\t" +
-                       U(C().GetAddressText(S().FAddress));
-    S().CloseQueries();
-    return line;
-  }
-};
+class CheckCliTest : public SampleDb {};
 
 TEST_F(CheckCliTest, OneAddressPrintsTheReportAndTheResult) {
   const std::string typed = "\xD0\xBC\xD1\x83\xD1\x80\xD0\xBE\xD0\xBC \xD0\xB3";  // «муром г»
   CliRun r = RunCli({"check", typed}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  CheckReport want = RunCheckReport(S(), *Utf8ToCp1251(typed));
-  ASSERT_EQ(r.out.size(), want.memo.size() + 1);
-  for (size_t i = 0; i < want.memo.size(); ++i) EXPECT_EQ(r.out[i], U(want.memo[i]));
-  EXPECT_EQ(r.out.back(), U(want.result));
-  EXPECT_EQ(r.out[0], U("Проверка адреса \"муром г\""));
+  std::vector<std::string> want;
+  for (const char* line : {"Проверка адреса \"муром г\"", "Разбор адреса в подстроке \"МУРОМ Г\"",
+                           "Коды * * для \"МУРОМ\",\"Г\"", "Index    = 0", "Region   = 33",
+                           "District = 0", "Town     = 5", "Punkt    = 0", "Street   = 0",
+                           "602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"})
+    want.push_back(U(line));
+  ASSERT_EQ(r.out.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_TRUE(GlobMatch(want[i], r.out[i])) << r.out[i] << " vs " << want[i];
 }
 
 TEST_F(CheckCliTest, LinesFromStandardInput) {
@@ -61,13 +51,12 @@ TEST_F(CheckCliTest, LinesFromStandardInput) {
   CliRun r = RunCli({"check", "-"}, input);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  ASSERT_EQ(r.out.size(), lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string l = utf8[i];
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    EXPECT_EQ(r.out[i], Expected(l)) << "line " << i + 1;
-  }
-  EXPECT_EQ(r.out[2], "0\t000000000000000\t");
+  // An empty line names no object: one error.
+  const std::vector<std::string> want = {
+      U("0\t330000050000031\t600000,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,СОВЕТСКИЙ Б. ПЕР,Д 7,,К 12"),
+      U("0\t330000050000012\t602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,Д 5,,"),
+      "1\t000000000000000\t", "1\t000000000000000\t"};
+  EXPECT_EQ(r.out, want);
 }
 
 // A line with a character that has no cp1251 form is marked and named on stderr; the run
@@ -78,7 +67,7 @@ TEST_F(CheckCliTest, UnconvertibleLineIsMarkedAndTheRunGoesOn) {
   CliRun r = RunCli({"check", "-"}, good + "\n" + bad + "\n" + good + "\n");
   EXPECT_NE(r.status, 0);
   ASSERT_EQ(r.out.size(), 3u);
-  EXPECT_EQ(r.out[0], Expected(good));
+  EXPECT_EQ(r.out[0], U("0\t330000050000000\t602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"));
   EXPECT_EQ(r.out[1], "-1\t\t");
   EXPECT_EQ(r.out[2], r.out[0]);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;

@@ -19,7 +19,10 @@ class Connect : public ::testing::Test {
     session_ = std::make_unique<Session>(op_, ini_);
     session_->preset = Credentials{"SYSDBA", ""};
   }
-  void TearDown() override { std::filesystem::remove(ini_); }
+  void TearDown() override {
+    session_.reset();  // writes the settings back
+    std::filesystem::remove(ini_);
+  }
   RecordingOperator op_;
   std::string ini_;
   std::unique_ptr<Session> session_;
@@ -42,6 +45,31 @@ TEST_F(Connect, SilentAttemptConnectsAndReadsTheTypeIds) {
   EXPECT_FALSE(std::filesystem::exists(ini_));
 }
 
+// The settings go back to the file when the session ends: a first run creates it with
+// DBName and the table box's DBFName; a database given for this session only is not
+// written; the values read back are the ones written.
+TEST_F(Connect, SessionEndWritesTheSettingsBack) {
+  session_->file.fedtDBF = "/home/op/адреса.dbf";
+  session_.reset();
+  ASSERT_TRUE(std::filesystem::exists(ini_));
+  {
+    Session again(op_, ini_);
+    EXPECT_EQ(again.settings.DBName, "DB");
+    EXPECT_EQ(again.settings.DBFName, "/home/op/адреса.dbf");
+    EXPECT_EQ(again.file.fedtDBF, "/home/op/адреса.dbf");
+    again.settings.DBName = "/data/cladr.fdb";
+  }
+  {
+    Session again(op_, ini_);
+    EXPECT_EQ(again.settings.DBName, "/data/cladr.fdb");
+    again.UseDatabaseForThisSession("/tmp/other.fdb");
+    EXPECT_EQ(again.settings.DBName, "/tmp/other.fdb");
+  }
+  Session last(op_, ini_);
+  EXPECT_EQ(last.settings.DBName, "/data/cladr.fdb");
+  EXPECT_TRUE(op_.messages.empty());
+}
+
 TEST_F(Connect, SecondCallWhileConnectedDoesNothing) {
   session_->settings.DBName = SampleDbPath();
   session_->ConnectDatabase();
@@ -54,8 +82,10 @@ TEST_F(Connect, AfterDisconnectTheNextActionConnectsAgain) {
   session_->settings.DBName = SampleDbPath();
   session_->ConnectDatabase();
   int32_t ids = session_->Cls().FRegionSocrId;
+  EXPECT_TRUE(session_->SilentlyConnected());
   session_->Disconnect();
   EXPECT_FALSE(session_->Connected());
+  EXPECT_FALSE(session_->SilentlyConnected());  // the indicator is off
   session_->Cls().FRegionSocrId = 1;
   session_->ConnectDatabase();
   EXPECT_TRUE(session_->Connected());

@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "check/check_address.h"
 #include "cli_runner.h"
-#include "correct/correct.h"
 #include "sample_db.h"
 #include "test_check_util.h"
-#include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::test {
@@ -24,22 +21,7 @@ namespace {
 // cp1251 literal -> UTF-8 command-line text.
 std::string Arg(const char* cp1251) { return Cp1251ToUtf8(cp1251); }
 
-class CorrectCliTest : public SampleDb {
- protected:
-  // The batch correction's line for one UTF-8 input, computed in this process.
-  std::string Expected(const std::string& utf8, bool free_engine = false) {
-    std::string text = UpperCyr(*Utf8ToCp1251(utf8));
-    TParsedAddress context;
-    std::string r = free_engine ? CorrectAddress(S(), text)
-                                : CorrectAddressInContext(S(), context, text);
-    int n = CheckAddress(S(), r);
-    std::string code = FormatKladrCode(S().FAddress.Codes);
-    if (n == 0) r = C().GetAddressText(S().FAddress);
-    if (!r.empty() && r[0] != ',') r = "," + r;
-    S().CloseQueries();
-    return std::to_string(n) + "\t" + code + "\t" + U(r);
-  }
-};
+class CorrectCliTest : public SampleDb {};
 
 TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
   CliRun r = RunCli({"correct", Arg("г муром ул мечникова дом 5")}, "");
@@ -49,25 +31,19 @@ TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
 
   r = RunCli({"correct", "--engine", "free", Arg("г муром ул мечникова дом 5")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  S().Log().FLogEnabled = true;
-  std::string free = CorrectAddress(S(), "Г МУРОМ УЛ МЕЧНИКОВА ДОМ 5");
   ASSERT_EQ(r.out.size(), 1u);
-  EXPECT_EQ(r.out[0], U(free));
+  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ,Д 5"));
 }
 
 TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
   CliRun r = RunCli({"correct", "--log", Arg("муром жж мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ"), Arg("МУРОМ ЖЖ МЕЧНИКОВА")};
-  ASSERT_GE(r.out.size(), 2u);
-  EXPECT_EQ(r.out[0], want[0]);
-  EXPECT_EQ(r.out[1], want[1]);  // the context engine's word list line
-  S().Log().FLogEnabled = true;
-  TParsedAddress context;
-  CorrectAddressInContext(S(), context, "МУРОМ ЖЖ МЕЧНИКОВА");
-  ASSERT_EQ(r.out.size(), 1 + S().Log().FLog.size());
-  for (std::size_t i = 0; i < S().Log().FLog.size(); ++i)
-    EXPECT_EQ(r.out[i + 1], U(S().Log().FLog[i]));
+  // The result, then the log: the context engine's word list line first.
+  std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ"), Arg("МУРОМ ЖЖ МЕЧНИКОВА"),
+                                   Arg("E     2 L 1:  Вставка типа \"Г\""),
+                                   Arg("есть неопознанный остаток ЖЖ"),
+                                   Arg("E     2 L 3:  Вставка типа \"УЛ\"")};
+  EXPECT_EQ(r.out, want);
 }
 
 // --codes gives the context as the code boxes do (an empty item is -1) and prints the
@@ -92,6 +68,13 @@ TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
   ASSERT_EQ(r.out.size(), 2u);
   EXPECT_EQ(r.out[1], "codes: ,,,,");
 
+  // The free engine takes no context: the codes it found.
+  r = RunCli({"correct", "--engine", "free", "--codes", "37,0,0,0,0", Arg("муром мечникова")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 2u);
+  EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ"));
+  EXPECT_EQ(r.out[1], "codes: 33,0,5,0,");
+
   r = RunCli({"correct", "--codes", "33,x", Arg("муром")}, "");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("--codes"), std::string::npos) << r.err;
@@ -108,14 +91,18 @@ TEST_F(CorrectCliTest, LinesAreWrittenAsTheBatchCorrectionWritesThem) {
   CliRun r = RunCli({"correct", "-"}, input);
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), lines.size()) << r.err;
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(r.out[i], Expected(lines[i]));
-  // A checked address is written in the classifier's form.
-  EXPECT_EQ(r.out[0].substr(0, 2), "0\t");
+  // A checked address is written in the classifier's form; one with errors as the engine
+  // left it.
+  const std::vector<std::string> want = {
+      Arg("0\t330000050000012\t,602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,Д 5,,К 3"),
+      Arg("0\t330130020000005\t,601240,ВЛАДИМИРСКАЯ ОБЛ,СОБИНСКИЙ Р-Н,ЛАКИНСК Г,,ЛЕСНАЯ УЛ,22,,1"),
+      Arg("1\t330000050000000\t,МУРОМ Г,НЕБЫВАЛАЯ"),
+      Arg("0\t770000020000000\t,124460,МОСКВА Г,,ЗЕЛЕНОГРАД Г,,,,,")};
+  EXPECT_EQ(r.out, want);
 
   r = RunCli({"correct", "--engine", "free", "-"}, input);
   EXPECT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(r.out.size(), lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(r.out[i], Expected(lines[i], true));
+  EXPECT_EQ(r.out, want);
 }
 
 TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
@@ -124,10 +111,10 @@ TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
   CliRun r = RunCli({"correct", "-"}, input);
   EXPECT_NE(r.status, 0);
   ASSERT_EQ(r.out.size(), 4u) << r.err;
-  EXPECT_EQ(r.out[0], Expected(Arg("муром")));
+  EXPECT_EQ(r.out[0], Arg("0\t330000050000000\t,602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"));
   EXPECT_EQ(r.out[1], "-1\t\t");
   EXPECT_EQ(r.out[2], "\t\t");  // an empty line is left empty
-  EXPECT_EQ(r.out[3], Expected(Arg("ковров")));
+  EXPECT_EQ(r.out[3], Arg("0\t330000030000000\t,601900,ВЛАДИМИРСКАЯ ОБЛ,,КОВРОВ Г,,,,,"));
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
 }
 

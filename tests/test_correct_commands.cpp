@@ -29,10 +29,10 @@ TEST_F(CorrectCommandsTest, EachButtonRunsItsEngine) {
   EXPECT_EQ(address, "МУРОМ Г,ПРОЛЕТАРСКИЙ УЛ,96,89");
   CorrectCommand(S(), CorrectButton::kCorrectC, typed, page, address);
   EXPECT_EQ(address, "МУРОМ Г,ПРОЛЕТАРСКАЯ УЛ,96,89");
-  // The word-index engine with its trace on: the house part is kept.
+  // The word-index engine with its trace on: the house part is kept (as with it off).
   S().FTraceToMemo = false;
   CorrectCommand(S(), CorrectButton::kCorrectW, typed, page, address);
-  EXPECT_EQ(address, ",МУРОМ Г,,ПРОЛЕТТАРСКАЯ УЛ,, 96,89");
+  EXPECT_EQ(address, ",МУРОМ Г,,ПРОЛЕТТАРСКАЯ УЛ,96,89");
   EXPECT_TRUE(S().FTraceToMemo);
   ASSERT_FALSE(op_->memo.empty());
   EXPECT_EQ(op_->memo[0], "МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89");  // the memo was emptied first
@@ -40,7 +40,7 @@ TEST_F(CorrectCommandsTest, EachButtonRunsItsEngine) {
   page.edtCREGN = "33";
   page.edtCTOWN = "5";
   CorrectCommand(S(), CorrectButton::kCorrectS, "ленина", page, address);
-  EXPECT_EQ(address, ",ЛЕНИНА УЛ,");
+  EXPECT_EQ(address, ",ЛЕНИНА УЛ");
 }
 
 TEST_F(CorrectCommandsTest, CorrectCodTakesTheBoxesAndGivesTheCodesBack) {

@@ -2,8 +2,9 @@
 //   engine | context | text | result | FAddress codes | context after | log
 // engine: free (CorrectAddress) or context (CorrectAddressInContext).
 // context: the five codes the context engine starts from ("33 0 0 0 0"); "-" for free.
-// result: the returned text. Codes: five integers, or * for no check.
-// context after: the context's codes when the run has ended (context engine); "-" or *.
+// result: the returned text. Codes: five integers, always given.
+// context after: the context's codes when the run has ended (context engine); "-" for
+// the free engine.
 // log (optional): the whole log, one line for one, separated by ¦, each line a pattern in
 // which * stands for any text; "none" for an empty log. When given, the error count must
 // equal the number of error lines.
@@ -37,10 +38,8 @@ class CorrectTest : public SampleDb {
       result = CorrectAddressInContext(S(), context, c[2]);
     }
     EXPECT_EQ(U(result), U(c[3])) << "result";
-    if (c[4] != "*") {
-      EXPECT_EQ(FormatCodes(S().FAddress.Codes), FormatCodes(ParseCodes(c[4]))) << "FAddress";
-    }
-    if (c[5] != "*" && c[5] != "-") {
+    EXPECT_EQ(FormatCodes(S().FAddress.Codes), FormatCodes(ParseCodes(c[4]))) << "FAddress";
+    if (c[5] != "-") {
       EXPECT_EQ(FormatCodes(context.Codes), FormatCodes(ParseCodes(c[5]))) << "context after";
     }
     if (c.f.size() > 6 && !c[6].empty()) {

@@ -56,46 +56,71 @@ class ObjectSearchTest : public SampleDb {
 };
 
 TEST_F(ObjectSearchTest, NamesStartingWithTheText) {
-  EXPECT_EQ(Found("МУРОМ"),
-            V({"МУРОМ 33, 0, 5, 0, 0", "МУРОМСКАЯ 33, 0, 1, 0, 39",
-                                      "МУРОМСКАЯ 33, 0, 3, 0, 29", "МУРОМСКАЯ 33, 0, 5, 0, 18",
-                                      "МУРОМСКАЯ 33, 14, 1, 0, 3", "МУРОМСКИЙ 33, 0, 1, 0, 73",
-                                      "МУРОМСКИЙ 33, 10, 0, 0, 0", "МУРОМЦЕВО 33, 14, 0, 1, 0"}));
-  EXPECT_EQ(Found("МУРОМЦ"), V({"МУРОМЦЕВО 33, 14, 0, 1, 0"}));
-  // The name of 40 characters, whole.
+  // Each with its type and its parents from the region down.
+  const std::vector<std::string> murom =
+      V({"МУРОМ 33, 0, 5, 0, 0 Г (ВЛАДИМИРСКАЯ ОБЛ)",
+         "МУРОМСКАЯ 33, 0, 1, 0, 39 УЛ (ВЛАДИМИРСКАЯ ОБЛ, ВЛАДИМИР Г)",
+         "МУРОМСКАЯ 33, 0, 3, 0, 29 УЛ (ВЛАДИМИРСКАЯ ОБЛ, КОВРОВ Г)",
+         "МУРОМСКАЯ 33, 0, 5, 0, 18 УЛ (ВЛАДИМИРСКАЯ ОБЛ, МУРОМ Г)",
+         "МУРОМСКАЯ 33, 14, 1, 0, 3 УЛ (ВЛАДИМИРСКАЯ ОБЛ, СУДОГОДСКИЙ Р-Н, СУДОГДА Г)",
+         "МУРОМСКИЙ 33, 0, 1, 0, 73 ПЕР (ВЛАДИМИРСКАЯ ОБЛ, ВЛАДИМИР Г)",
+         "МУРОМСКИЙ 33, 10, 0, 0, 0 Р-Н (ВЛАДИМИРСКАЯ ОБЛ)",
+         "МУРОМЦЕВО 33, 14, 0, 1, 0 П (ВЛАДИМИРСКАЯ ОБЛ, СУДОГОДСКИЙ Р-Н)"});
+  EXPECT_EQ(Found("МУРОМ"), murom);
+  // Trimmed and upper-cased.
+  EXPECT_EQ(Found(" муром "), murom);
+  EXPECT_EQ(Found("33, муром"), murom);
+  EXPECT_EQ(Found("МУРОМЦ"), V({"МУРОМЦЕВО 33, 14, 0, 1, 0 П (ВЛАДИМИРСКАЯ ОБЛ, СУДОГОДСКИЙ Р-Н)"}));
+  // The name of 40 characters, whole; a region has no parents.
   EXPECT_EQ(Found("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА"),
-            V({"ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА 86, 0, 0, 0, 0"}));
+            V({"ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА 86, 0, 0, 0, 0 АО"}));
+}
+
+// The objects named exactly as typed come first, then the others by name.
+TEST_F(ObjectSearchTest, ExactNamesFirst) {
+  std::vector<std::string> memo = Search("33,ВЛАДИМИР");
+  ASSERT_GE(memo.size(), 4u);
+  EXPECT_EQ(U(memo[1]), U("ВЛАДИМИР 33, 0, 1, 0, 0 Г (ВЛАДИМИРСКАЯ ОБЛ)"));
+  EXPECT_EQ(U(memo[2]), U("ВЛАДИМИРСКАЯ 33, 0, 0, 0, 0 ОБЛ"));
+  memo = Search("МУРОМСКИЙ");
+  ASSERT_EQ(memo.size(), 3u);
+  EXPECT_EQ(U(memo[1]), U("МУРОМСКИЙ 33, 0, 1, 0, 73 ПЕР (ВЛАДИМИРСКАЯ ОБЛ, ВЛАДИМИР Г)"));
+  EXPECT_EQ(U(memo[2]), U("МУРОМСКИЙ 33, 10, 0, 0, 0 Р-Н (ВЛАДИМИРСКАЯ ОБЛ)"));
+  memo = Search("МУРОМСК");  // no object named so: by name and codes
+  ASSERT_EQ(memo.size(), 7u);
+  EXPECT_EQ(U(memo[1].substr(0, 25)), U("МУРОМСКАЯ 33, 0, 1, 0, 39"));
+  EXPECT_EQ(U(memo[6].substr(0, 25)), U("МУРОМСКИЙ 33, 10, 0, 0, 0"));
 }
 
 TEST_F(ObjectSearchTest, TheRegionBeforeTheCommaNarrowsTheSearch) {
-  const std::vector<std::string> everywhere = V({"ПОКРОВ 33, 11, 2, 0, 0", "ПОКРОВ 37, 9, 0, 2, 0",
-                                               "ПОКРОВКА 77, 0, 0, 0, 21",
-                                               "ПОКРОВСКИЙ 33, 2, 1, 0, 16"});
+  const std::vector<std::string> everywhere =
+      V({"ПОКРОВ 33, 11, 2, 0, 0 Г (ВЛАДИМИРСКАЯ ОБЛ, ПЕТУШИНСКИЙ Р-Н)",
+         "ПОКРОВ 37, 9, 0, 2, 0 Д (ИВАНОВСКАЯ ОБЛ, ЛЕЖНЕВСКИЙ Р-Н)",
+         "ПОКРОВКА 77, 0, 0, 0, 21 УЛ (МОСКВА Г)",
+         "ПОКРОВСКИЙ 33, 2, 1, 0, 16 ПЕР (ВЛАДИМИРСКАЯ ОБЛ, ВЯЗНИКОВСКИЙ Р-Н, ВЯЗНИКИ Г)"});
   EXPECT_EQ(Found("ПОКР"), everywhere);
   // Region 0 (or below) adds no filter.
   EXPECT_EQ(Found("0,ПОКР"), everywhere);
   EXPECT_EQ(Found("-1,ПОКР"), everywhere);
-  EXPECT_EQ(Found("33,ПОКР"),
-            V({"ПОКРОВ 33, 11, 2, 0, 0", "ПОКРОВСКИЙ 33, 2, 1, 0, 16"}));
-  EXPECT_EQ(Found("37,ПОКР"), V({"ПОКРОВ 37, 9, 0, 2, 0"}));
+  EXPECT_EQ(Found("33,ПОКР"), (std::vector<std::string>{everywhere[0], everywhere[3]}));
+  EXPECT_EQ(Found("37,ПОКР"), (std::vector<std::string>{everywhere[1]}));
   EXPECT_EQ(Found("44,ПОКР"), (std::vector<std::string>{}));
 }
 
 TEST_F(ObjectSearchTest, NothingFoundLeavesTheHeadingAlone) {
-  // The name as typed: the classifier's names are upper case.
-  EXPECT_EQ(Found("муром"), (std::vector<std::string>{}));
   EXPECT_EQ(Found("НЕБЫВАЛОЕ"), (std::vector<std::string>{}));
   // Longer than any name.
   EXPECT_EQ(Found(std::string(50, '\xC0')), (std::vector<std::string>{}));
   EXPECT_FALSE(C().qNAME().Active());
 }
 
-// At most 100 rows, in the order the view gives them.
+// At most 100 rows, by name and codes (no object is named exactly "" or "С").
 TEST_F(ObjectSearchTest, AtMostOneHundredRows) {
   for (const std::string prefix : {"", "С"}) {
     SCOPED_TRACE(U(prefix));
     fb::Query q(C().Connection());
-    q.SetSQL("select NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT from VCLADR WHERE NAME STARTING WITH ?N");
+    q.SetSQL("select NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT from VCLADR WHERE NAME STARTING WITH ?N "
+             "order by NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT");
     q.SetParam("N", prefix);
     std::vector<std::string> all;
     for (q.Execute(); !q.Eof(); q.Next())
@@ -105,8 +130,8 @@ TEST_F(ObjectSearchTest, AtMostOneHundredRows) {
     std::vector<std::string> memo = Search(prefix);
     ASSERT_EQ(memo.size(), 101u);
     EXPECT_EQ(Utf8ToCp1251(U(memo[0])), "Поиск имени " + prefix);
-    EXPECT_EQ(std::vector<std::string>(memo.begin() + 1, memo.end()),
-              std::vector<std::string>(all.begin(), all.begin() + 100));
+    for (std::size_t i = 0; i < 100; ++i)  // the name and codes, then the type
+      EXPECT_EQ(memo[i + 1].rfind(all[i] + " ", 0), 0u) << i << ": " << U(memo[i + 1]);
   }
 }
 
@@ -120,11 +145,17 @@ TEST_F(ObjectSearchTest, ABadRegionPartEndsTheActionBeforeTheMemoIsCleared) {
 
 // The name is a bound parameter: the SQL text never holds it.
 TEST_F(ObjectSearchTest, TheNameIsBoundNotWrittenIntoTheQuery) {
+  const std::string order =
+      "\norder by case when NAME = cast(?EXACT as varchar(40)) then 0 else 1 end, "
+      "NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT";
+  const std::string kEverywhere = "select * from VCLADR WHERE NAME STARTING WITH ?NAME" + order;
+  const std::string kWithRegion =
+      "select * from VCLADR WHERE NAME STARTING WITH ?NAME\nand CREGN=?CREGN" + order;
   ASSERT_TRUE(OpenObjectSearch(S(), "МУРОМ", 33));
-  EXPECT_EQ(C().qNAME().SQL(), "select * from VCLADR WHERE NAME STARTING WITH ?NAME\nand CREGN=?CREGN");
+  EXPECT_EQ(C().qNAME().SQL(), kWithRegion);
   EXPECT_EQ(U(C().qNAME().Str(1)).substr(0, 10), U("МУРОМ"));
   ASSERT_TRUE(OpenObjectSearch(S(), "МУРОМ", 0));
-  EXPECT_EQ(C().qNAME().SQL(), "select * from VCLADR WHERE NAME STARTING WITH ?NAME");
+  EXPECT_EQ(C().qNAME().SQL(), kEverywhere);
   // A quote in the name neither breaks the query nor changes its text: the query runs
   // (it stays open, where a failed one is closed) and simply finds no such name.
   for (const char* name : {"МУРОМ'", "' OR ''='", "'", "МУРОМ' OR NAME STARTING WITH 'М"}) {
@@ -132,7 +163,7 @@ TEST_F(ObjectSearchTest, TheNameIsBoundNotWrittenIntoTheQuery) {
     EXPECT_FALSE(OpenObjectSearch(S(), name, 33));
     EXPECT_TRUE(C().qNAME().Active());
     EXPECT_EQ(C().qNAME().SQL(),
-              "select * from VCLADR WHERE NAME STARTING WITH ?NAME\nand CREGN=?CREGN");
+              kWithRegion);
   }
   C().qNAME().Close();
   // The same through the button: the heading holds the text as typed, nothing else.
@@ -142,10 +173,14 @@ TEST_F(ObjectSearchTest, TheNameIsBoundNotWrittenIntoTheQuery) {
 TEST(ObjectSearchOffline, NotConnectedIsNotFound) {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
   RecordingOperator op;
-  Session s(op, (std::filesystem::temp_directory_path() /
-                 ("norvik-test-search-" + std::to_string(getpid()) + ".ini")).string());
-  EXPECT_FALSE(OpenObjectSearch(s, "МУРОМ", 0));
-  EXPECT_FALSE(s.Connected());
+  const std::string ini = (std::filesystem::temp_directory_path() /
+                           ("norvik-test-search-" + std::to_string(getpid()) + ".ini")).string();
+  {
+    Session s(op, ini);
+    EXPECT_FALSE(OpenObjectSearch(s, "МУРОМ", 0));
+    EXPECT_FALSE(s.Connected());
+  }  // the session writes its settings back when it ends
+  std::filesystem::remove(ini);
 }
 
 }  // namespace

@@ -77,6 +77,22 @@ TEST_F(SettingsFile, SaveWritesOnlyDatabaseAndTableNamesAndKeepsTheRest) {
             "DBName=server:/data/cladr.fdb\r\nDBFName=/home/op/a.dbf\r\n\r\n[LAST]\r\nX=1\r\n");
 }
 
+TEST_F(SettingsFile, ValuesLoseTheBlanksAndQuotesAroundThem) {
+  Write(Path("zuviduv.ini"), "[INIT]\r\nDBName = \"/data/my cladr.fdb\"  \r\nUserName=\tOPER \r\n"
+                             "UserRole=\"\"\r\nDBFName= /home/op/a b.dbf\r\n");
+  Settings s;
+  s.UserRole = "X";
+  LoadSettings(Path("zuviduv.ini"), s);
+  EXPECT_EQ(s.DBName, "/data/my cladr.fdb");
+  EXPECT_EQ(s.UserName, "OPER");
+  EXPECT_EQ(s.UserRole, "");
+  EXPECT_EQ(s.DBFName, "/home/op/a b.dbf");
+  // One quote alone is part of the value.
+  Write(Path("zuviduv.ini"), "[INIT]\r\nDBName=\"half\r\n");
+  LoadSettings(Path("zuviduv.ini"), s);
+  EXPECT_EQ(s.DBName, "\"half");
+}
+
 TEST(ExeDir, EndsWithSeparatorAndHoldsTheBinary) {
   std::string d = GetExeDir();
   ASSERT_FALSE(d.empty());

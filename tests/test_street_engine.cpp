@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/check_address.h"
 #include "cli_runner.h"
 #include "test_correct_util.h"
-#include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 #include "wordindex/street_engine.h"
 #include "wordindex/wordindex.h"
@@ -56,12 +54,12 @@ TEST_F(StreetTest, LeavesTheCallersRecordAndFAddress) {
   EXPECT_EQ(run.Matcher().Base.CODREG, 33);
 }
 
-// With the trace on: the text at the start, the result at the end, and the result ends
-// with a closing "," (one only).
+// With the trace on: the text at the start and the result at the end; the result is the
+// one of the run with the trace off.
 TEST_F(StreetTest, TraceLines) {
   S().FTraceToMemo = true;
-  EXPECT_EQ(U(CorrectStreet(S(), Context("33 0 5 0"), "мечникова")), U(",МЕЧНИКОВА УЛ,"));
-  std::vector<std::string> want = {"МЕЧНИКОВА", ",МЕЧНИКОВА УЛ,"};
+  EXPECT_EQ(U(CorrectStreet(S(), Context("33 0 5 0"), "мечникова")), U(",МЕЧНИКОВА УЛ"));
+  std::vector<std::string> want = {"МЕЧНИКОВА", ",МЕЧНИКОВА УЛ"};
   EXPECT_EQ(op_->memo, want);
   op_->memo.clear();
   EXPECT_EQ(U(CorrectStreet(S(), Context("33 0 5 0"), "ЯЯЯЯ,")), U(",ЯЯЯЯ,"));
@@ -82,7 +80,7 @@ TEST_F(StreetTest, Cli) {
   // Empty and missing codes are 0, as empty code boxes: they do not restrict.
   r = RunCli({"correct", "--engine", "street", "--codes", "33,,5", "--log", "--trace", Arg("мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> want = {Arg(",МЕЧНИКОВА УЛ,"), Arg("МЕЧНИКОВА"), Arg(",МЕЧНИКОВА УЛ,"),
+  std::vector<std::string> want = {Arg(",МЕЧНИКОВА УЛ"), Arg("МЕЧНИКОВА"), Arg(",МЕЧНИКОВА УЛ"),
                                    Arg("E     2 L 1: Замена сокращения \"\" на  \"УЛ\"")};
   EXPECT_EQ(r.out, want);
 
@@ -96,17 +94,11 @@ TEST_F(StreetTest, Cli) {
              Arg("мечникова\n\nабельмана\n"));
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 3u) << r.err;
-  S().FTraceToMemo = false;
-  S().Log().FLogEnabled = false;
-  for (int i : {0, 2}) {
-    std::string res = CorrectStreet(S(), Context("33 0 5 0"), i == 0 ? "МЕЧНИКОВА" : "АБЕЛЬМАНА");
-    int n = CheckAddress(S(), res);
-    std::string code = FormatKladrCode(S().FAddress.Codes);
-    if (n == 0) res = C().GetAddressText(S().FAddress);
-    if (!res.empty() && res[0] != ',') res = "," + res;
-    EXPECT_EQ(r.out[i], std::to_string(n) + "\t" + code + "\t" + U(res)) << i;
-  }
+  // The check of the street alone: a street of Муром is found by its name and type; a
+  // street of another town is no object of the classifier under that name and type.
+  EXPECT_EQ(r.out[0], Arg("0\t330000050000016\t,602262,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,МЕЧНИКОВА УЛ,,,"));
   EXPECT_EQ(r.out[1], "\t\t");
+  EXPECT_EQ(r.out[2], Arg("1\t000000000000000\t,АБЕЛЬМАНА"));
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/check_address.h"
 #include "cli_runner.h"
 #include "test_correct_util.h"
-#include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 #include "wordindex/word_index_engine.h"
 #include "wordindex/wordindex.h"
@@ -36,11 +34,11 @@ TEST_F(WordIndexTest, Runs) {
 }
 
 // With the trace on: the text, the name part, per segment its line and the match table of
-// each pass, the whole table, and the result, which then carries the house part.
+// each pass, the whole table, and the result (with its house part, as without the trace).
 TEST_F(WordIndexTest, TraceLines) {
   S().FTraceToMemo = true;
   std::string r = CorrectByWordIndex(S(), "муром, мечникова 12-3");
-  EXPECT_EQ(U(r), U(",МУРОМ Г,МЕЧНИКОВА УЛ,, 12,3"));
+  EXPECT_EQ(U(r), U(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));
   const int32_t muromw = C().FindWord("МУРОМ"), mechw = C().FindWord("МЕЧНИКОВА");
   std::vector<std::string> want = {
       "МУРОМ, МЕЧНИКОВА 12-3",
@@ -54,17 +52,17 @@ TEST_F(WordIndexTest, TraceLines) {
       "=== 1 4 ====",
       "1 \"МУРОМ\" IDW=*",
       "4 \"МЕЧНИКОВА\" IDW=*",
-      ",МУРОМ Г,МЕЧНИКОВА УЛ,, 12,3",
+      ",МУРОМ Г,МЕЧНИКОВА УЛ,12,3",
   };
   ASSERT_EQ(op_->memo.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i)
     EXPECT_TRUE(GlobMatch(want[i], op_->memo[i]))
         << i << ": <" << U(op_->memo[i]) << "> vs <" << U(want[i]) << ">";
 
-  // The same run with the trace off: no line, and the house part left out.
+  // The same run with the trace off: no line, the same result.
   op_->memo.clear();
   S().FTraceToMemo = false;
-  EXPECT_EQ(U(CorrectByWordIndex(S(), "муром, мечникова 12-3")), U(",МУРОМ Г,МЕЧНИКОВА УЛ"));
+  EXPECT_EQ(U(CorrectByWordIndex(S(), "муром, мечникова 12-3")), U(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));
   EXPECT_TRUE(op_->memo.empty());
 }
 
@@ -118,15 +116,15 @@ TEST_F(WordIndexTest, CliOneAddress) {
   CliRun r = RunCli({"correct", "--engine", "words", Arg("муром, мечникова 12-3")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u) << r.err;
-  EXPECT_EQ(r.out[0], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ"));
+  EXPECT_EQ(r.out[0], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));
 
   r = RunCli({"correct", "--engine", "words", "--trace", "--log", Arg("муром, мечникова 12-3")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u + 12u + 2u) << r.err;
-  EXPECT_EQ(r.out[0], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,, 12,3"));
+  EXPECT_EQ(r.out[0], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));
   EXPECT_EQ(r.out[1], Arg("МУРОМ, МЕЧНИКОВА 12-3"));
   EXPECT_EQ(r.out[3], "==== n 1  2   ====");
-  EXPECT_EQ(r.out[12], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,, 12,3"));
+  EXPECT_EQ(r.out[12], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));
   EXPECT_EQ(r.out[13], Arg("E     2 L 1: Замена сокращения \"\" на  \"Г\""));
 
   r = RunCli({"correct", "--engine", "words", "--codes", "33", Arg("муром")}, "");
@@ -142,22 +140,15 @@ TEST_F(WordIndexTest, CliLines) {
   for (const std::string& l : in) input += Arg(l.c_str()) + "\n";
   CliRun r = RunCli({"correct", "--engine", "words", "-"}, input);
   EXPECT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(r.out.size(), in.size()) << r.err;
-  S().FTraceToMemo = false;
-  S().Log().FLogEnabled = false;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i].empty()) {
-      EXPECT_EQ(r.out[i], "\t\t");
-      continue;
-    }
-    std::string res = CorrectByWordIndex(S(), UpperCyr(in[i]));
-    int n = CheckAddress(S(), res);
-    std::string code = FormatKladrCode(S().FAddress.Codes);
-    if (n == 0) res = C().GetAddressText(S().FAddress);
-    if (!res.empty() && res[0] != ',') res = "," + res;
-    EXPECT_EQ(r.out[i], std::to_string(n) + "\t" + code + "\t" + U(res)) << i;
-  }
-  EXPECT_EQ(r.out[0].substr(0, 18), "0\t330000050000016\t");
+  // The error count of the check, the code, and the classifier's text (with the house
+  // part) or the engine's text.
+  const std::vector<std::string> want = {
+      "0\t330000050000016\t,602262,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,МЕЧНИКОВА УЛ,Д 5,,",
+      "\t\t",
+      "1\t000000000000000\t,,ЯЯЯЯ",
+      "0\t330000030000006\t,601900,ВЛАДИМИРСКАЯ ОБЛ,,КОВРОВ Г,,АБЕЛЬМАНА УЛ,3,,",
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(r.out[i], Arg(want[i].c_str())) << i;
   EXPECT_TRUE(r.err.empty()) << r.err;
 
   // With --trace the trace goes to standard error, each line after its input line number.

@@ -5,10 +5,15 @@
 // index, and one segment per object with its name followed by its type abbreviation.
 // Each object is looked up below the objects recognised before it; its codes are merged
 // into the result, and any level where they contradict an earlier object is an error.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check/check_address.h"
+#include "classifier/address_hints.h"
 #include "classifier/fb/error.h"
 #include "session/session.h"
 #include "text/text_bits.h"
@@ -26,6 +31,11 @@ int CountEqualCodes(const TKladrCodes& a, const TKladrCodes& b) {
 namespace {
 
 constexpr std::size_t kMaxCheckedText = 255;
+// Objects of one name and type weighed against the rest of the address, when there are
+// no more than this many of them.
+constexpr std::size_t kMaxLookAhead = 64;
+// The objects of a later segment's name those are compared with, at most.
+constexpr std::size_t kMaxObjectsAfter = 1024;
 
 // «"name","type"»
 std::string QuotedPair(std::string_view a, std::string_view b) {
@@ -158,6 +168,21 @@ int CheckAddress(Session& s, std::string_view text) {
   SplitAddress(w, upper);
   int last = w.Count;
 
+  // A postal index of the classifier written last, in a segment of its own, is the
+  // postal index, not the flat: it is set aside before the house parts are read.
+  int late_index = 0;
+  int head = 1;
+  while (head < last && w[head].Kind == kKindEmpty) ++head;
+  const bool index_first = w[head].Kind == kKindNumber && w[head].Len == 6;
+  if (!index_first && last >= 2 && w[last].Kind == kKindNumber && w[last].Len == 6 &&
+      w[last - 1].Sep == kSepComma) {
+    try {
+      if (IsClassifierIndex(cls, std::stoi(w[last].Str()))) late_index = last--;
+    } catch (const fb::Error&) {
+      // Only a hint: left as written.
+    }
+  }
+
   // Phase 1: house parts, from the end.
   std::string* parts[3] = {&result.Flat, &result.Corpus, &result.House};
   for (int pass = 1; pass <= 3 && last >= 1; ++pass)
@@ -170,47 +195,144 @@ int CheckAddress(Session& s, std::string_view text) {
 
   log.AddLine("Разбор адреса в подстроке " + Quoted(JoinWords(w, 1, last)));
 
-  // Phase 2: segments.
-  int seg = 0;
-  int first = 1;
-  while (first <= last) {
+  // Phase 2: segments, numbered from 1 (skipped ones included).
+  struct Segment {
+    int L, from, end;
+  };
+  std::vector<Segment> segments;
+  for (int first = 1, seg = 0; first <= last;) {
     int end = first;
     while (end < last && w[end].Sep != kSepComma) ++end;
-    ++seg;
-    const int L = seg;
-    const int from = first;
+    segments.push_back({++seg, first, end});
     first = end + 1;
+  }
+  auto name_of = [&](const Segment& g) { return JoinWords(w, g.from, g.end - 1); };
+  // The name (CLNAME, also with a dot after it when one follows the name) and type
+  // (CLSOCR) identifiers of a segment of several tokens, -1 when missing. Read once: by
+  // the segment's own turn or by the look ahead of an earlier name with several objects.
+  std::vector<std::pair<int32_t, int32_t>> ids_of(segments.size(), {0, 0});
+  auto segment_ids = [&](std::size_t k) {
+    if (ids_of[k].first != 0) return ids_of[k];
+    const Segment& g = segments[k];
+    int32_t idn = -1, ids = -1;
+    if (cls.FindName(name_of(g)))
+      idn = cls.qNAME().Int(2);
+    else if ((w[g.end - 1].Sep == kSepDot || w[g.end - 1].Sep == kSepDotSpace) &&
+             cls.FindName(name_of(g) + "."))
+      idn = cls.qNAME().Int(2);
+    if (cls.FindSocr(w[g.end].Text())) ids = cls.qSOCR().Int(2);
+    ids_of[k] = {idn, ids};
+    return ids_of[k];
+  };
+  // The object lookup by the depth reached: below the codes known so far.
+  auto lookup = [&](int32_t idn, int32_t ids, const TKladrCodes& c, int d) {
+    switch (d) {
+      case 0: {
+        bool found = false;
+        if (index_found && index_codes.CODREG > 0)
+          found = cls.FindCladrInRegion(idn, ids, index_codes.CODREG);
+        return found || cls.FindCladrByNameType(idn, ids);
+      }
+      case 1:
+        return cls.FindCladrInRegion(idn, ids, c.CODREG);
+      case 2:
+        return cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
+      case 3:
+        return cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
+      default:
+        return cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
+    }
+  };
+  // The objects the segments after k name within the codes known so far (each segment's
+  // objects of its name and type, at most kMaxObjectsAfter of them): one lookup a segment,
+  // whatever the number of objects an earlier name is weighed for.
+  auto objects_after = [&](std::size_t k) {
+    std::vector<std::vector<TKladrCodes>> sets;
+    for (std::size_t m = k + 1; m < segments.size(); ++m) {
+      const Segment& g = segments[m];
+      if (g.from == g.end || w[g.from].Kind == kKindEmpty) continue;
+      auto [idn, ids] = segment_ids(m);
+      if (idn <= 0 || ids <= 0 || !lookup(idn, ids, result.Codes, depth)) continue;
+      std::vector<TKladrCodes> set;
+      for (fb::Query& q = cls.qCLADR(); !q.Eof() && set.size() < kMaxObjectsAfter; q.Next()) {
+        TKladrCodes obj;
+        for (int j = 0; j < 5; ++j) obj[j] = q.Int(3 + j);
+        set.push_back(obj);
+      }
+      sets.push_back(std::move(set));
+    }
+    return sets;
+  };
+  // How many of those segments name an object on row's line: row itself, one above it or
+  // one below it (the shallower's codes, zeros included, begin the deeper's).
+  auto found_below = [](const std::vector<std::vector<TKladrCodes>>& sets,
+                        const TKladrCodes& row) {
+    auto level = [](const TKladrCodes& c) {
+      int l = 0;
+      for (int j = 0; j < 5; ++j)
+        if (c[j] > 0) l = j + 1;
+      return l;
+    };
+    auto related = [&](const TKladrCodes& a, const TKladrCodes& b) {
+      const int upto = std::min(level(a), level(b));
+      for (int j = 0; j < upto; ++j)
+        if (a[j] != b[j]) return false;
+      return true;
+    };
+    int n = 0;
+    for (const auto& set : sets)
+      for (const TKladrCodes& obj : set)
+        if (related(obj, row)) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+
+  // A six-digit segment: the postal index, when it is the first one.
+  auto take_index = [&](const TWordItem& tok) {
+    index_value = std::stoi(tok.Str());
+    result.Index = index_value;
+    try {
+      bool covered = false;
+      if (cls.FindCladrByIndex(index_value)) {
+        fb::Query& q = cls.qCLADR();
+        covered = q.Int("IDX") <= index_value && q.Int("IDXMAX") >= index_value;
+        if (covered)
+          for (int j = 0; j < 5; ++j) index_codes[j] = q.Int(3 + j);
+      }
+      if (covered)
+        index_found = true;
+      else
+        log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
+    } catch (const fb::Error&) {
+      // The index is a hint only: a fault looking it up leaves it unrecognised.
+    }
+  };
+  // An index written last counts as one written first.
+  if (late_index > 0) take_index(w[late_index]);
+
+  bool opening = true;  // no segment of the address has been read yet
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const Segment& g = segments[k];
+    const int L = g.L;
+    const int from = g.from, end = g.end;
     if (w[from].Kind == kKindEmpty) continue;
+    const bool first_segment = opening;
+    opening = false;
 
     if (from == end) {
       const TWordItem& tok = w[from];
       if (tok.Kind == kKindNumber) {
-        if (tok.Len == 6 && index_value == 0) {
-          index_value = std::stoi(tok.Str());
-          result.Index = index_value;
-          try {
-            bool covered = false;
-            if (cls.FindCladrByIndex(index_value)) {
-              fb::Query& q = cls.qCLADR();
-              covered = q.Int("IDX") <= index_value && q.Int("IDXMAX") >= index_value;
-              if (covered)
-                for (int j = 0; j < 5; ++j) index_codes[j] = q.Int(3 + j);
-            }
-            if (covered)
-              index_found = true;
-            else
-              log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
-          } catch (const fb::Error&) {
-            // The index is a hint only: a fault looking it up leaves it unrecognised.
-          }
-        }
-      } else {
+        if (tok.Len == 6 && index_value == 0) take_index(tok);
+      } else if (!(first_segment && IsCountryWord(tok.Text()))) {
+        // The country at the start names no object and is no error.
         log.LogError(kErrorName, L, "Ошибка в адресе " + Quoted(tok.Text()));
       }
       continue;
     }
 
-    const std::string name = JoinWords(w, from, end - 1);
+    const std::string name = name_of(g);
     const std::string type = w[end].Str();
 
     if (index_found && result.Codes.CODREG <= 0 && (type == "УЛ" || type == "ПР-КТ")) {
@@ -219,71 +341,57 @@ int CheckAddress(Session& s, std::string_view text) {
       result.Codes.CODTOWN = index_codes.CODTOWN;
     }
 
-    int32_t idn = -1;
-    if (cls.FindName(name)) {
-      idn = cls.qNAME().Int(2);
-    } else if ((w[end - 1].Sep == kSepDot || w[end - 1].Sep == kSepDotSpace) &&
-               cls.FindName(name + ".")) {
-      idn = cls.qNAME().Int(2);
-    } else {
-      log.LogError(kErrorName, L, "Не найдено имя " + Quoted(name));
-    }
-
-    int32_t ids = -1;
-    if (cls.FindSocr(type))
-      ids = cls.qSOCR().Int(2);
-    else
-      log.LogError(kErrorType, L, "Не найден тип " + Quoted(name));
+    const auto [idn, ids] = segment_ids(k);
+    if (idn <= 0) log.LogError(kErrorName, L, "Не найдено имя " + Quoted(name));
+    if (ids <= 0) log.LogError(kErrorType, L, "Не найден тип " + Quoted(name));
 
     if (idn <= 0 || ids <= 0) continue;
 
     log.AddLine("Коды " + std::to_string(idn) + " " + std::to_string(ids) + " для " +
                 QuotedPair(name, type));
 
-    const TKladrCodes& c = result.Codes;
-    bool found = false;
-    switch (depth) {
-      case 0:
-        if (index_found && index_codes.CODREG > 0)
-          found = cls.FindCladrInRegion(idn, ids, index_codes.CODREG);
-        if (!found) found = cls.FindCladrByNameType(idn, ids);
-        break;
-      case 1:
-        found = cls.FindCladrInRegion(idn, ids, c.CODREG);
-        break;
-      case 2:
-        found = cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
-        break;
-      case 3:
-        found = cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
-        break;
-      default:
-        found = cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
-        break;
-    }
-    if (!found) {
+    if (!lookup(idn, ids, result.Codes, depth)) {
       log.LogError(kErrorObject, L, "Не найден объект " + QuotedPair(name, type));
       continue;
     }
 
-    fb::Query& q = cls.qCLADR();
-    TKladrCodes obj;
-    for (int j = 0; j < 5; ++j) obj[j] = q.Int(3 + j);
-    const int32_t obj_idx = q.Int("IDX");
-    if (index_found) {
-      // Of the objects bearing this name and type, the one that shares the most leading
-      // levels with the index's object.
-      int best = CountEqualCodes(index_codes, obj);
-      for (q.Next(); !q.Eof(); q.Next()) {
-        TKladrCodes row;
-        for (int j = 0; j < 5; ++j) row[j] = q.Int(3 + j);
-        int n = CountEqualCodes(index_codes, row);
-        if (n > best) {
-          best = n;
-          obj = row;
+    // The objects bearing this name and type below the codes known so far.
+    struct Row {
+      TKladrCodes codes;
+      int32_t idx;
+    };
+    std::vector<Row> rows;
+    // With a postal index all of them (each is weighed against it), else only those the
+    // look ahead weighs: beyond them none could win over the first.
+    const std::size_t wanted = index_found ? SIZE_MAX : kMaxLookAhead;
+    for (fb::Query& q = cls.qCLADR(); !q.Eof() && rows.size() < wanted; q.Next()) {
+      Row r;
+      for (int j = 0; j < 5; ++j) r.codes[j] = q.Int(3 + j);
+      r.idx = q.Int("IDX");
+      rows.push_back(r);
+    }
+    // Several objects: the one under which the rest of the address is found (of the first
+    // kMaxLookAhead), then the one that shares the most leading levels with the postal
+    // index's object; the first of equals.
+    std::size_t best = 0;
+    if (rows.size() > 1) {
+      const auto sets = objects_after(k);
+      const int most_below = static_cast<int>(sets.size());
+      int best_below = -1, best_index = -1;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int by_index = index_found ? CountEqualCodes(index_codes, rows[r].codes) : 0;
+        const int could = r < kMaxLookAhead ? most_below : 0;
+        if (could < best_below || (could == best_below && by_index <= best_index)) continue;
+        const int below = could > 0 ? found_below(sets, rows[r].codes) : 0;
+        if (below > best_below || (below == best_below && by_index > best_index)) {
+          best = r;
+          best_below = below;
+          best_index = by_index;
         }
       }
     }
+    const TKladrCodes& obj = rows[best].codes;
+    const int32_t obj_idx = rows[best].idx;
 
     for (int j = 0; j < 5; ++j) {
       if (result.Codes[j] == 0)
@@ -295,6 +403,13 @@ int CheckAddress(Session& s, std::string_view text) {
 
     if (!index_found) index_value = obj_idx;
   }
+
+  // An address that names no object at all (nothing left, or only house parts) is no
+  // address: one error, so that no run writes it as checked.
+  bool named = false;
+  for (int j = 0; j < 5; ++j) named = named || result.Codes[j] != 0;
+  if (!named && log.FErrorCount == 0)
+    log.LogError(kErrorName, 0, "Ошибка в адресе " + Quoted(JoinWords(w, 1, last)));
 
   s.FAddress = result;
   return log.FErrorCount;

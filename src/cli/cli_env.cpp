@@ -226,7 +226,7 @@ std::optional<std::string> TerminalOperator::AskPassword(std::string_view databa
 Session& CliEnv::GetSession() {
   if (!session_) {
     session_ = std::make_unique<Session>(op);
-    if (!db_override.empty()) session_->settings.DBName = ToCp1251(db_override).substr(0, kDBNameWidth);
+    if (!db_override.empty()) session_->UseDatabaseForThisSession(ToCp1251(db_override));
   }
   return *session_;
 }

@@ -9,15 +9,15 @@
 //     --codes   the five codes of the context (an empty item is -1, as an empty code box;
 //               missing trailing items are -1 too; for street both are 0, as the code
 //               boxes the street button reads). Without it the context is all zeros.
-//               With it the codes the engine left in the context are printed as well
-//               (free and context). For street the codes are only the context to look in
+//               With it the codes the engine found are printed as well (free: the codes
+//               of its own run, which takes no context; context: those it left in the
+//               context). For street the codes are only the context to look in
 //               (CODSTREET is not used) and none are printed: the engine gives none back.
 //               The words engine takes no codes.
 //     --log     the operator log lines of the engine.
 //     --trace   (words, street) the engine's trace lines for the report memo; without it
-//               the engine runs with its trace off, as in the batch runs. The words engine's
-//               result carries the house part only with the trace on, the street engine's
-//               result ends with a closing "," only then.
+//               the engine runs with its trace off, as in the batch runs. The result is
+//               the same either way.
 //
 //   correct TEXT  the corrected text; with --codes a line "codes: R,D,T,P,S" (a negative
 //                 code is an empty item); with --trace the trace lines; with --log the log
@@ -113,7 +113,12 @@ TParsedAddress StartContext(const CorrectOptions& o) {
 
 std::string RunEngine(Session& s, const CorrectOptions& o, TParsedAddress& context,
                       const std::string& text) {
-  if (o.engine == "free") return CorrectAddress(s, text);
+  if (o.engine == "free") {
+    // The free engine takes no codes; the codes it found are those of FAddress.
+    std::string result = CorrectAddress(s, text);
+    context.Codes = s.FAddress.Codes;
+    return result;
+  }
   if (o.engine == "words") return CorrectByWordIndex(s, text);
   if (o.engine == "street") return CorrectStreet(s, context, text);
   return CorrectAddressInContext(s, context, text);

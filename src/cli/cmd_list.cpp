@@ -12,8 +12,8 @@
 //     --filter (street only): "Отбор" with TEXT typed into the street list: the lines that
 //     contain TEXT upper-cased; an empty TEXT keeps none.
 //
-//   Prints one line an item, as the list holds it: the blank line " " TAB "0" first, then
-//   NAME " " SOCR TAB code. Ends with a message and a non-zero status when an item of
+//   Prints one line an item, as the list holds it, sorted by name: the blank line " " TAB
+//   "0" first, then NAME " " SOCR TAB code. Ends with a message and a non-zero status when an item of
 //   --codes is not a whole number, when the region code is missing, or when the list is
 //   empty because the classifier has no object with the parent's codes.
 #include <memory>
@@ -81,7 +81,13 @@ void List(CliEnv& env, const ListOptions& o) {
     list.Text = ToCp1251(o.filter);
     restore::btnSelectStreetClick(page);
   }
-  for (const std::string& line : list.Items) PrintLine(line);
+  // By name (the blank line first): the page lists of the upper levels come in the
+  // classifier's order.
+  std::vector<std::string> items = list.Items;
+  auto from = items.begin();
+  if (from != items.end() && from->rfind(" \t", 0) == 0) ++from;
+  std::stable_sort(from, items.end());
+  for (const std::string& line : items) PrintLine(line);
 }
 
 Registrar reg{"list", [](CLI::App& app, CliEnv& env) {

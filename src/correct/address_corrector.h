@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "correct/run_state.h"
 #include "session/session.h"
@@ -32,6 +33,13 @@ class AddressCorrector {
  private:
   // --- Preparation (prepare.cpp).
   void TrimTrailingDashes();
+  // РОССИЯ, РФ or РОССИЙСКАЯ ФЕДЕРАЦИЯ as the first items: emptied (they name the
+  // country, no object of the classifier).
+  void DropCountryWord();
+  // A six-digit number after the first item that is a postal index of the classifier
+  // moves to the front (after emptied items), where it is taken as the postal index,
+  // unless the text already begins with a six-digit number.
+  void MovePostalIndexToFront();
   void PeelHouseTail();
   void SkipCountryWord();
   void SkipEmptyItems();
@@ -42,6 +50,11 @@ class AddressCorrector {
   // row: the query positioned on the classifier row the type was taken from, or nullptr.
   void InsertTypeWord(int32_t type_id, int at, fb::Query* row);
   bool ConfirmObject();
+  // Of several objects of one name and type (their codes), the one that no code known so
+  // far contradicts, under which the words of the place part after item `after` name an
+  // object, then that shares the most levels with the postal index's object; -1 when
+  // two are equally good (or none fits).
+  int PickHomonym(const std::vector<TKladrCodes>& objects, int after);
 
   // --- Name search (name_search.cpp, name_search_context.cpp).
   bool FindNameInSpan(int first, int last, bool shrink_from_right);
@@ -56,6 +69,10 @@ class AddressCorrector {
   void SingleWordStep();
   void MultiWordStep();
   void NameBeforeType(int saved);
+  // The type word found after the name NameIdn (TypePos, TypeIds) fits no object of that
+  // name where the address places it, while the words after the type word (to SegEnd)
+  // are the name of an object of that type: the type word belongs to them.
+  bool TypeBelongsToNameAfter();
   void TypeFirst();
   void NoTypeWord();
   // The name's own type: the first classifier row of NameIdn gives the type, which is

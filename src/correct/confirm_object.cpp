@@ -2,6 +2,7 @@
 // another one fits, the type put after the name, the object's codes taken.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "classifier/fb/query.h"
 #include "correct/address_corrector.h"
@@ -9,6 +10,57 @@
 #include "text/word_list.h"
 
 namespace norvik::correct {
+
+namespace {
+
+constexpr std::size_t kMaxHomonyms = 64;  // objects of one name and type weighed at most
+// Beyond this many objects that fit the codes known, only the postal index tells them
+// apart (the look ahead would cost a lookup per object and word).
+constexpr std::size_t kMaxLookAhead = 16;
+constexpr std::size_t kShortWord = 2;     // words this short name nothing below an object
+
+}  // namespace
+
+int AddressCorrector::PickHomonym(const std::vector<TKladrCodes>& objects, int after) {
+  const TWordList& w = s_.FWords;
+  const TKladrCodes& known = Found().Codes;
+  auto fits = [&](const TKladrCodes& o) {  // no code known so far contradicts it
+    for (int l = 0; l < 5; ++l)
+      if (known[l] > 0 && known[l] != o[l]) return false;
+    return true;
+  };
+  std::size_t fitting = 0;
+  for (const TKladrCodes& o : objects) fitting += fits(o) ? 1 : 0;
+  const bool look_ahead = fitting <= kMaxLookAhead;
+  int best = -1, best_score = -1;
+  bool tie = false;
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const TKladrCodes& o = objects[k];
+    if (!fits(o)) continue;
+    // Words of the rest of the place part that name an object below it ...
+    int below = 0;
+    for (int i = after + 1; look_ahead && i <= st_.PlaceLast; ++i) {
+      const TWordItem& it = w[i];
+      if (it.Len <= kShortWord || (it.Kind != kKindWord && it.Kind != kKindDashWord)) continue;
+      if (cls_.FindObjectByName(o, it.Text()) ||
+          (i < st_.PlaceLast && cls_.FindObjectByName(o, JoinWords(w, i, i + 1))))
+        ++below;
+    }
+    // ... then the levels it shares with the postal index's object.
+    int by_index = 0;
+    if (st_.IndexFound)
+      while (by_index < 5 && st_.IndexCodes.Codes[by_index] == o[by_index]) ++by_index;
+    const int score = below * 8 + by_index;
+    if (score > best_score) {
+      best = static_cast<int>(k);
+      best_score = score;
+      tie = false;
+    } else if (score == best_score) {
+      tie = true;
+    }
+  }
+  return tie ? -1 : best;
+}
 
 bool AddressCorrector::ConfirmObject() {
   TWordList& w = s_.FWords;
@@ -62,12 +114,30 @@ bool AddressCorrector::ConfirmObject() {
       ambiguous = ctx_ || !(found.Codes.CODREG == -1 &&
                             row.CODREG == st_.IndexCodes.Codes.CODREG);
     }
+    std::string more = " Еще Коды ";
     if (ambiguous) {
-      std::string more = " Еще Коды ";
       for (int l = 0; l < 5; ++l) {
         if (l > 0) more += ", ";
         more += std::to_string(q.Int(3 + l));
       }
+      if (level <= 4) {
+        // Settlements of one name and type: the rest of the address and the postal index
+        // may tell them apart.
+        std::vector<TKladrCodes> objects{row};
+        for (; !q.Eof() && q.Int(1) == idn && q.Int(2) == ids && objects.size() < kMaxHomonyms;
+             q.Next()) {
+          TKladrCodes other;
+          for (int l = 0; l < 5; ++l) other[l] = q.Int(3 + l);
+          objects.push_back(other);
+        }
+        const int pick = PickHomonym(objects, hi);
+        if (pick >= 0) {
+          row = objects[pick];
+          ambiguous = false;
+        }
+      }
+    }
+    if (ambiguous) {
       Error(kErrorConflict, more);
     } else {
       // A code once set is never overwritten. The free engine leaves the street code.

@@ -1,6 +1,7 @@
 // Entry point of a correction run: start state, the guarded body and the result.
 #include <exception>
 
+#include "classifier/address_hints.h"
 #include "correct/address_corrector.h"
 #include "correct/correct.h"
 #include "text/text_routines.h"
@@ -44,9 +45,11 @@ std::string AddressCorrector::Run(std::string_view text) {
   s_.Log().ClearLog();
   std::exception_ptr fault;
   try {
-    std::string upper = UpperCyr(text.substr(0, kMaxInput));
+    std::string upper = JoinDottedTypes(UpperCyr(text.substr(0, kMaxInput)));
     SplitAddress(s_.FWords, upper);
     TrimTrailingDashes();
+    DropCountryWord();
+    MovePostalIndexToFront();
     PeelHouseTail();
     if (ctx_) s_.Log().AddLine(JoinAllWords(s_.FWords));
     st_.PlaceFirst = 1;

@@ -43,6 +43,11 @@ void AddressCorrector::ReconcileIndex() {
     if (!q.Eof()) index.CODREG = q.Int(1);
   }
   if (!ctx_ && index.CODREG == found.Codes.CODREG && index.CODDISTR == found.Codes.CODDISTR) {
+    if (index.CODDISTR == 0 && st_.TownFound && found.Codes.CODTOWN == index.CODTOWN) {
+      // The town is in the address already: only its region is missing.
+      region_name();
+      return;
+    }
     if (index.CODDISTR != 0) {
       q.SetSQL(sql::kDistrictText);
       q.SetParam("CODREG", index.CODREG);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "classifier/address_hints.h"
 #include "correct/address_corrector.h"
 #include "correct/text_bits.h"
 #include "text/word_list.h"
@@ -149,6 +150,37 @@ void AddressCorrector::SkipCountryWord() {
   if (six == "РОССИЯ" || six == "РОССИЙ" || six == "УКРАИН" || six == "МОЛДОВ" ||
       six == "БЕЛОРУ" || first == "РФ")
     st_.PlaceFirst = 2;
+}
+
+void AddressCorrector::DropCountryWord() {
+  TWordList& w = s_.FWords;
+  if (w.Count < 1) return;
+  int last = 0;
+  if (IsCountryWord(w[1].Text()))
+    last = 1;
+  else if (w[1].Text() == "РОССИЙСКАЯ" && w.Count >= 2 && w[2].Text() == "ФЕДЕРАЦИЯ")
+    last = 2;
+  // Emptied, the items keep their places; the address now opens with a comma.
+  for (int i = 1; i <= last; ++i) {
+    w[i].SetText("");
+    w[i].Kind = kKindEmpty;
+    w[i].Sep = i == last ? kSepComma : kSepNone;
+  }
+}
+
+void AddressCorrector::MovePostalIndexToFront() {
+  TWordList& w = s_.FWords;
+  int first = 1;
+  while (first <= w.Count && w[first].Kind == kKindEmpty) ++first;
+  if (first > w.Count) return;
+  auto six_digits = [&](int i) { return w[i].Kind == kKindNumber && w[i].Len == 6; };
+  if (six_digits(first)) return;
+  for (int p = first + 1; p <= w.Count; ++p) {
+    if (!six_digits(p) || !IsClassifierIndex(cls_, std::stoi(w[p].Str()))) continue;
+    MoveWords(w, p, p, first);
+    w[first].Sep = kSepComma;
+    return;
+  }
 }
 
 void AddressCorrector::SkipEmptyItems() {

@@ -65,6 +65,21 @@ void AddressCorrector::MultiWordStep() {
     TypeFirst();
 }
 
+bool AddressCorrector::TypeBelongsToNameAfter() {
+  if (st_.TypePos >= st_.SegEnd) return false;
+  const TKladrCodes& known = Found().Codes;
+  auto has_object = [&](int32_t idn, int32_t ids) {
+    return ctx_ ? cls_.FindCladrInContext(known, idn, ids) : cls_.FindCladrByNameType(idn, ids);
+  };
+  const int32_t before = st_.NameIdn;
+  if (has_object(before, st_.TypeIds)) return false;
+  // The name before has objects of other types where the address places it ...
+  if (cls_.FindTypeInContext(known, before) <= 0) return false;
+  // ... and the words after the type word name an object of that type.
+  if (!cls_.FindName(JoinWords(s_.FWords, st_.TypePos + 1, st_.SegEnd))) return false;
+  return has_object(cls_.qNAME().Int(2), st_.TypeIds);
+}
+
 void AddressCorrector::NameBeforeType(int saved) {
   TWordList& w = s_.FWords;
   fb::Query& qn = cls_.qNAME();
@@ -130,6 +145,13 @@ void AddressCorrector::NameBeforeType(int saved) {
       }
       if (!ok) ok = FindNameInSpan(st_.Pos, st_.TypePos - 1, false);
     }
+  }
+  if (ok && st_.NameEnd < st_.TypePos && TypeBelongsToNameAfter()) {
+    // The words before the type word are an object of their own; the type word opens the
+    // next segment with the name after it.
+    w[st_.TypePos - 1].Sep = kSepComma;
+    st_.ScanEnd = st_.SegEnd = st_.TypePos - 1;
+    return;
   }
   if (ok) {
     if (st_.TypePos < st_.SegEnd && st_.TypePos > st_.Pos) st_.ScanEnd = st_.SegEnd = st_.TypePos;

@@ -2,6 +2,7 @@
 // a name, corrected by sound when needed, and given the type of its classifier object.
 #include <string>
 
+#include "classifier/address_hints.h"
 #include "classifier/fb/query.h"
 #include "correct/address_corrector.h"
 #include "correct/text_bits.h"
@@ -93,7 +94,14 @@ void AddressCorrector::SingleWordStep() {
   if (ctx_) {
     // The type of the most local object of this name.
     int32_t type = -1;
-    if (st_.IndexFound && context.CODREG <= 0) {
+    if (st_.Pos == st_.PlaceFirst && context.CODREG <= 0) {
+      // The first word of the place part that is a region's name is the region (the
+      // query then stands on the region's row).
+      type = RegionTypeOfName(cls_, st_.NameIdn);
+    }
+    if (type > 0) {
+      // The region's type, taken above.
+    } else if (st_.IndexFound && context.CODREG <= 0) {
       type = cls_.FindBestTypeForName(st_.IndexCodes, st_.NameIdn);
       if (type <= 0 && index.CODDISTR > 0) {
         index.CODDISTR = index.CODTOWN = index.CODPUNKT = 0;

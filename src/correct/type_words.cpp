@@ -94,6 +94,17 @@ bool AddressCorrector::FindTypeWord(int first, int last) {
     if (cls_.FindAbbr(w)) {
       st_.TypePos = a;
       st_.TypeIds = cls_.qABBR().Int(2);
+      // A written variant of an abbreviation ("ПР", "БУЛ", "ХУТ") becomes the
+      // abbreviation itself, as the words of the table do (a word of the table that this
+      // engine leaves as it is, such as КВАРТ in the context engine, stays).
+      if (TableType(w, false).empty() && cls_.FindSocrById(st_.TypeIds)) {
+        const std::string socr = cls_.qSOCR().Str(1);
+        if (!socr.empty() && socr != w) {
+          s_.Log().LogError(kErrorType, a, WordReplaced(w, socr));
+          if (st_.TypeOrigText.empty()) st_.TypeOrigText = w;
+          Item(a).SetText(socr);
+        }
+      }
     }
   }
   return st_.TypePos > 0;

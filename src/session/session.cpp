@@ -16,11 +16,24 @@ Session::Session(Operator& op, std::string ini_path)
   file.fedtDBF = settings.DBFName;
 }
 
-Session::~Session() = default;
+Session::~Session() {
+  try {
+    SaveSettings();
+  } catch (const std::exception& e) {
+    op_.Message(e.what());
+  }
+}
 
 void Session::SaveSettings() {
   if (!file.fedtDBF.empty()) settings.DBFName = file.fedtDBF;
-  norvik::SaveSettings(ini_path_, settings);
+  Settings written = settings;
+  if (stored_db_name_) written.DBName = *stored_db_name_;
+  norvik::SaveSettings(ini_path_, written);
+}
+
+void Session::UseDatabaseForThisSession(const std::string& name) {
+  if (!stored_db_name_) stored_db_name_ = settings.DBName;
+  settings.DBName = name.substr(0, kDBNameWidth);
 }
 
 void Session::ConnectDatabase() {

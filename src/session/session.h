@@ -2,6 +2,7 @@
 // command-line tool and each test own one; two sessions share nothing.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ class Session {
   // op: the operator this session talks to; must outlive the session.
   // ini_path: the settings file; empty = GetExeDir() + "zuviduv.ini".
   explicit Session(Operator& op, std::string ini_path = {});
+  // Writes the settings back (SaveSettings); a failure is told to the operator.
   ~Session();
 
   Operator& Op() { return op_; }
@@ -31,7 +33,12 @@ class Session {
   // Settings: loaded at construction (defaults where keys are missing).
   Settings settings;
   const std::string& IniPath() const { return ini_path_; }
+  // Writes DBName and DBFName (the table box, file.fedtDBF) to the settings file; a
+  // DBName given for this session only is not written. Throws std::runtime_error.
   void SaveSettings();
+  // DBName := name for this session only (a command-line option): the settings file
+  // keeps the name it holds.
+  void UseDatabaseForThisSession(const std::string& name);
 
   // Connects when not connected: the silent attempt with the preset account, then on
   // failure the message "Ошибка при подключении к " and the prompted attempt (the
@@ -40,8 +47,11 @@ class Session {
   void ConnectDatabase();
   // Closes the lookup queries (end of every classifier action).
   void CloseQueries() { cls_.CloseQueries(); }
-  // Closes the connection.
-  void Disconnect() { cls_.Close(); }
+  // Closes the connection; the indicator goes off.
+  void Disconnect() {
+    cls_.Close();
+    silent_connected_ = false;
+  }
   bool Connected() const { return cls_.IsConnected(); }
   // True when the last successful connection was the silent one (the indicator).
   bool SilentlyConnected() const { return silent_connected_; }
@@ -65,6 +75,8 @@ class Session {
   Classifier cls_;
   OperatorLog log_;
   bool silent_connected_ = false;
+  // The DBName of the settings file while UseDatabaseForThisSession holds another.
+  std::optional<std::string> stored_db_name_;
   // Parameters of the next silent attempt: the preset ones until a prompted attempt
   // has replaced them.
   bool params_replaced_ = false;

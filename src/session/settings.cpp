@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,14 @@ std::string GetExeDir() {
 }
 
 namespace {
+
+// A value as written, without the blanks around it and without one pair of double quotes
+// around it ("C:\Data\cladr.fdb").
+std::string CleanValue(const std::string& raw) {
+  std::string v(Trim(raw));
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  return v;
+}
 
 bool SameKey(std::string a, std::string b) {
   if (a.size() != b.size()) return false;
@@ -65,7 +74,7 @@ struct IniFile {
       size_t eq = lines[i].find('=');
       if (eq == std::string::npos) continue;
       if (SameKey(std::string(Trim(lines[i].substr(0, eq))), key)) {
-        value = lines[i].substr(eq + 1);
+        value = CleanValue(lines[i].substr(eq + 1));
         return true;
       }
     }
@@ -95,6 +104,7 @@ struct IniFile {
 
 }  // namespace
 
+
 void LoadSettings(const std::string& path, Settings& s) {
   IniFile ini;
   if (!ini.Load(path)) return;
@@ -110,9 +120,22 @@ void SaveSettings(const std::string& path, const Settings& s) {
   ini.Load(path);
   ini.Set("INIT", "DBName", s.DBName);
   ini.Set("INIT", "DBFName", s.DBFName);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (auto& l : ini.lines) out << l << "\r\n";
-  if (!out) throw std::runtime_error("cannot write the settings file " + path);
+  // Written beside it and renamed over it, so that a program reading the file at the same
+  // time sees the old or the new file, never a part of one.
+  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    for (auto& l : ini.lines) out << l << "\r\n";
+    out.close();
+    if (!out) {
+      std::remove(temp.c_str());
+      throw std::runtime_error("cannot write the settings file " + path);
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw std::runtime_error("cannot write the settings file " + path);
+  }
 }
 
 }  // namespace norvik

@@ -19,10 +19,12 @@ struct Settings {
 std::string GetExeDir();
 
 // Reads [INIT] DBName, UserName, UserRole, DBFName from path; missing keys (or a missing
-// file) keep the defaults given in s; longer values are cut to their widths.
+// file) keep the defaults given in s. Values lose the blanks around them and one pair of
+// double quotes around them; longer values are then cut to their widths.
 void LoadSettings(const std::string& path, Settings& s);
 // Writes DBName and DBFName to [INIT] of path, keeping the file's other lines; creates the
-// file when missing. Throws std::runtime_error when it cannot be written.
+// file when missing. The file is replaced whole (written beside it, then renamed), so a
+// reader never sees half of it. Throws std::runtime_error when it cannot be written.
 void SaveSettings(const std::string& path, const Settings& s);
 
 }  // namespace norvik

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "classifier/address_hints.h"
+
 namespace norvik::wordindex {
 
 namespace {
@@ -70,8 +72,10 @@ class TailSplitter {
       Back();
       while (t_ == " " || t_ == ".") Back();
     }
-    // A house letter: 5Б, 5-Б, 5/Б (the slash becomes a dash).
-    if (KindAt(cur_) == kKindWord && IsLetterIn(t_, kLetterA, kLetterO)) {
+    // A house letter: 5Б, 5-Б, 5/Б (the slash becomes a dash). A letter joined by a dash
+    // to a word is part of that word (the Н of Р-Н), never a house letter.
+    const bool after_dashed_word = TextAt(cur_ - 1) == "-" && KindAt(cur_ - 2) == kKindWord;
+    if (KindAt(cur_) == kKindWord && IsLetterIn(t_, kLetterA, kLetterO) && !after_dashed_word) {
       Back();
       if (t_ == " ") Back();
       letter = true;
@@ -193,6 +197,28 @@ int TakePostalIndex(const TWordList& words, std::string& buffer) {
     while (kind(cur) == kKindOther) ++cur;
   }
   return cur;
+}
+
+void RemoveWords(TWordList& words, int from, int to) {
+  const int n = to - from + 1;
+  for (int p = from; p + n <= words.Count; ++p) words[p] = words[p + n];
+  for (int p = words.Count - n + 1; p <= words.Count; ++p) words[p] = TWordItem{};
+  words.Count -= n;
+}
+
+void DropCountryWord(TWordList& words) {
+  int first = 1;
+  while (first <= words.Count && words[first].Kind == kKindOther) ++first;
+  if (first > words.Count) return;
+  int last = 0;
+  if (IsCountryWord(words[first].Text()))
+    last = first;
+  else if (words[first].Text() == "РОССИЙСКАЯ" && first + 2 <= words.Count &&
+           words[first + 1].Text() == " " && words[first + 2].Text() == "ФЕДЕРАЦИЯ")
+    last = first + 2;
+  if (last == 0) return;
+  while (last < words.Count && words[last + 1].Kind == kKindOther) ++last;
+  RemoveWords(words, first, last);
 }
 
 }  // namespace norvik::wordindex

@@ -21,4 +21,11 @@ int SplitHouseTail(TWordList& words);
 // first position of the name part.
 int TakePostalIndex(const TWordList& words, std::string& buffer);
 
+// Removes a country word at the start ("РОССИЯ", "РФ", "РОССИЙСКАЯ ФЕДЕРАЦИЯ"), after any
+// leading single characters, together with the single characters that follow it.
+void DropCountryWord(TWordList& words);
+
+// Removes items from..to (1 <= from <= to <= Count); the later items move down.
+void RemoveWords(TWordList& words, int from, int to);
+
 }  // namespace norvik::wordindex

@@ -7,6 +7,12 @@
 
 namespace norvik::wordindex {
 
+bool WordMatcher::NameWordAfter(int pos) const {
+  for (int p = pos + 1; p <= SegmentEnd; ++p)
+    if (M[p].IDW > kLastReservedId && M[p].IdS == 0) return true;
+  return false;
+}
+
 bool WordMatcher::ConfirmMatchedObject(int pass_start) {
   OperatorLog& log = s_.Log();
   bool found = cls_.FindCladrInContext(Context.Codes, IDN, IDS);
@@ -16,9 +22,11 @@ bool WordMatcher::ConfirmMatchedObject(int pass_start) {
     if (t > 0 && cls_.FindSocrById(t)) {
       found = true;
       std::string socr = cls_.qSOCR().Str(1);
-      std::string typed = TypeWordPos == -1 ? std::string() : s_.FWords[TypeWordPos].Str();
+      TypeWordLeft = TypeWordPos > ObjEnd && NameWordAfter(TypeWordPos);
+      std::string typed = TypeWordPos == -1 || TypeWordLeft ? std::string()
+                                                           : s_.FWords[TypeWordPos].Str();
       log.LogError(kErrorType, pass_start, "Замена сокращения " + Quoted(typed) + " на  " + Quoted(socr));
-      if (TypeWordPos >= pass_start) s_.FWords[TypeWordPos].SetText(socr);
+      if (TypeWordPos >= pass_start && !TypeWordLeft) s_.FWords[TypeWordPos].SetText(socr);
       IDS = t;
     }
   }

@@ -1,6 +1,7 @@
 // The shared start, trace and output pieces of the engines built on the word-match core.
 #include "wordindex/match_run.h"
 
+#include "classifier/address_hints.h"
 #include "text/text_routines.h"
 
 namespace norvik::wordindex {
@@ -12,7 +13,7 @@ MatchRun::MatchRun(Session& session, MatchVariant variant, const TParsedAddress&
 void MatchRun::Start(std::string_view text) {
   buffer_.clear();
   s_.Log().ClearLog();
-  const std::string upper = UpperCyr(text.substr(0, kMaxText));
+  const std::string upper = JoinDottedTypes(UpperCyr(text.substr(0, kMaxText)));
   Trace(upper);
   SplitWords(s_.FWords, upper);
 }

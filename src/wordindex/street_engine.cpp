@@ -22,10 +22,8 @@ std::string StreetEngine::Run(std::string_view text) {
   m_.MarkTypeWords(1, count);
   m_.RecognizeSegments(1, count);
 
-  if (s_.FTraceToMemo) {
-    OpenField();
-    Trace(buffer_);
-  }
+  // The result is the same with the trace on or off; the trace only shows it.
+  Trace(buffer_);
   return buffer_;
 }
 

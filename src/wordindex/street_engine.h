@@ -4,7 +4,7 @@
 //
 // One engine object serves one run on the session's FWords, lookups and log; FAddress and
 // the caller's record are not touched. With FTraceToMemo set the text and the result go
-// to the report memo and the result ends with a closing ",".
+// to the report memo; the result is the same either way.
 #pragma once
 #include <string>
 #include <string_view>

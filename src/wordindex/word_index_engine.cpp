@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "classifier/address_hints.h"
 #include "text/text_routines.h"
 #include "wordindex/address_ends.h"
 #include "wordindex/wordindex.h"
@@ -19,6 +20,7 @@ namespace wordindex {
 namespace {
 
 constexpr std::size_t kSoundFrom = 5;  // words this long are also matched by sound
+constexpr std::size_t kIndexDigits = 6;
 
 // The context of the run: nothing known yet (all codes -1); base codes all zero.
 TParsedAddress UnsetContext() {
@@ -31,12 +33,15 @@ TParsedAddress UnsetContext() {
 
 WordIndexEngine::WordIndexEngine(Session& session)
     : MatchRun(session,
-               MatchVariant{.SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true},
+               MatchVariant{.SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true,
+                            .RegionFirst = true},
                UnsetContext(), TKladrCodes{}) {}
 
 std::string WordIndexEngine::Run(std::string_view text) {
   Start(text);
   TWordList& w = s_.FWords;
+  DropCountryWord(w);
+  MovePostalIndexToFront();
   Hi = SplitHouseTail(w);
   Lo = TakePostalIndex(w, buffer_);
   Trace(JoinWords(w, Lo, Hi));
@@ -50,13 +55,39 @@ std::string WordIndexEngine::Run(std::string_view text) {
       m_.M[p].IDW = s_.Cls().FindWordBySound(w[p].Text());
   m_.RecognizeSegments(Lo, Hi);
 
+  // The house part is always kept (and nothing is added without one); the trace only
+  // shows the result. It opens a field of its own: the commas and spaces SplitHouseTail left around it give way to one "," before it.
+  std::string house = ConcatWords(w, Hi + 1, w.Count);
+  house.erase(0, house.find_first_not_of(", "));
+  house.erase(house.find_last_not_of(", ") + 1);
+  if (!house.empty()) {
+    OpenField();
+    AppendCut(buffer_, house);
+  }
   if (s_.FTraceToMemo) {
     DumpWordMatches(Lo, Hi);
-    OpenField();
-    AppendCut(buffer_, ConcatWords(w, Hi + 1, w.Count));
     Trace(buffer_);
   }
   return buffer_;
+}
+
+void WordIndexEngine::MovePostalIndexToFront() {
+  TWordList& w = s_.FWords;
+  int first = 1;
+  while (first <= w.Count && w[first].Kind == kKindOther) ++first;
+  if (first > w.Count) return;
+  if (w[first].Kind == kKindNumber && w[first].Len == kIndexDigits) return;
+  for (int p = first + 1; p <= w.Count; ++p) {
+    if (w[p].Kind != kKindNumber || w[p].Len != kIndexDigits) continue;
+    if (!IsClassifierIndex(s_.Cls(), std::stoi(w[p].Str()))) continue;
+    // The separators written before it go with it.
+    int from = p;
+    while (from > first && w[from - 1].Kind == kKindOther) --from;
+    const TWordItem index = w[p];
+    RemoveWords(w, from, p);
+    InsertItem(w, index, 1);
+    return;
+  }
 }
 
 void WordIndexEngine::AppendObject(std::string_view name, std::string_view socr) {

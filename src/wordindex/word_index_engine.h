@@ -3,10 +3,13 @@
 // index, and the result is one comma-separated field per object ("NAME SOCR"), with an
 // empty field before every stretch nothing was recognised in.
 //
-// One engine object serves one run on the session's FWords, lookups and log. With
-// FTraceToMemo set the run writes trace lines to the report memo (Operator::MemoLine)
-// and the result carries the house part; without it (the batch runs) the house part is
-// left out of the result.
+// One engine object serves one run on the session's FWords, lookups and log. The result
+// always ends with the house part. With FTraceToMemo set the run also writes trace lines
+// to the report memo (Operator::MemoLine); the result is the same either way.
+//
+// Before the ends are separated, a country word at the start (РОССИЯ, РФ) is dropped and
+// a six-digit number further on that is a postal index of the classifier is moved to the
+// front, where it is taken as the index.
 #pragma once
 #include <string>
 #include <string_view>
@@ -30,6 +33,9 @@ class WordIndexEngine : public MatchRun {
   int Hi = 0;  // last position of the name part
 
  private:
+  // A later six-digit number that is a postal index of the classifier goes to the front,
+  // with the separators written before it; nothing moves when the text begins with one.
+  void MovePostalIndexToFront();
   void AppendObject(std::string_view name, std::string_view socr) override;
   void AppendRaw(std::string_view text) override;
   void SegmentStarted(int first, int last) override;

@@ -91,6 +91,9 @@ struct MatchVariant {
   bool SkipNumbersBeforeTypes = false;
   // A number token may be looked up alone once CODREG is known (word-index engine).
   bool NumbersAloneInRegion = false;
+  // A first segment of words that is a region's name, with no type word, is that region
+  // while no region is known (word-index engine).
+  bool RegionFirst = false;
 };
 
 class WordMatcher {
@@ -116,6 +119,9 @@ class WordMatcher {
   int FirstTypeWord(int first, int last);
   // Confirms (IDN, IDS) within the context, falling back to the classifier's type;
   // fills the context and logs codes 2, 4 and 8 at pass_start. Returns whether found.
+  // A type word after the object that does not fit it, with a further name word after
+  // it in the segment, belongs to that name: it keeps its text and stays for the next
+  // pass (TypeWordLeft), and the object takes the classifier's type.
   bool ConfirmMatchedObject(int pass_start);
   // Runs the passes over the segments of lo..hi and feeds the engine's output steps.
   void RecognizeSegments(int lo, int hi);
@@ -130,12 +136,22 @@ class WordMatcher {
   int ObjEnd = 0;
   int TypeWordPos = 0;
   int PassStart = 0;
+  int SegmentEnd = 0;  // last position of the segment being worked on
+  // The pass's type word did not fit its object and was left to a name after it.
+  bool TypeWordLeft = false;
 
  private:
   // Takes the IDN rows of the query on qNAME (on its first row) into the token's
   // candidates, at most kMaxCands.
   void TakeCandidates(TWordMatch& m);
   bool SingleWordAllowed(int pos) const;
+  // The words first..last (a closing "," and spaces aside), with no type word and no
+  // number among them, name a region: IDN, IDS and ObjEnd take it, its tokens are
+  // consumed and TypeWordPos is -1. Returns whether they did.
+  bool TakeRegionName(int first, int last);
+  // A token after pos in the segment that is a name word (an id above the reserved ones,
+  // not consumed, no type word).
+  bool NameWordAfter(int pos) const;
   std::string_view Text(int pos) const { return s_.FWords[pos].Text(); }
   // Rewrites a genitive district ("Р-НА", "РАЙОНА") or region ("ОБЛАСТИ") group p..q-1;
   // true when the group was one.

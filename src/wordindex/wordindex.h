@@ -14,7 +14,8 @@ namespace norvik {
 
 class Session;
 
-// Recognises the objects of a free-text address; returns their comma-separated text.
+// Recognises the objects of a free-text address; returns their comma-separated text,
+// then the house part (the same with the trace on or off).
 std::string CorrectByWordIndex(Session& s, std::string_view text);
 
 // Recognises a street within the codes of context (a copy); returns the comma-separated

@@ -69,7 +69,7 @@ class CheckPageTests : public QObject {
     t.Click("btnCorrectC");
     QCOMPARE(address->text(), QStringLiteral("МУРОМ Г,ПРОЛЕТАРСКАЯ УЛ,96,89"));
     t.Click("btnCorrectW");
-    QCOMPARE(address->text(), QStringLiteral(",МУРОМ Г,,ПРОЛЕТТАРСКАЯ УЛ,, 96,89"));
+    QCOMPARE(address->text(), QStringLiteral(",МУРОМ Г,,ПРОЛЕТТАРСКАЯ УЛ,96,89"));
     QVERIFY(memo->toPlainText().contains(QStringLiteral("МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89")));  // trace
     // "Correct Cod": the codes of the restoration page in, the codes found out.
     TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
@@ -84,13 +84,13 @@ class CheckPageTests : public QObject {
     bad->clearEditText();
     TypeText(bad, QStringLiteral("ленина"));
     t.Click("btnCorrectS");
-    QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ,"));
+    QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ"));
     // A code box that is not a number: a message, the address box unchanged.
     TypeInto(t.Find<QLineEdit>("edtCTOWN"), QStringLiteral("x"));
     t.dialogs.told.clear();
     t.Click("btnCorrectS");
     QCOMPARE(t.dialogs.told.size(), 1);
-    QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ,"));
+    QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ"));
   }
 
   void restoreLevelByLevelAndFillCodesBack() {
@@ -164,7 +164,8 @@ class CheckPageTests : public QObject {
     t.Click("btnObjectList");
     const QStringList lines = t.Find<QPlainTextEdit>("memSQL")->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("Поиск имени АЛЕКС"));
-    QVERIFY(lines.contains(QStringLiteral("АЛЕКСАНДРОВ 33, 1, 1, 0, 0")));
+    QVERIFY(lines.contains(
+        QStringLiteral("АЛЕКСАНДРОВ 33, 1, 1, 0, 0 Г (ВЛАДИМИРСКАЯ ОБЛ, АЛЕКСАНДРОВСКИЙ Р-Н)")));
     // Within one region.
     TypeInto(t.Find<QLineEdit>("edtSearch"), QStringLiteral("50,АЛЕКС"));
     t.Click("btnObjectList");

@@ -27,7 +27,8 @@ struct TypeVariant {
   std::vector<std::string> socr;
 };
 // The usual written forms beyond SCNAME and SOCRNAME: "ГОР" for "Г", "Р-ОН" for "Р-Н",
-// "ПР-Т" and "ПРОСП" for "ПР-КТ" and so on (cp1251, upper case).
+// "ПР-Т", "ПРОСП" and "ПР" for "ПР-КТ", "ХУТ" for "Х", "П.Г.Т." for "ПГТ" and so on
+// (cp1251, upper case).
 const std::vector<TypeVariant>& TypeVariants();
 
 // Upper case as the tokenizers make it (UpperCyr), with Ё and ё written Е, surrounding
