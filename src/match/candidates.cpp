@@ -1,0 +1,272 @@
+// Step 2: the names of the classifier that runs of the address's words may stand for.
+#include <algorithm>
+#include <unordered_map>
+
+#include "match/steps.h"
+#include "match/words.h"
+
+namespace norvik::match {
+
+namespace {
+
+// A key that leads to more names than this is too common to verify each: only names
+// found through a rarer word of the address are then verified.
+constexpr size_t kCommonKey = 400;
+
+struct WordHit {
+  double quality = 0;  // 0: no match
+  int edits = 0;
+  bool loose = false;
+};
+
+// How well a token of the address stands for one word of a name.
+WordHit MatchWord(const Token& tok, std::string_view word) {
+  if (tok.type_only || tok.role != TokenRole::kName) return {};
+  const std::string& w = tok.text;
+  if (w == word) return {1.0, 0, false};
+  if (tok.number || word.empty() || IsDigitChar(word[0])) return {};
+  if (ShareStem(w, word)) return {0.9, 0, false};
+  // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ".
+  if (w.size() < word.size() && word.substr(0, w.size()) == w && (tok.dot || w.size() <= 3))
+    return {w.size() == 1 ? 0.5 : 0.7, 0, true};
+  const int limit = TypoLimit(std::max(w.size(), word.size()));
+  if (limit > 0) {
+    int d = EditDistance(w, word, limit);
+    if (d <= limit) return {1.0 - 0.18 * d, d, false};
+    // A typing mistake in a case form: compare without the endings.
+    size_t ea = EndingLength(w), eb = EndingLength(word);
+    if (ea || eb) {
+      std::string_view sa = std::string_view(w).substr(0, w.size() - ea);
+      std::string_view sb = word.substr(0, word.size() - eb);
+      const int l2 = TypoLimit(std::max(sa.size(), sb.size()));
+      if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2) return {0.85 - 0.18 * d, d, false};
+    }
+  }
+  return {};
+}
+
+// Whether a word of a name may be left out when the address writes it as a type word or
+// not at all ("АВТОНОМНЫЙ ОКРУГ" of a region's name).
+bool OptionalWord(const MatchIndex& index, std::string_view word) {
+  return index.TypesOfForm(word) != nullptr;
+}
+
+// The type word written just before or after the tokens a name used.
+void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
+  const auto& tk = t.items;
+  const ObjectRec& o = index.objects[m.object];
+  const TypeRec& ot = index.types[index.names[m.name].type];
+  const uint16_t first = *std::min_element(m.tokens.begin(), m.tokens.end());
+  const uint16_t last = *std::max_element(m.tokens.begin(), m.tokens.end());
+  auto consider = [&](int j) {
+    if (j < 0 || size_t(j) >= tk.size() || tk[size_t(j)].type_span == 0) return false;
+    if (std::find(m.tokens.begin(), m.tokens.end(), uint16_t(j)) != m.tokens.end()) return false;
+    const Token& k = tk[size_t(j)];
+    if (k.group != tk[first].group) return false;
+    bool same_level = false;
+    for (uint16_t ty : k.types) {
+      if (ty == index.names[m.name].type || ty == o.type) {
+        m.type_token = j;
+        m.type_fits = true;
+        m.type_clash = false;
+        return true;
+      }
+      const TypeRec& tr = index.types[ty];
+      if (tr.kind == ot.kind || (tr.levels & (1u << o.level) && ot.kind != kKindCity))
+        same_level = true;
+    }
+    if (same_level && m.type_token < 0) {
+      m.type_token = j;
+      m.type_clash = true;
+    }
+    return false;
+  };
+  // Before: the type word whose span ends right before the name.
+  for (int j = int(first) - 1; j >= 0 && j >= int(first) - 3; --j)
+    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == int(first)) {
+      if (consider(j)) return;
+      break;
+    }
+  consider(int(last) + 1);
+}
+
+// Verifies that a name matches the tokens around the anchor token; fills m on success.
+bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t anchor,
+                const std::vector<bool>* used, NameMatch& m) {
+  const auto& tk = t.items;
+  const std::vector<std::string> words = NameWords(index.NameText(name));
+  if (words.empty()) return false;
+  const int k = int(words.size());
+  const int lo = std::max(0, int(anchor) - k - 1);
+  const int hi = std::min(int(tk.size()) - 1, int(anchor) + k + 1);
+  std::vector<int> chosen(words.size(), -1);
+  std::vector<WordHit> hits(words.size());
+  // Each word of the name takes its best token; a token serves one word. Longer words
+  // first, so a short word cannot take the token a long one needs.
+  std::vector<size_t> order(words.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return words[a].size() > words[b].size(); });
+  for (size_t wi : order) {
+    int best = -1;
+    WordHit bh;
+    for (int j = lo; j <= hi; ++j) {
+      if (tk[size_t(j)].group != tk[anchor].group) continue;
+      if (used && (*used)[size_t(j)]) continue;
+      if (std::find(chosen.begin(), chosen.end(), j) != chosen.end()) continue;
+      WordHit h = MatchWord(tk[size_t(j)], words[wi]);
+      if (h.quality > bh.quality + 1e-9 ||
+          (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
+           std::abs(j - int(anchor)) < std::abs(best - int(anchor)))) {
+        bh = h;
+        best = j;
+      }
+    }
+    chosen[wi] = best;
+    hits[wi] = bh;
+  }
+  int missing = 0, matched = 0;
+  double quality = 0;
+  m = NameMatch{};
+  for (size_t wi = 0; wi < words.size(); ++wi) {
+    if (chosen[wi] < 0) {
+      if (!OptionalWord(index, words[wi])) ++missing;
+      continue;
+    }
+    ++matched;
+    quality += hits[wi].quality;
+    m.edits += hits[wi].edits;
+    m.loose = m.loose || hits[wi].loose;
+    m.tokens.push_back(uint16_t(chosen[wi]));
+  }
+  if (matched == 0 || std::find(chosen.begin(), chosen.end(), int(anchor)) == chosen.end())
+    return false;
+  if (missing > 0) {
+    // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
+    if (missing > 1 || matched < 2) return false;
+    m.loose = true;
+    quality -= 0.5;
+  }
+  // Only letters loosely matched, or a lone initial, name nothing.
+  bool any_full = false;
+  for (size_t wi = 0; wi < words.size(); ++wi)
+    if (chosen[wi] >= 0 && !hits[wi].loose) any_full = true;
+  if (!any_full) return false;
+  const NameRec& nr = index.names[name];
+  m.name = name;
+  m.object = nr.object;
+  m.quality = nr.former ? quality * 0.95 : quality;
+  std::sort(m.tokens.begin(), m.tokens.end());
+  AttachTypeWord(index, t, m);
+  return true;
+}
+
+bool Better(const NameMatch& a, const NameMatch& b) {
+  if (std::abs(a.quality - b.quality) > 1e-9) return a.quality > b.quality;
+  if (a.type_fits != b.type_fits) return a.type_fits;
+  return a.edits < b.edits;
+}
+
+// Collects names from key hits, verifies each once per anchor, keeps the best per object.
+class Collector {
+ public:
+  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used)
+      : index_(index), t_(t), used_(used) {}
+  void Hits(std::span<const KeyRec> hits, size_t anchor) {
+    for (const KeyRec& h : hits) {
+      const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;
+      if (!seen_.emplace(seen_key, true).second) continue;
+      NameMatch m;
+      if (!VerifyName(index_, t_, h.name, anchor, used_, m)) continue;
+      auto [it, added] = best_.try_emplace(m.object, m);
+      if (!added && Better(m, it->second)) it->second = m;
+    }
+  }
+  std::vector<NameMatch> Take() {
+    std::vector<NameMatch> out;
+    out.reserve(best_.size());
+    for (auto& [o, m] : best_) out.push_back(std::move(m));
+    std::sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
+      return a.object < b.object;
+    });
+    return out;
+  }
+  bool Empty() const { return best_.empty(); }
+ private:
+  const MatchIndex& index_;
+  const Tokens& t_;
+  const std::vector<bool>* used_;
+  std::unordered_map<uint64_t, bool> seen_;
+  std::unordered_map<uint32_t, NameMatch> best_;
+};
+
+bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_only; }
+
+}  // namespace
+
+std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  Collector c(index, t, nullptr);
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number) continue;
+    for (const std::string& s : WordStems(k.text)) {
+      auto hits = MatchIndex::Find(index.word_keys, TextKey(s));
+      if (hits.size() > kCommonKey && s != k.text) continue;
+      c.Hits(hits, i);
+    }
+    // Typing mistakes: the word and each of its one-letter deletions against the
+    // deletions of the names' words.
+    if (k.text.size() < 4) continue;
+    c.Hits(MatchIndex::Find(index.fuzzy_keys, TextKey(k.text)), i);
+    for (size_t p = 0; p < k.text.size(); ++p) {
+      if (p > 0 && k.text[p] == k.text[p - 1]) continue;
+      std::string d = k.text.substr(0, p) + k.text.substr(p + 1);
+      auto hits = MatchIndex::Find(index.fuzzy_keys, TextKey(d));
+      if (hits.size() <= kCommonKey) c.Hits(hits, i);
+    }
+  }
+  return c.Take();
+}
+
+std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                   const std::vector<bool>& used, bool scan) {
+  Collector c(index, t, &used);
+  bool open_words = false;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || used[i]) continue;
+    open_words = open_words || !k.number;
+    for (const std::string& s : WordStems(k.text))
+      c.Hits(MatchIndex::Find(index.street_keys, ScopedKey(parent, s)), i);
+  }
+  if (!c.Empty() || !open_words || !scan) return c.Take();
+  // No word found a street: every street of the parent, each word of its name against
+  // the free words (typing mistakes, case forms with mistakes).
+  const ObjectRec& p = index.objects[parent];
+  for (uint32_t s = 0; s < p.streets_count; ++s) {
+    const uint32_t name = index.street_names[p.streets_first + s];
+    const std::string_view text = index.NameText(name);
+    for (size_t i = 0; i < t.items.size(); ++i) {
+      const Token& k = t.items[i];
+      if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
+      // Cheap test first: some word of the name within the typing limit of the token.
+      bool near = false;
+      size_t b = 0;
+      while (b < text.size() && !near) {
+        size_t e = b;
+        while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
+        std::string_view w = text.substr(b, e - b);
+        const int limit = TypoLimit(std::max(w.size(), k.text.size()));
+        if (limit > 0 && size_t(std::abs(int(w.size()) - int(k.text.size()))) <= size_t(limit) + 3)
+          near = EditDistance(k.text, w, limit + 1) <= limit + 1;
+        b = e + 1;
+      }
+      if (!near) continue;
+      KeyRec h{0, name, 0};
+      c.Hits(std::span<const KeyRec>(&h, 1), i);
+    }
+  }
+  return c.Take();
+}
+
+}  // namespace norvik::match

@@ -1,0 +1,127 @@
+// Step 3: chains of names that fit the classifier's hierarchy, scored.
+#include <algorithm>
+#include <unordered_map>
+
+#include "match/steps.h"
+
+namespace norvik::match {
+
+namespace {
+
+// How many of the best settlement chains get the search of every street of the parent
+// when no word found a street (typing mistakes).
+constexpr size_t kFuzzyStreetChains = 3;
+
+constexpr double kTypeFits = 0.5;
+constexpr double kTypeClash = 0.35;
+constexpr double kIndexInRange = 1.2;
+constexpr double kIndexOutOfRegion = 1.5;
+constexpr double kHouseListed = 0.6;
+
+bool Disjoint(const std::vector<uint16_t>& tokens, const std::vector<bool>& used) {
+  for (uint16_t p : tokens)
+    if (used[p]) return false;
+  return true;
+}
+
+void Use(const std::vector<uint16_t>& tokens, std::vector<bool>& used) {
+  for (uint16_t p : tokens) used[p] = true;
+}
+
+double PartScore(const NameMatch& m) {
+  return m.quality + (m.type_fits ? kTypeFits : 0) - (m.type_clash ? kTypeClash : 0);
+}
+
+// The postal index agrees with the chain: some object of it serves the index.
+double IndexScore(const MatchIndex& index, const Chain& c, int32_t postal) {
+  if (postal == 0) return 0;
+  for (int32_t o = int32_t(c.deepest); o >= 0; o = index.objects[size_t(o)].parent) {
+    const ObjectRec& r = index.objects[size_t(o)];
+    if (r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max) {
+      return o == int32_t(c.deepest) ? kIndexInRange + 0.3 : kIndexInRange;
+    }
+    if (r.index == postal) return kIndexInRange;
+    if (r.level == 1 && r.idx_max > 0) return -kIndexOutOfRegion;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
+                               const std::vector<NameMatch>& places) {
+  std::unordered_map<uint32_t, const NameMatch*> by_object;
+  for (const NameMatch& m : places) by_object.emplace(m.object, &m);
+  const size_t n = t.items.size();
+
+  // Settlement chains: every place found, with those of its ancestors the address names
+  // too (with words of their own).
+  std::vector<Chain> settled;
+  for (const NameMatch& m : places) {
+    Chain c;
+    c.used.assign(n, false);
+    c.deepest = m.object;
+    c.parts.push_back(m);
+    Use(m.tokens, c.used);
+    c.score = PartScore(m);
+    for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
+      auto it = by_object.find(uint32_t(a));
+      if (it == by_object.end() || !Disjoint(it->second->tokens, c.used)) continue;
+      c.parts.push_back(*it->second);
+      Use(it->second->tokens, c.used);
+      c.score += PartScore(*it->second);
+    }
+    settled.push_back(std::move(c));
+  }
+  std::sort(settled.begin(), settled.end(),
+            [](const Chain& a, const Chain& b) { return a.score > b.score; });
+
+  // Streets of each chain's deepest object.
+  std::vector<Chain> chains;
+  for (size_t ci = 0; ci < settled.size(); ++ci) {
+    Chain& c = settled[ci];
+    bool free_words = false;
+    for (size_t i = 0; i < n; ++i)
+      if (!c.used[i] && t.items[i].role == TokenRole::kName && !t.items[i].number &&
+          !t.items[i].type_only)
+        free_words = true;
+    std::vector<NameMatch> streets;
+    if (free_words && index.objects[c.deepest].streets_count > 0)
+      streets = FindStreets(index, t, c.deepest, c.used, ci < kFuzzyStreetChains);
+    for (const NameMatch& s : streets) {
+      Chain sc = c;
+      sc.parts.insert(sc.parts.begin(), s);
+      sc.deepest = s.object;
+      Use(s.tokens, sc.used);
+      sc.score += PartScore(s);
+      chains.push_back(std::move(sc));
+    }
+    c.street_wanted = free_words;
+    chains.push_back(std::move(c));
+  }
+
+  for (Chain& c : chains) c.score += IndexScore(index, c, t.postal_index);
+  std::stable_sort(chains.begin(), chains.end(),
+                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  return chains;
+}
+
+void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains) {
+  if (t.house.empty()) return;
+  for (Chain& c : chains) {
+    const ObjectRec& d = index.objects[c.deepest];
+    for (uint32_t h = 0; h < d.houses_count; ++h) {
+      const HouseRec& hr = index.houses[d.houses_first + h];
+      if (HouseInList(index.Text(hr.text, hr.len), t.house)) {
+        c.house_listed = true;
+        c.house_index = hr.index;
+        c.score += kHouseListed;
+        break;
+      }
+    }
+  }
+  std::stable_sort(chains.begin(), chains.end(),
+                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+}
+
+}  // namespace norvik::match
