@@ -21,8 +21,16 @@ struct WordHit {
 
 // How well a token of the address stands for one word of a name.
 WordHit MatchWord(const Token& tok, std::string_view word) {
-  if (tok.type_only || tok.role != TokenRole::kName) return {};
+  if (tok.role != TokenRole::kName) return {};
   const std::string& w = tok.text;
+  if (tok.type_only) {
+    // A type abbreviation may also be an initial or a shortened word of a name ("С.
+    // Разина", "Ст. Крым", "Г. Титова").
+    if ((tok.dot || w.size() <= 2) && w.size() < word.size() && word.substr(0, w.size()) == w &&
+        !IsDigitChar(word[0]))
+      return {w.size() == 1 ? 0.45 : 0.6, 0, true};
+    return {};
+  }
   if (w == word) return {1.0, 0, false};
   if (tok.number || word.empty() || IsDigitChar(word[0])) return {};
   if (ShareStem(w, word)) return {0.9, 0, false};
@@ -58,6 +66,10 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
   const TypeRec& ot = index.types[index.names[m.name].type];
   const uint16_t first = *std::min_element(m.tokens.begin(), m.tokens.end());
   const uint16_t last = *std::max_element(m.tokens.begin(), m.tokens.end());
+  auto name_follows = [&](int j) {
+    const size_t n = size_t(j + tk[size_t(j)].type_span);
+    return n < tk.size() && tk[n].group == tk[size_t(j)].group && tk[n].role == TokenRole::kName;
+  };
   auto consider = [&](int j) {
     if (j < 0 || size_t(j) >= tk.size() || tk[size_t(j)].type_span == 0) return false;
     if (std::find(m.tokens.begin(), m.tokens.end(), uint16_t(j)) != m.tokens.end()) return false;
@@ -69,6 +81,7 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
         m.type_token = j;
         m.type_fits = true;
         m.type_clash = false;
+        m.type_other = false;
         return true;
       }
       const TypeRec& tr = index.types[ty];
@@ -78,6 +91,11 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     if (same_level && m.type_token < 0) {
       m.type_token = j;
       m.type_clash = true;
+    } else if (!same_level && m.type_token < 0 && (j < int(first) || !name_follows(j))) {
+      // A type word of another level: the address says this is another kind of object
+      // (unless the type word stands before the next name: "КОВРОВ УЛ ЛЕНИНА").
+      m.type_token = j;
+      m.type_other = true;
     }
     return false;
   };

@@ -56,6 +56,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (best.used[i] || k.role != TokenRole::kName || k.type_span > 0 || k.type_only) continue;
+    if (k.remark) continue;
     if (k.number) continue;
     r.mark |= kDoubtWord;
     r.errors.push_back("word not recognised: " + k.text);
@@ -65,7 +66,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     r.errors.push_back("street not found");
   }
   for (const NameMatch& p : best.parts) {
-    if (p.type_clash) {
+    if (p.type_clash || p.type_other) {
       r.mark |= kDoubtType;
       r.errors.push_back("type word disagrees: " + t.items[size_t(p.type_token)].text + " for " +
                          std::string(index.NameText(p.name)));

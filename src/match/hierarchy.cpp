@@ -14,6 +14,7 @@ constexpr size_t kFuzzyStreetChains = 3;
 
 constexpr double kTypeFits = 0.5;
 constexpr double kTypeClash = 0.35;
+constexpr double kTypeOther = 0.6;
 constexpr double kIndexInRange = 1.2;
 constexpr double kIndexOutOfRegion = 1.5;
 constexpr double kHouseListed = 0.6;
@@ -29,7 +30,8 @@ void Use(const std::vector<uint16_t>& tokens, std::vector<bool>& used) {
 }
 
 double PartScore(const NameMatch& m) {
-  return m.quality + (m.type_fits ? kTypeFits : 0) - (m.type_clash ? kTypeClash : 0);
+  return m.quality + (m.type_fits ? kTypeFits : 0) - (m.type_clash ? kTypeClash : 0) -
+         (m.type_other ? kTypeOther : 0);
 }
 
 // The postal index agrees with the chain: some object of it serves the index.

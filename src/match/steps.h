@@ -28,6 +28,9 @@ struct Token {
   char joiner = 0;      // '-' or '/' between it and the next token, no blanks
   int group = 0;        // parts separated by ',' or ';' have different groups
   TokenRole role = TokenRole::kName;
+  bool remark = false;   // inside brackets
+  bool ordinal = false;  // a number written as an ordinal ("2-Я", "ВТОРАЯ")
+  std::string original;  // an ordinal word as written
   // Type words: the type (TypeRec index) of each written form that starts here, and
   // the number of tokens that form spans (0: no type word starts here).
   std::vector<uint16_t> types;
@@ -62,6 +65,7 @@ struct NameMatch {
   int type_token = -1;          // the type word that goes with it, -1 none
   bool type_fits = false;       // that type word is the object's type
   bool type_clash = false;      // a type word of the same level next to it is another type
+  bool type_other = false;      // the type word next to it is of another level
 };
 
 // Names of levels 1..4 that the tokens may stand for, best match per object.

@@ -38,6 +38,7 @@ struct RawToken {
   int group;
   bool dot = false;
   char joiner = 0;  // '-' or '/' written between this token and the next, no blanks
+  bool remark = false;  // inside brackets
 };
 
 // Words (letters, with '-' or '/' between letters) and numbers; remarks in brackets left
@@ -45,14 +46,17 @@ struct RawToken {
 std::vector<RawToken> Split(std::string_view s, bool& had_remark) {
   std::vector<RawToken> out;
   int group = 0;
+  bool in_remark = false;
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (c == '(' || c == '[' || c == '{') {
-      const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
-      size_t j = s.find(close, i + 1);
-      had_remark = true;
-      i = j == std::string_view::npos ? s.size() : j + 1;
+    if (c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}') {
+      // A remark in brackets is a part of its own: its words may name an object
+      // ("(Учалинский р-н)"), but those that name none are no fault of the address.
+      in_remark = c == '(' || c == '[' || c == '{';
+      had_remark = had_remark || in_remark;
+      ++group;
+      ++i;
       continue;
     }
     if (IsLetterChar(c)) {
@@ -73,12 +77,14 @@ std::vector<RawToken> Split(std::string_view s, bool& had_remark) {
         for (char& x : w)
           if (char y = CyrillicLookAlike(x)) x = y;
       out.push_back(RawToken{w, false, b, i, group});
+      out.back().remark = in_remark;
       continue;
     }
     if (IsDigitChar(c)) {
       size_t b = i;
       while (i < s.size() && IsDigitChar(s[i])) ++i;
       out.push_back(RawToken{std::string(s.substr(b, i - b)), true, b, i, group});
+      out.back().remark = in_remark;
       continue;
     }
     if (c == ',' || c == ';') {
@@ -138,6 +144,72 @@ std::string ReadHouseNumber(std::vector<Token>& tk, const std::vector<char>& joi
   return v;
 }
 
+// The value of an ordinal written as a word in any case and gender, 0 when it is none.
+int OrdinalWordValue(std::string_view w) {
+  static const std::array<std::pair<std::string_view, int>, 20> stems = {{
+      {"ПЕРВ", 1}, {"ВТОР", 2}, {"ТРЕТ", 3}, {"ЧЕТВЕРТ", 4}, {"ПЯТ", 5}, {"ШЕСТ", 6},
+      {"СЕДЬМ", 7}, {"ВОСЬМ", 8}, {"ДЕВЯТ", 9}, {"ДЕСЯТ", 10}, {"ОДИННАДЦАТ", 11},
+      {"ДВЕНАДЦАТ", 12}, {"ТРИНАДЦАТ", 13}, {"ЧЕТЫРНАДЦАТ", 14}, {"ПЯТНАДЦАТ", 15},
+      {"ШЕСТНАДЦАТ", 16}, {"СЕМНАДЦАТ", 17}, {"ВОСЕМНАДЦАТ", 18}, {"ДЕВЯТНАДЦАТ", 19},
+      {"ДВАДЦАТ", 20}}};
+  static const std::array<std::string_view, 16> endings = {
+      "ЫЙ", "АЯ", "ОЕ", "ОЙ", "ИЙ", "ЬЯ", "ЬЕ", "ЬЕЙ", "ЬЕГО", "ОГО", "ЫЕ", "УЮ", "ЬЮ", "ОМ", "ЬИ", "ЫХ"};
+  int best = 0;
+  size_t best_len = 0;
+  for (const auto& [stem, value] : stems) {
+    if (w.size() <= stem.size() || w.substr(0, stem.size()) != stem || stem.size() < best_len) continue;
+    std::string_view rest = w.substr(stem.size());
+    if (std::find(endings.begin(), endings.end(), rest) != endings.end()) {
+      best = value;
+      best_len = stem.size();
+    }
+  }
+  return best;
+}
+
+bool EndsWithAny(std::string_view w, std::initializer_list<std::string_view> ends) {
+  for (std::string_view e : ends)
+    if (w.size() > e.size() + 2 && w.substr(w.size() - e.size()) == e) return true;
+  return false;
+}
+
+// Remarks that name no place: a person ("Петрова И.Р.", "Петров Дмитрий Дмитриевич"), a
+// telephone ("т. 89004245740", "тел. 2-57-81", "моб. 8 977 931 90 82"), "для", "кому".
+void MarkRemarks(std::vector<Token>& tk) {
+  auto noise = [&](size_t i) { tk[i].role = TokenRole::kNoise; };
+  for (size_t i = 0; i < tk.size(); ++i) {
+    Token& k = tk[i];
+    if (k.role != TokenRole::kName) continue;
+    if (k.number && k.text.size() >= 7) noise(i);
+    if (k.number) continue;
+    if (IsAny(k.text, {"ТЕЛ", "ТЕЛЕФОН", "МОБ", "Т", "ФАКС", "СОТ"}) && i + 1 < tk.size() &&
+        (tk[i + 1].number || k.text != "Т")) {
+      noise(i);
+      for (size_t j = i + 1; j < tk.size() && tk[j].number && tk[j].group == k.group; ++j) noise(j);
+      continue;
+    }
+    if (IsAny(k.text, {"ДЛЯ", "КОМУ", "ПОЛУЧАТЕЛЬ", "ПОЛУЧАТЕЛЮ", "ТОВ", "ГР"})) {
+      noise(i);
+      continue;
+    }
+    // A surname with two initials after it.
+    if (k.text.size() >= 3 && i + 2 < tk.size() && tk[i + 1].text.size() == 1 && tk[i + 1].dot &&
+        tk[i + 2].text.size() == 1 && !tk[i + 1].number && !tk[i + 2].number &&
+        tk[i + 1].group == k.group && tk[i + 2].group == k.group) {
+      noise(i);
+      noise(i + 1);
+      noise(i + 2);
+      continue;
+    }
+    // Name and patronymic: "... ДМИТРИЙ ДМИТРИЕВИЧ", "... ЕЛЕНА ПЕТРОВНА".
+    if (EndsWithAny(k.text, {"ОВИЧ", "ЕВИЧ", "ОВНА", "ЕВНА", "ИЧНА", "ЬИЧ"})) {
+      noise(i);
+      for (size_t j = i; j > 0 && i - j < 2 && tk[j - 1].group == k.group && !tk[j - 1].number; --j)
+        noise(j - 1);
+    }
+  }
+}
+
 }  // namespace
 
 Tokens Tokenize(const MatchIndex& index, std::string_view text) {
@@ -174,8 +246,20 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       const bool last = p + 1 == parts.size();
       k.dot = last && w.dot;
       k.glued = !last || glued || joined;
+      k.remark = w.remark;
       tk.push_back(std::move(k));
       joiner.push_back(last ? w.joiner : '-');
+    }
+  }
+
+  // Ordinal words ("ВТОРАЯ", "ПЯТЫЙ", "ЧЕТЫРНАДЦАТАЯ") are their numbers.
+  for (Token& k : tk) {
+    if (k.number) continue;
+    if (int n = OrdinalWordValue(k.text)) {
+      k.original = k.text;
+      k.text = std::to_string(n);
+      k.number = true;
+      k.ordinal = true;
     }
   }
 
@@ -185,6 +269,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         tk[i + 1].text.size() <= 3) {
       tk[i].glued = tk[i + 1].glued;
       tk[i].dot = tk[i + 1].dot;
+      tk[i].ordinal = true;
       joiner[i] = joiner[i + 1];
       tk.erase(tk.begin() + long(i) + 1);
       joiner.erase(joiner.begin() + long(i) + 1);
@@ -195,13 +280,15 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
 
   // The postal index: the first number of six digits standing alone.
   for (size_t i = 0; i < tk.size(); ++i) {
-    if (tk[i].number && tk[i].text.size() == 6 && joiner[i] == 0 &&
+    if (tk[i].number && !tk[i].ordinal && tk[i].text.size() == 6 && joiner[i] == 0 &&
         (i == 0 || joiner[i - 1] == 0) && tk[i].text[0] != '0') {
       tk[i].role = TokenRole::kIndex;
       t.postal_index = std::stoi(tk[i].text);
       break;
     }
   }
+
+  MarkRemarks(tk);
 
   // House parts with a marker: "Д 5", "д.5", "дом3", "корп. 2", "стр 3", "лит. А", "кв.7".
   for (size_t i = 0; i < tk.size(); ++i) {
@@ -254,7 +341,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
     if (k.role != TokenRole::kName || k.number) continue;
-    if (IsNoiseWord(k.text) && !(k.text == "В" && k.dot)) {
+    if ((IsNoiseWord(k.text) && !(k.text == "В" && k.dot)) || IsJoiningWord(k.text)) {
       k.role = TokenRole::kNoise;
       continue;
     }
@@ -287,7 +374,7 @@ void TakeBareHouse(Tokens& t, const std::vector<bool>& used) {
   std::vector<Token>& tk = t.items;
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
-    if (!k.number || k.role != TokenRole::kName || used[i]) continue;
+    if (!k.number || k.ordinal || k.role != TokenRole::kName || used[i]) continue;
     std::string v = k.text;
     k.role = TokenRole::kHouse;
     size_t j = i + 1;
