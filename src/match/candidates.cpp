@@ -22,6 +22,13 @@ struct WordHit {
 // How well a token of the address stands for one word of a name.
 WordHit MatchWord(const Token& tok, std::string_view word) {
   if (tok.role != TokenRole::kName) return {};
+  if (tok.ordinal && !tok.original.empty() && !word.empty() && !IsDigitChar(word[0])) {
+    Token written = tok;  // "ПЕРВОЕ" of "ЧЕРМЫШЕВО ПЕРВОЕ" is a word of the name
+    written.text = tok.original;
+    written.number = false;
+    written.ordinal = false;
+    return MatchWord(written, word);
+  }
   const std::string& w = tok.text;
   if (tok.type_only) {
     // A type abbreviation may also be an initial or a shortened word of a name ("С.
@@ -129,7 +136,12 @@ bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t 
     int best = -1;
     WordHit bh;
     for (int j = lo; j <= hi; ++j) {
-      if (tk[size_t(j)].group != tk[anchor].group) continue;
+      // A name's words lie in one part; a remark in brackets next to it may hold more of
+      // them ("ЧЕЛУТАЙ (3 КМ)").
+      const Token& tj = tk[size_t(j)];
+      if (tj.group != tk[anchor].group &&
+          !(std::abs(tj.group - tk[anchor].group) == 1 && (tj.remark || tk[anchor].remark)))
+        continue;
       if (used && (*used)[size_t(j)]) continue;
       if (std::find(chosen.begin(), chosen.end(), j) != chosen.end()) continue;
       WordHit h = MatchWord(tk[size_t(j)], words[wi]);
@@ -176,6 +188,14 @@ bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t 
   m.quality = nr.former ? quality * 0.95 : quality;
   std::sort(m.tokens.begin(), m.tokens.end());
   AttachTypeWord(index, t, m);
+  // A name of numbers only ("3-Й" of a district) needs its type word or an ordinal: a
+  // bare number is rather the house.
+  bool lettered = false, ordinal = false;
+  for (uint16_t p : m.tokens) {
+    lettered = lettered || !tk[p].number;
+    ordinal = ordinal || tk[p].ordinal;
+  }
+  if (!lettered && !ordinal && !m.type_fits) return false;
   return true;
 }
 

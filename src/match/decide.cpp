@@ -61,7 +61,20 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     r.mark |= kDoubtWord;
     r.errors.push_back("word not recognised: " + k.text);
   }
-  if (best.street_wanted && index.objects[best.deepest].level < 5 && (r.mark & kDoubtWord)) {
+  // A street type word that no object of the chain took: a street was named, not found.
+  bool street_type_left = false;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (k.type_span == 0 || best.used[i] || k.role != TokenRole::kName) continue;
+    bool taken = std::any_of(best.parts.begin(), best.parts.end(),
+                             [&](const NameMatch& p) { return p.type_token == int(i); });
+    bool street = std::all_of(k.types.begin(), k.types.end(), [&](uint16_t ty) {
+      return index.types[ty].kind == kKindStreet;
+    });
+    if (!taken && street) street_type_left = true;
+  }
+  if (index.objects[best.deepest].level < 5 &&
+      ((best.street_wanted && (r.mark & kDoubtWord)) || street_type_left)) {
     r.mark |= kDoubtObject;
     r.errors.push_back("street not found");
   }

@@ -84,8 +84,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     Chain& c = settled[ci];
     bool free_words = false;
     for (size_t i = 0; i < n; ++i)
-      if (!c.used[i] && t.items[i].role == TokenRole::kName && !t.items[i].number &&
-          !t.items[i].type_only)
+      if (!c.used[i] && t.items[i].role == TokenRole::kName && !t.items[i].type_only)
         free_words = true;
     std::vector<NameMatch> streets;
     if (free_words && index.objects[c.deepest].streets_count > 0)

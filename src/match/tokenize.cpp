@@ -175,7 +175,7 @@ bool EndsWithAny(std::string_view w, std::initializer_list<std::string_view> end
 
 // Remarks that name no place: a person ("Петрова И.Р.", "Петров Дмитрий Дмитриевич"), a
 // telephone ("т. 89004245740", "тел. 2-57-81", "моб. 8 977 931 90 82"), "для", "кому".
-void MarkRemarks(std::vector<Token>& tk) {
+void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk) {
   auto noise = [&](size_t i) { tk[i].role = TokenRole::kNoise; };
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
@@ -201,11 +201,16 @@ void MarkRemarks(std::vector<Token>& tk) {
       noise(i + 2);
       continue;
     }
-    // Name and patronymic: "... ДМИТРИЙ ДМИТРИЕВИЧ", "... ЕЛЕНА ПЕТРОВНА".
-    if (EndsWithAny(k.text, {"ОВИЧ", "ЕВИЧ", "ОВНА", "ЕВНА", "ИЧНА", "ЬИЧ"})) {
+    // Surname, name and patronymic: "ПЕТРОВ ДМИТРИЙ ДМИТРИЕВИЧ", "ЕГОРОВА ЕЛЕНА ПЕТРОВНА".
+    auto plain_word = [&](size_t j) {
+      return tk[j].group == k.group && !tk[j].number && tk[j].text.size() >= 3 && !tk[j].dot &&
+             !index.TypesOfForm(tk[j].text);
+    };
+    if (EndsWithAny(k.text, {"ОВИЧ", "ЕВИЧ", "ОВНА", "ЕВНА", "ИЧНА", "ЬИЧ"}) && i >= 2 &&
+        plain_word(i - 1) && plain_word(i - 2)) {
       noise(i);
-      for (size_t j = i; j > 0 && i - j < 2 && tk[j - 1].group == k.group && !tk[j - 1].number; --j)
-        noise(j - 1);
+      noise(i - 1);
+      noise(i - 2);
     }
   }
 }
@@ -288,7 +293,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     }
   }
 
-  MarkRemarks(tk);
+  MarkRemarks(index, tk);
 
   // House parts with a marker: "Д 5", "д.5", "дом3", "корп. 2", "стр 3", "лит. А", "кв.7".
   for (size_t i = 0; i < tk.size(); ++i) {
