@@ -240,6 +240,33 @@ class Collector {
 
 bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_only; }
 
+// Verifies every name whose word is within a typing limit (one more than usual) of a free
+// word of the address.
+void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
+          std::span<const uint32_t> names, Collector& c) {
+  for (uint32_t name : names) {
+    const std::string_view text = index.NameText(name);
+    for (size_t i = 0; i < t.items.size(); ++i) {
+      const Token& k = t.items[i];
+      if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
+      bool near = false;
+      size_t b = 0;
+      while (b < text.size() && !near) {
+        size_t e = b;
+        while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
+        std::string_view w = text.substr(b, e - b);
+        const int limit = TypoLimit(std::max(w.size(), k.text.size()));
+        if (limit > 0 && std::abs(int(w.size()) - int(k.text.size())) <= limit + 3)
+          near = EditDistance(k.text, w, limit + 1) <= limit + 1;
+        b = e + 1;
+      }
+      if (!near) continue;
+      KeyRec h{0, name, 0};
+      c.Hits(std::span<const KeyRec>(&h, 1), i);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
@@ -266,6 +293,15 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
   return c.Take();
 }
 
+std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                       const std::vector<bool>& used) {
+  Collector c(index, t, &used);
+  std::vector<uint32_t> names;
+  for (uint32_t o : index.PlacesUnder(parent)) names.push_back(index.objects[o].name);
+  Scan(index, t, used, names, c);
+  return c.Take();
+}
+
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
   Collector c(index, t, &used);
@@ -281,29 +317,7 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
   // No word found a street: every street of the parent, each word of its name against
   // the free words (typing mistakes, case forms with mistakes).
   const ObjectRec& p = index.objects[parent];
-  for (uint32_t s = 0; s < p.streets_count; ++s) {
-    const uint32_t name = index.street_names[p.streets_first + s];
-    const std::string_view text = index.NameText(name);
-    for (size_t i = 0; i < t.items.size(); ++i) {
-      const Token& k = t.items[i];
-      if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
-      // Cheap test first: some word of the name within the typing limit of the token.
-      bool near = false;
-      size_t b = 0;
-      while (b < text.size() && !near) {
-        size_t e = b;
-        while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
-        std::string_view w = text.substr(b, e - b);
-        const int limit = TypoLimit(std::max(w.size(), k.text.size()));
-        if (limit > 0 && size_t(std::abs(int(w.size()) - int(k.text.size()))) <= size_t(limit) + 3)
-          near = EditDistance(k.text, w, limit + 1) <= limit + 1;
-        b = e + 1;
-      }
-      if (!near) continue;
-      KeyRec h{0, name, 0};
-      c.Hits(std::span<const KeyRec>(&h, 1), i);
-    }
-  }
+  Scan(index, t, used, index.street_names.subspan(p.streets_first, p.streets_count), c);
   return c.Take();
 }
 

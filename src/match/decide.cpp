@@ -140,6 +140,17 @@ MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
   Tokens t = Tokenize(index, text);
   std::vector<NameMatch> places = FindPlaces(index, t);
   std::vector<Chain> chains = BuildChains(index, t, places);
+  if (!chains.empty() && index.objects[chains.front().deepest].level <= 2 &&
+      chains.front().street_wanted) {
+    // Only a region or district found while words remain: its places with a typing
+    // mistake or two more than the word keys find.
+    std::vector<NameMatch> more =
+        FindPlacesUnder(index, t, chains.front().deepest, chains.front().used);
+    if (!more.empty()) {
+      places.insert(places.end(), more.begin(), more.end());
+      chains = BuildChains(index, t, places);
+    }
+  }
   if (std::getenv("NORVIK_MATCH_DEBUG")) {
     for (const Token& k : t.items)
       std::fprintf(stderr, "tok %s role %d types %zu span %d only %d grp %d\n", k.text.c_str(), int(k.role), k.types.size(), k.type_span, int(k.type_only), k.group);

@@ -20,8 +20,8 @@ namespace norvik::match {
 namespace {
 
 constexpr char kMagic[8] = {'N', 'V', 'K', 'M', 'A', 'T', 'C', 'H'};
-constexpr uint32_t kVersion = 3;
-constexpr int kSections = 11;
+constexpr uint32_t kVersion = 4;
+constexpr int kSections = 12;
 
 // The head of the block: where each section lies, and which database state it mirrors.
 struct Header {
@@ -36,7 +36,7 @@ struct Header {
 
 enum Section {
   kObjects, kNames, kTypes, kTypeForms, kHouses, kStreetNames, kWordKeys, kStreetKeys,
-  kFuzzyKeys, kPool, kByCode
+  kFuzzyKeys, kPool, kByCode, kPlaces
 };
 
 }  // namespace
@@ -73,9 +73,10 @@ void MatchIndex::Attach(std::shared_ptr<Storage> storage) {
   sec(street_keys, kStreetKeys);
   sec(fuzzy_keys, kFuzzyKeys);
   sec(by_code_, kByCode);
+  sec(places, kPlaces);
   pool_ = base + h.offset[kPool];
   block_ = base;
-  bytes_ = h.offset[kByCode] + h.size[kByCode];
+  bytes_ = h.offset[kPlaces] + h.size[kPlaces];
   forms_.clear();
   for (const TypeFormRec& f : type_forms) {
     std::string text(Text(f.text, f.len));
@@ -105,6 +106,21 @@ bool CodesLess(const int32_t* a, const int32_t* b) {
 }
 
 }  // namespace
+
+std::span<const uint32_t> MatchIndex::PlacesUnder(uint32_t object) const {
+  const ObjectRec& o = objects[object];
+  // Objects are in code order, so the places under o follow it with o's leading codes.
+  auto begin = std::upper_bound(places.begin(), places.end(), object);
+  auto end = begin;
+  auto under = [&](uint32_t p) {
+    for (int l = 0; l < o.level; ++l)
+      if (objects[p].code[l] != o.code[l]) return false;
+    return true;
+  };
+  auto last = std::partition_point(begin, places.end(), under);
+  end = last;
+  return std::span<const uint32_t>(&*places.begin() + (begin - places.begin()), size_t(end - begin));
+}
 
 int32_t MatchIndex::ObjectByCodes(const int32_t code[5]) const {
   auto it = std::lower_bound(by_code_.begin(), by_code_.end(), code,
@@ -353,6 +369,10 @@ std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   Put(blob, h, kFuzzyKeys, b.fuzzy_keys);
   Put(blob, h, kPool, std::vector<char>(b.pool.begin(), b.pool.end()));
   Put(blob, h, kByCode, b.by_code);
+  std::vector<uint32_t> places;
+  for (uint32_t i = 0; i < b.objects.size(); ++i)
+    if (b.objects[i].level < 5) places.push_back(i);
+  Put(blob, h, kPlaces, places);
   std::memcpy(blob.data(), &h, sizeof(h));
   auto st = std::make_shared<MatchIndex::Storage>();
   st->owned.resize((blob.size() + 7) / 8);

@@ -116,6 +116,7 @@ class MatchIndex {
   std::span<const KeyRec> word_keys;       // stems of names of levels 1..4
   std::span<const KeyRec> street_keys;     // parent object and stem of street names
   std::span<const KeyRec> fuzzy_keys;      // deletions of words of levels 1..4
+  std::span<const uint32_t> places;        // objects of levels 1..4 in code order
 
   std::string_view Text(uint32_t offset, uint16_t len) const {
     return std::string_view(pool_ + offset, len);
@@ -124,6 +125,8 @@ class MatchIndex {
   std::string_view TypeText(uint32_t type) const { return Text(types[type].text, types[type].len); }
   // The entries of a key table with this key.
   static std::span<const KeyRec> Find(std::span<const KeyRec> table, uint64_t key);
+  // The places (levels 1..4) under an object: a range of places[].
+  std::span<const uint32_t> PlacesUnder(uint32_t object) const;
   // The object with these five codes; -1 when none.
   int32_t ObjectByCodes(const int32_t code[5]) const;
 

@@ -71,6 +71,10 @@ struct NameMatch {
 // Names of levels 1..4 that the tokens may stand for, best match per object.
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t);
 
+// Places under a parent object whose names are within typing limits of the free words.
+std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                       const std::vector<bool>& used);
+
 // Streets of a parent object the tokens may stand for, avoiding used tokens; with scan,
 // a search over all the parent's streets when no word finds one (typing mistakes).
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
