@@ -1,6 +1,7 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "match/steps.h"
 #include "match/words.h"
@@ -210,12 +211,18 @@ class Collector {
  public:
   Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used)
       : index_(index), t_(t), used_(used) {}
-  void Hits(std::span<const KeyRec> hits, size_t anchor) {
+  // Verifies the names of the hits at the anchor token. region: only objects of this
+  // region (0: any); max_level: only objects of this level or above.
+  void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
     for (const KeyRec& h : hits) {
+      const ObjectRec& o = index_.objects[index_.names[h.name].object];
+      if ((region != 0 && o.code[0] != region) || o.level > max_level) continue;
       const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;
-      if (!seen_.emplace(seen_key, true).second) continue;
+      if (!seen_.insert(seen_key).second) continue;
       NameMatch m;
       if (!VerifyName(index_, t_, h.name, anchor, used_, m)) continue;
+      if (found_.size() <= anchor) found_.resize(anchor + 1, false);
+      found_[anchor] = true;
       auto [it, added] = best_.try_emplace(m.object, m);
       if (!added && Better(m, it->second)) it->second = m;
     }
@@ -230,11 +237,14 @@ class Collector {
     return out;
   }
   bool Empty() const { return best_.empty(); }
+  // Whether some name was verified at this anchor.
+  bool Found(size_t anchor) const { return anchor < found_.size() && found_[anchor]; }
  private:
   const MatchIndex& index_;
   const Tokens& t_;
   const std::vector<bool>* used_;
-  std::unordered_map<uint64_t, bool> seen_;
+  std::unordered_set<uint64_t> seen_;
+  std::vector<bool> found_;
   std::unordered_map<uint32_t, NameMatch> best_;
 };
 
@@ -270,24 +280,49 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
 }  // namespace
 
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  // First the regions: a region named with its type word ("Краснодарского края", "респ.
+  // Адыгея") confines the search of everything else to it.
+  int32_t region = 0;
+  {
+    Collector regions(index, t, nullptr);
+    for (size_t i = 0; i < t.items.size(); ++i) {
+      const Token& k = t.items[i];
+      if (!Searchable(k) || k.number) continue;
+      for (const std::string& s : WordStems(k.text))
+        regions.Hits(MatchIndex::Find(index.word_keys, TextKey(s)), i, 0, 1);
+    }
+    for (const NameMatch& m : regions.Take()) {
+      if (!m.type_fits || m.loose || m.edits > 0) continue;
+      const int32_t code = index.objects[m.object].code[0];
+      if (region != 0 && region != code) {
+        region = -1;  // two regions named: no confinement
+        break;
+      }
+      region = code;
+    }
+    if (region < 0) region = 0;
+  }
   Collector c(index, t, nullptr);
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || k.number) continue;
     for (const std::string& s : WordStems(k.text)) {
       auto hits = MatchIndex::Find(index.word_keys, TextKey(s));
-      if (hits.size() > kCommonKey && s != k.text) continue;
-      c.Hits(hits, i);
+      if (hits.size() > kCommonKey && s != k.text && region == 0) continue;
+      c.Hits(hits, i, region);
     }
-    // Typing mistakes: the word and each of its one-letter deletions against the
-    // deletions of the names' words.
-    if (k.text.size() < 4) continue;
-    c.Hits(MatchIndex::Find(index.fuzzy_keys, TextKey(k.text)), i);
+  }
+  // Typing mistakes, for words that found no name: the word and each of its one-letter
+  // deletions against the deletions of the names' words.
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number || k.text.size() < 4 || c.Found(i)) continue;
+    c.Hits(MatchIndex::Find(index.fuzzy_keys, TextKey(k.text)), i, region);
     for (size_t p = 0; p < k.text.size(); ++p) {
       if (p > 0 && k.text[p] == k.text[p - 1]) continue;
       std::string d = k.text.substr(0, p) + k.text.substr(p + 1);
       auto hits = MatchIndex::Find(index.fuzzy_keys, TextKey(d));
-      if (hits.size() <= kCommonKey) c.Hits(hits, i);
+      if (hits.size() <= kCommonKey || region != 0) c.Hits(hits, i, region);
     }
   }
   return c.Take();

@@ -11,6 +11,10 @@ namespace {
 // How many of the best settlement chains get the search of every street of the parent
 // when no word found a street (typing mistakes).
 constexpr size_t kFuzzyStreetChains = 3;
+// Settlement chains this far behind the best one get no street search, nor any beyond the
+// first so many.
+constexpr double kStreetReach = 2.5;
+constexpr size_t kMaxSettlements = 40;
 
 constexpr double kTypeFits = 0.5;
 constexpr double kTypeClash = 0.35;
@@ -77,6 +81,14 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   }
   std::sort(settled.begin(), settled.end(),
             [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  // Streets are looked for under the best settlements only: a street's name adds at most
+  // its words' worth, so a settlement far behind cannot come first.
+  if (!settled.empty()) {
+    const double floor = settled.front().score - kStreetReach;
+    size_t keep = 0;
+    while (keep < settled.size() && keep < kMaxSettlements && settled[keep].score >= floor) ++keep;
+    settled.resize(keep);
+  }
 
   // Streets of each chain's deepest object.
   std::vector<Chain> chains;
