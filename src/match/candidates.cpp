@@ -1,5 +1,7 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +15,7 @@ namespace {
 // A key that leads to more names than this is too common to verify each: only names
 // found through a rarer word of the address are then verified.
 constexpr size_t kCommonKey = 400;
+constexpr size_t kRareKey = 8;
 
 struct WordHit {
   double quality = 0;  // 0: no match
@@ -116,24 +119,31 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
   consider(int(last) + 1);
 }
 
-// Verifies that a name matches the tokens around the anchor token; fills m on success.
-bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t anchor,
-                const std::vector<bool>* used, NameMatch& m) {
+// Verifies that the text of a name matches the tokens around the anchor token; fills the
+// tokens, quality, edits and looseness of m on success.
+bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size_t anchor,
+                   const std::vector<bool>* used, NameMatch& m) {
   const auto& tk = t.items;
-  const std::vector<std::string> words = NameWords(index.NameText(name));
-  if (words.empty()) return false;
-  const int k = int(words.size());
+  constexpr size_t kMaxWords = 16;
+  std::string_view words[kMaxWords];
+  const size_t count = NameWordViews(index.NameText(name), words, kMaxWords);
+  if (count == 0) return false;
+  const int k = int(count);
   const int lo = std::max(0, int(anchor) - k - 1);
   const int hi = std::min(int(tk.size()) - 1, int(anchor) + k + 1);
-  std::vector<int> chosen(words.size(), -1);
-  std::vector<WordHit> hits(words.size());
+  int chosen[kMaxWords];
+  WordHit hits[kMaxWords];
   // Each word of the name takes its best token; a token serves one word. Longer words
   // first, so a short word cannot take the token a long one needs.
-  std::vector<size_t> order(words.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
+  size_t order[kMaxWords];
+  for (size_t i = 0; i < count; ++i) {
+    order[i] = i;
+    chosen[i] = -1;
+  }
+  std::stable_sort(order, order + count,
                    [&](size_t a, size_t b) { return words[a].size() > words[b].size(); });
-  for (size_t wi : order) {
+  for (size_t oi = 0; oi < count; ++oi) {
+    const size_t wi = order[oi];
     int best = -1;
     WordHit bh;
     for (int j = lo; j <= hi; ++j) {
@@ -144,7 +154,7 @@ bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t 
           !(std::abs(tj.group - tk[anchor].group) == 1 && (tj.remark || tk[anchor].remark)))
         continue;
       if (used && (*used)[size_t(j)]) continue;
-      if (std::find(chosen.begin(), chosen.end(), j) != chosen.end()) continue;
+      if (std::find(chosen, chosen + count, j) != chosen + count) continue;
       WordHit h = MatchWord(tk[size_t(j)], words[wi]);
       if (h.quality > bh.quality + 1e-9 ||
           (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
@@ -159,7 +169,7 @@ bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t 
   int missing = 0, matched = 0;
   double quality = 0;
   m = NameMatch{};
-  for (size_t wi = 0; wi < words.size(); ++wi) {
+  for (size_t wi = 0; wi < count; ++wi) {
     if (chosen[wi] < 0) {
       if (!OptionalWord(index, words[wi])) ++missing;
       continue;
@@ -170,7 +180,7 @@ bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t 
     m.loose = m.loose || hits[wi].loose;
     m.tokens.push_back(uint16_t(chosen[wi]));
   }
-  if (matched == 0 || std::find(chosen.begin(), chosen.end(), int(anchor)) == chosen.end())
+  if (matched == 0 || std::find(chosen, chosen + count, int(anchor)) == chosen + count)
     return false;
   if (missing > 0) {
     // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
@@ -180,14 +190,22 @@ bool VerifyName(const MatchIndex& index, const Tokens& t, uint32_t name, size_t 
   }
   // Only letters loosely matched, or a lone initial, name nothing.
   bool any_full = false;
-  for (size_t wi = 0; wi < words.size(); ++wi)
+  for (size_t wi = 0; wi < count; ++wi)
     if (chosen[wi] >= 0 && !hits[wi].loose) any_full = true;
   if (!any_full) return false;
+  m.quality = quality;
+  std::sort(m.tokens.begin(), m.tokens.end());
+  return true;
+}
+
+// The object's part of a match whose text MatchNameText verified: the name, its type
+// word, and the rule for names of numbers only.
+bool FinishMatch(const MatchIndex& index, const Tokens& t, uint32_t name, NameMatch& m) {
+  const auto& tk = t.items;
   const NameRec& nr = index.names[name];
   m.name = name;
   m.object = nr.object;
-  m.quality = nr.former ? quality * 0.95 : quality;
-  std::sort(m.tokens.begin(), m.tokens.end());
+  if (nr.former) m.quality *= 0.95;
   AttachTypeWord(index, t, m);
   // A name of numbers only ("3-Й" of a district) needs its type word or an ordinal: a
   // bare number is rather the house.
@@ -206,6 +224,9 @@ bool Better(const NameMatch& a, const NameMatch& b) {
   return a.edits < b.edits;
 }
 
+long g_verified = 0, g_hits = 0, g_phase[4] = {0, 0, 0, 0}; int g_cur = 0;
+struct Report { ~Report() { if (std::getenv("NORVIK_MATCH_COUNT")) std::fprintf(stderr, "verified %ld hits %ld phases %ld %ld %ld %ld\n", g_verified, g_hits, g_phase[0], g_phase[1], g_phase[2], g_phase[3]); } } g_report;
+
 // Collects names from key hits, verifies each once per anchor, keeps the best per object.
 class Collector {
  public:
@@ -214,13 +235,22 @@ class Collector {
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
+    g_hits += long(hits.size());
     for (const KeyRec& h : hits) {
-      const ObjectRec& o = index_.objects[index_.names[h.name].object];
-      if ((region != 0 && o.code[0] != region) || o.level > max_level) continue;
+      if (region != 0 && h.region != region) continue;
+      if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
       const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;
       if (!seen_.insert(seen_key).second) continue;
-      NameMatch m;
-      if (!VerifyName(index_, t_, h.name, anchor, used_, m)) continue;
+      // Names of one text (many villages share one) are verified once.
+      const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
+      auto [cached, fresh] = texts_.try_emplace(text_key);
+      if (fresh) {
+        ++g_verified; ++g_phase[g_cur];
+        cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, cached->second.m);
+      }
+      if (!cached->second.ok) continue;
+      NameMatch m = cached->second.m;
+      if (!FinishMatch(index_, t_, h.name, m)) continue;
       if (found_.size() <= anchor) found_.resize(anchor + 1, false);
       found_[anchor] = true;
       auto [it, added] = best_.try_emplace(m.object, m);
@@ -244,6 +274,11 @@ class Collector {
   const Tokens& t_;
   const std::vector<bool>* used_;
   std::unordered_set<uint64_t> seen_;
+  struct TextMatch {
+    bool ok = false;
+    NameMatch m;
+  };
+  std::unordered_map<uint64_t, TextMatch> texts_;
   std::vector<bool> found_;
   std::unordered_map<uint32_t, NameMatch> best_;
 };
@@ -271,7 +306,7 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
         b = e + 1;
       }
       if (!near) continue;
-      KeyRec h{0, name, 0};
+      KeyRec h{0, name, 0, 0};
       c.Hits(std::span<const KeyRec>(&h, 1), i);
     }
   }
@@ -285,11 +320,20 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
   int32_t region = 0;
   {
     Collector regions(index, t, nullptr);
+    auto region_type = [&](size_t j) {
+      if (j >= t.items.size()) return false;
+      for (uint16_t ty : t.items[j].types)
+        if (index.types[ty].kind == kKindRegion) return true;
+      return false;
+    };
     for (size_t i = 0; i < t.items.size(); ++i) {
       const Token& k = t.items[i];
       if (!Searchable(k) || k.number) continue;
+      // Only words next to a region's type word ("ОБЛ", "КРАЯ", "РЕСП.").
+      if (!region_type(i + 1) && !(i > 0 && region_type(i - 1)) && !(i > 1 && region_type(i - 2)))
+        continue;
       for (const std::string& s : WordStems(k.text))
-        regions.Hits(MatchIndex::Find(index.word_keys, TextKey(s)), i, 0, 1);
+        regions.Hits(index.Find(Keys::kWord, TextKey(s)), i, 0, 1);
     }
     for (const NameMatch& m : regions.Take()) {
       if (!m.type_fits || m.loose || m.edits > 0) continue;
@@ -302,26 +346,35 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
     }
     if (region < 0) region = 0;
   }
+  g_cur = 0;
   Collector c(index, t, nullptr);
+  g_cur = 1;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || k.number) continue;
     for (const std::string& s : WordStems(k.text)) {
-      auto hits = MatchIndex::Find(index.word_keys, TextKey(s));
-      if (hits.size() > kCommonKey && s != k.text && region == 0) continue;
+      auto hits = index.Find(Keys::kWord, TextKey(s), region);
+      // Other case forms are for words written in them: once the word as written found
+      // names, only rare stems are looked at.
+      if (s != k.text && (hits.size() > kCommonKey || (c.Found(i) && hits.size() > kRareKey)) &&
+          region == 0)
+        continue;
+      if (s != k.text && c.Found(i) && hits.size() > kRareKey) continue;
+      if (std::getenv("NORVIK_MATCH_KEYS")) std::fprintf(stderr, "key %s region %d hits %zu\n", s.c_str(), region, hits.size());
       c.Hits(hits, i, region);
     }
   }
+  g_cur = 2;
   // Typing mistakes, for words that found no name: the word and each of its one-letter
   // deletions against the deletions of the names' words.
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || k.number || k.text.size() < 4 || c.Found(i)) continue;
-    c.Hits(MatchIndex::Find(index.fuzzy_keys, TextKey(k.text)), i, region);
+    c.Hits(index.Find(Keys::kFuzzy, TextKey(k.text), region), i, region);
     for (size_t p = 0; p < k.text.size(); ++p) {
       if (p > 0 && k.text[p] == k.text[p - 1]) continue;
       std::string d = k.text.substr(0, p) + k.text.substr(p + 1);
-      auto hits = MatchIndex::Find(index.fuzzy_keys, TextKey(d));
+      auto hits = index.Find(Keys::kFuzzy, TextKey(d), region);
       if (hits.size() <= kCommonKey || region != 0) c.Hits(hits, i, region);
     }
   }
@@ -340,13 +393,14 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
   Collector c(index, t, &used);
+  g_cur = 3;
   bool open_words = false;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || used[i]) continue;
     open_words = open_words || !k.number;
     for (const std::string& s : WordStems(k.text))
-      c.Hits(MatchIndex::Find(index.street_keys, ScopedKey(parent, s)), i);
+      c.Hits(index.Find(Keys::kStreet, ScopedKey(parent, s)), i);
   }
   if (!c.Empty() || !open_words || !scan) return c.Take();
   // No word found a street: every street of the parent, each word of its name against

@@ -14,7 +14,7 @@ constexpr size_t kFuzzyStreetChains = 3;
 // Settlement chains this far behind the best one get no street search, nor any beyond the
 // first so many.
 constexpr double kStreetReach = 2.5;
-constexpr size_t kMaxSettlements = 40;
+constexpr size_t kMaxSettlements = 16;
 
 constexpr double kTypeFits = 0.5;
 constexpr double kTypeClash = 0.35;
@@ -38,13 +38,13 @@ double PartScore(const NameMatch& m) {
          (m.type_other ? kTypeOther : 0);
 }
 
-// The postal index agrees with the chain: some object of it serves the index.
-double IndexScore(const MatchIndex& index, const Chain& c, int32_t postal) {
+// The postal index agrees with the chain ending at deepest: some object of it serves it.
+double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
   if (postal == 0) return 0;
-  for (int32_t o = int32_t(c.deepest); o >= 0; o = index.objects[size_t(o)].parent) {
+  for (int32_t o = int32_t(deepest); o >= 0; o = index.objects[size_t(o)].parent) {
     const ObjectRec& r = index.objects[size_t(o)];
     if (r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max) {
-      return o == int32_t(c.deepest) ? kIndexInRange + 0.3 : kIndexInRange;
+      return o == int32_t(deepest) ? kIndexInRange + 0.3 : kIndexInRange;
     }
     if (r.index == postal) return kIndexInRange;
     if (r.level == 1 && r.idx_max > 0) return -kIndexOutOfRegion;
@@ -61,9 +61,40 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   const size_t n = t.items.size();
 
   // Settlement chains: every place found, with those of its ancestors the address names
-  // too (with words of their own).
+  // too (with words of their own) and the postal index. Scored first on token masks,
+  // then made in full for the best ones only.
+  struct Pre {
+    size_t place;
+    double score;
+  };
+  std::vector<Pre> pre;
+  pre.reserve(places.size());
+  auto mask_of = [](const std::vector<uint16_t>& tokens) {
+    uint64_t mask = 0;
+    for (uint16_t p : tokens) mask |= uint64_t(1) << (p & 63);
+    return mask;
+  };
+  for (size_t pi = 0; pi < places.size(); ++pi) {
+    const NameMatch& m = places[pi];
+    uint64_t used = mask_of(m.tokens);
+    double score = PartScore(m) + IndexScore(index, m.object, t.postal_index);
+    for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
+      auto it = by_object.find(uint32_t(a));
+      if (it == by_object.end()) continue;
+      const uint64_t mask = mask_of(it->second->tokens);
+      if (used & mask) continue;
+      used |= mask;
+      score += PartScore(*it->second);
+    }
+    pre.push_back(Pre{pi, score});
+  }
+  std::stable_sort(pre.begin(), pre.end(), [](const Pre& a, const Pre& b) { return a.score > b.score; });
+  // Streets are looked for under the best settlements only: a street's name adds at most
+  // its words' worth, so a settlement far behind cannot come first.
   std::vector<Chain> settled;
-  for (const NameMatch& m : places) {
+  for (size_t k = 0; k < pre.size() && k < kMaxSettlements; ++k) {
+    if (pre[k].score < pre.front().score - kStreetReach) break;
+    const NameMatch& m = places[pre[k].place];
     Chain c;
     c.used.assign(n, false);
     c.deepest = m.object;
@@ -78,16 +109,6 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       c.score += PartScore(*it->second);
     }
     settled.push_back(std::move(c));
-  }
-  std::sort(settled.begin(), settled.end(),
-            [](const Chain& a, const Chain& b) { return a.score > b.score; });
-  // Streets are looked for under the best settlements only: a street's name adds at most
-  // its words' worth, so a settlement far behind cannot come first.
-  if (!settled.empty()) {
-    const double floor = settled.front().score - kStreetReach;
-    size_t keep = 0;
-    while (keep < settled.size() && keep < kMaxSettlements && settled[keep].score >= floor) ++keep;
-    settled.resize(keep);
   }
 
   // Streets of each chain's deepest object.
@@ -113,7 +134,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     chains.push_back(std::move(c));
   }
 
-  for (Chain& c : chains) c.score += IndexScore(index, c, t.postal_index);
+  for (Chain& c : chains) c.score += IndexScore(index, c.deepest, t.postal_index);
   std::stable_sort(chains.begin(), chains.end(),
                    [](const Chain& a, const Chain& b) { return a.score > b.score; });
   return chains;

@@ -20,8 +20,8 @@ namespace norvik::match {
 namespace {
 
 constexpr char kMagic[8] = {'N', 'V', 'K', 'M', 'A', 'T', 'C', 'H'};
-constexpr uint32_t kVersion = 4;
-constexpr int kSections = 12;
+constexpr uint32_t kVersion = 5;
+constexpr int kSections = 15;
 
 // The head of the block: where each section lies, and which database state it mirrors.
 struct Header {
@@ -36,7 +36,7 @@ struct Header {
 
 enum Section {
   kObjects, kNames, kTypes, kTypeForms, kHouses, kStreetNames, kWordKeys, kStreetKeys,
-  kFuzzyKeys, kPool, kByCode, kPlaces
+  kFuzzyKeys, kPool, kByCode, kPlaces, kWordDir, kStreetDir, kFuzzyDir
 };
 
 }  // namespace
@@ -74,9 +74,15 @@ void MatchIndex::Attach(std::shared_ptr<Storage> storage) {
   sec(fuzzy_keys, kFuzzyKeys);
   sec(by_code_, kByCode);
   sec(places, kPlaces);
+  for (int k = 0; k < 3; ++k) {
+    sec(dir_[k], kWordDir + k);
+    int bits = 0;
+    while ((size_t(1) << bits) + 1 < dir_[k].size()) ++bits;
+    dir_shift_[k] = 64 - bits;
+  }
   pool_ = base + h.offset[kPool];
   block_ = base;
-  bytes_ = h.offset[kPlaces] + h.size[kPlaces];
+  bytes_ = h.offset[kFuzzyDir] + h.size[kFuzzyDir];
   forms_.clear();
   for (const TypeFormRec& f : type_forms) {
     std::string text(Text(f.text, f.len));
@@ -91,12 +97,24 @@ const std::vector<uint16_t>* MatchIndex::TypesOfForm(std::string_view form) cons
   return it == forms_.end() ? nullptr : &it->second;
 }
 
-std::span<const KeyRec> MatchIndex::Find(std::span<const KeyRec> table, uint64_t key) {
-  auto lo = std::lower_bound(table.begin(), table.end(), key,
-                             [](const KeyRec& r, uint64_t k) { return r.key < k; });
+std::span<const KeyRec> MatchIndex::Find(Keys table, uint64_t key, int32_t region) const {
+  const int t = int(table);
+  const std::span<const KeyRec> keys =
+      table == Keys::kWord ? word_keys : table == Keys::kStreet ? street_keys : fuzzy_keys;
+  if (keys.empty()) return {};
+  const uint64_t bucket = dir_shift_[t] >= 64 ? 0 : key >> dir_shift_[t];
+  const KeyRec* first = keys.data() + dir_[t][bucket];
+  const KeyRec* last = keys.data() + dir_[t][bucket + 1];
+  auto lo = std::lower_bound(first, last, key, [](const KeyRec& r, uint64_t k) { return r.key < k; });
   auto hi = lo;
-  while (hi != table.end() && hi->key == key) ++hi;
-  return std::span<const KeyRec>(&*table.begin() + (lo - table.begin()), size_t(hi - lo));
+  while (hi != last && hi->key == key) ++hi;
+  if (region != 0) {
+    auto by_region = [](const KeyRec& r, int32_t g) { return int32_t(r.region) < g; };
+    lo = std::lower_bound(lo, hi, region, by_region);
+    hi = lo;
+    while (hi != last && hi->key == key && hi->region == region) ++hi;
+  }
+  return std::span<const KeyRec>(lo, size_t(hi - lo));
 }
 
 namespace {
@@ -140,6 +158,7 @@ struct Builder {
   std::vector<HouseRec> houses;
   std::vector<uint32_t> street_names;
   std::vector<KeyRec> word_keys, street_keys, fuzzy_keys;
+  std::vector<uint32_t> dirs[3];
   std::string pool;
   std::vector<uint32_t> by_code;
   std::unordered_map<std::string, uint16_t> type_ids;
@@ -301,24 +320,25 @@ void BuildKeys(Builder& b) {
     const NameRec& nr = b.names[n];
     const ObjectRec& o = b.objects[nr.object];
     std::vector<std::string> words = NameWords(b.pool.substr(nr.text, nr.len));
+    const uint16_t region = uint16_t(o.code[0]);
     if (o.level == 5) {
       if (o.parent < 0) continue;
       by_parent.emplace_back(uint32_t(o.parent), n);
       for (uint32_t w = 0; w < words.size(); ++w)
         for (const std::string& s : WordStems(words[w]))
-          b.street_keys.push_back(KeyRec{ScopedKey(uint32_t(o.parent), s), n, w});
+          b.street_keys.push_back(KeyRec{ScopedKey(uint32_t(o.parent), s), n, uint16_t(w | (o.level << 8)), region});
       continue;
     }
     for (uint32_t w = 0; w < words.size(); ++w) {
       for (const std::string& s : WordStems(words[w]))
-        b.word_keys.push_back(KeyRec{TextKey(s), n, w});
+        b.word_keys.push_back(KeyRec{TextKey(s), n, uint16_t(w | (o.level << 8)), region});
       const std::string& word = words[w];
       if (word.size() < 4 || IsDigitChar(word[0])) continue;
-      b.fuzzy_keys.push_back(KeyRec{TextKey(word), n, w});
+      b.fuzzy_keys.push_back(KeyRec{TextKey(word), n, uint16_t(w | (o.level << 8)), region});
       for (size_t i = 0; i < word.size(); ++i) {
         if (i > 0 && word[i] == word[i - 1]) continue;  // the same deletion
         std::string d = word.substr(0, i) + word.substr(i + 1);
-        b.fuzzy_keys.push_back(KeyRec{TextKey(d), n, w});
+        b.fuzzy_keys.push_back(KeyRec{TextKey(d), n, uint16_t(w | (o.level << 8)), region});
       }
     }
   }
@@ -331,7 +351,9 @@ void BuildKeys(Builder& b) {
     ++p.streets_count;
   }
   auto by_key = [](const KeyRec& x, const KeyRec& y) {
-    return x.key != y.key ? x.key < y.key : x.name != y.name ? x.name < y.name : x.word < y.word;
+    if (x.key != y.key) return x.key < y.key;
+    if (x.region != y.region) return x.region < y.region;
+    return x.name != y.name ? x.name < y.name : x.word < y.word;
   };
   for (auto* t : {&b.word_keys, &b.street_keys, &b.fuzzy_keys}) {
     std::sort(t->begin(), t->end(), by_key);
@@ -340,6 +362,19 @@ void BuildKeys(Builder& b) {
                            return x.key == y.key && x.name == y.name && x.word == y.word;
                          }),
              t->end());
+  }
+  // Bucket directories: about one bucket per entry, by the keys' top bits.
+  int k = 0;
+  for (auto* t : {&b.word_keys, &b.street_keys, &b.fuzzy_keys}) {
+    int bits = 0;
+    while ((size_t(1) << bits) < t->size() && bits < 30) ++bits;
+    std::vector<uint32_t>& dir = b.dirs[k++];
+    dir.assign((size_t(1) << bits) + 1, uint32_t(t->size()));
+    size_t pos = 0;
+    for (size_t bucket = 0; bucket < (size_t(1) << bits); ++bucket) {
+      while (pos < t->size() && (bits == 0 ? 0 : (*t)[pos].key >> (64 - bits)) < bucket) ++pos;
+      dir[bucket] = uint32_t(pos);
+    }
   }
 }
 
@@ -373,6 +408,9 @@ std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   for (uint32_t i = 0; i < b.objects.size(); ++i)
     if (b.objects[i].level < 5) places.push_back(i);
   Put(blob, h, kPlaces, places);
+  Put(blob, h, kWordDir, b.dirs[0]);
+  Put(blob, h, kStreetDir, b.dirs[1]);
+  Put(blob, h, kFuzzyDir, b.dirs[2]);
   std::memcpy(blob.data(), &h, sizeof(h));
   auto st = std::make_shared<MatchIndex::Storage>();
   st->owned.resize((blob.size() + 7) / 8);

@@ -93,12 +93,16 @@ struct HouseRec {
   int32_t index;     // postal index of the row, 0 none
 };
 
-// A key table entry: a key and the name it leads to. Tables are sorted by key.
+// A key table entry: a key and the name it leads to. Tables are sorted by key, then region.
 struct KeyRec {
   uint64_t key;
   uint32_t name;     // NameRec index
-  uint32_t word;     // position of the word in the name (0-based)
+  uint16_t word;     // position of the word in the name (0-based) | the object's level << 8
+  uint16_t region;   // CODREG of the name's object
 };
+
+// The key tables.
+enum class Keys { kWord, kStreet, kFuzzy };
 
 class MatchIndex {
  public:
@@ -123,8 +127,8 @@ class MatchIndex {
   }
   std::string_view NameText(uint32_t name) const { return Text(names[name].text, names[name].len); }
   std::string_view TypeText(uint32_t type) const { return Text(types[type].text, types[type].len); }
-  // The entries of a key table with this key.
-  static std::span<const KeyRec> Find(std::span<const KeyRec> table, uint64_t key);
+  // The entries of a key table with this key (of this region, when region is not 0).
+  std::span<const KeyRec> Find(Keys table, uint64_t key, int32_t region = 0) const;
   // The places (levels 1..4) under an object: a range of places[].
   std::span<const uint32_t> PlacesUnder(uint32_t object) const;
   // The object with these five codes; -1 when none.
@@ -151,6 +155,9 @@ class MatchIndex {
   const char* block_ = nullptr;
   size_t bytes_ = 0;
   std::span<const uint32_t> by_code_;  // ObjectRec indexes sorted by codes
+  // Per key table: the first entry of each bucket of keys (by their top bits).
+  std::span<const uint32_t> dir_[3];
+  int dir_shift_[3] = {64, 64, 64};
   std::unordered_map<std::string, std::vector<uint16_t>> forms_;
   int max_form_words_ = 1;
 };

@@ -301,7 +301,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     HousePart part = MarkerOf(tk[i].text);
     if (part == HousePart::kNone || i + 1 >= tk.size()) continue;
     Token& next = tk[i + 1];
-    if (next.role != TokenRole::kName) continue;
+    if (next.role != TokenRole::kName || next.group != tk[i].group) continue;
     if (part == HousePart::kLetter) {
       if (next.number || next.text.size() > 2 || t.house.empty()) continue;
       tk[i].role = next.role = TokenRole::kHouse;

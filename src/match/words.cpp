@@ -73,6 +73,32 @@ bool EndsWith(std::string_view w, std::string_view e) {
 
 }  // namespace
 
+size_t NameWordViews(std::string_view name, std::string_view* out, size_t cap) {
+  size_t n = 0, i = 0;
+  while (i < name.size() && n < cap) {
+    const char c = name[i];
+    if (IsDigitChar(c)) {
+      size_t b = i;
+      while (i < name.size() && IsDigitChar(name[i])) ++i;
+      out[n++] = name.substr(b, i - b);
+      size_t j = i < name.size() && name[i] == '-' ? i + 1 : i;
+      size_t k = j;
+      while (k < name.size() && IsCyr(name[k])) ++k;
+      if (k > j && IsOrdinalEnding(name.substr(j, k - j))) i = k;
+      continue;
+    }
+    if (IsCyr(c) || IsLat(c)) {
+      size_t b = i;
+      while (i < name.size() && (IsCyr(name[i]) || IsLat(name[i]))) ++i;
+      std::string_view w = name.substr(b, i - b);
+      if (!IsJoiningWord(w)) out[n++] = w;
+      continue;
+    }
+    ++i;
+  }
+  return n;
+}
+
 size_t EndingLength(std::string_view w) {
   size_t best = 0;
   for (std::string_view e : Endings())

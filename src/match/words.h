@@ -19,6 +19,10 @@ inline bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 // "ИМ. ФРУНЗЕ" -> "ФРУНЗЕ"): words that only join a name ("ИМ", "ИМЕНИ") are left out.
 std::vector<std::string> NameWords(std::string_view name);
 
+// NameWords of a stored name (upper case, Ё already written Е) without copying: views into
+// name, at most cap of them. Returns their number.
+size_t NameWordViews(std::string_view name, std::string_view* out, size_t cap);
+
 // True for a word that names nothing on its own inside a name: "ИМ", "ИМЕНИ".
 bool IsJoiningWord(std::string_view word);
 
