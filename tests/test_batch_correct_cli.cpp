@@ -41,7 +41,7 @@ class BatchCorrectCli : public ::testing::Test {
 
 TEST_F(BatchCorrectCli, CorrectWithYes) {
   WriteAddresses({{"муром г,ленина ул"}, {""}, {"ЖУК ЖУК, ЖУК ЖУК"}});
-  CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
+  CliRun r = RunCli({"run", "correct", path_, "--context", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   // The memo line on stdout: the time taken (the end message is not repeated there).
   ASSERT_EQ(r.out.size(), 1u) << r.err;
