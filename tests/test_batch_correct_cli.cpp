@@ -60,6 +60,20 @@ TEST_F(BatchCorrectCli, CorrectWithYes) {
   EXPECT_EQ(after[2][2], "4");
 }
 
+// Without an engine named, the correction is the match engine's: its text and its mark.
+TEST_F(BatchCorrectCli, CorrectWithTheMatchEngineByDefault) {
+  WriteAddresses({{"муром ленина д 5"}, {"ЖУК ЖУК, ЖУК ЖУК"}});
+  CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(U("2 записей с 1 ошибками")), std::string::npos) << r.err;
+  Rows after = ReadTable(path_);
+  EXPECT_EQ(U(after[0][1]), U(",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,,"));
+  EXPECT_EQ(after[0][2], "0");
+  EXPECT_EQ(after[1][2], "5");
+  r = RunCli({"run", "correct", path_, "--engine", "match", "--context", "--yes"}, "");
+  EXPECT_EQ(r.status, 1);
+}
+
 // A table whose name has Cyrillic letters opens, and the prompt shows its name as typed.
 TEST_F(BatchCorrectCli, CyrillicTableName) {
   const fs::path cyr = fs::path(path_).parent_path() / U("адреса-norvik.dbf");

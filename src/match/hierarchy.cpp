@@ -16,10 +16,10 @@ constexpr size_t kFuzzyStreetChains = 3;
 constexpr double kStreetReach = 2.5;
 constexpr size_t kMaxSettlements = 16;
 
-constexpr double kTypeFits = 0.5;
-constexpr double kTypeClash = 0.35;
+constexpr double kTypeFits = 0.8;
+constexpr double kTypeClash = 0.6;
 constexpr double kTypeOther = 0.6;
-constexpr double kIndexInRange = 1.2;
+constexpr double kIndexPerLevel = 0.45;
 constexpr double kIndexOutOfRegion = 1.5;
 constexpr double kHouseListed = 0.6;
 
@@ -43,10 +43,10 @@ double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
   if (postal == 0) return 0;
   for (int32_t o = int32_t(deepest); o >= 0; o = index.objects[size_t(o)].parent) {
     const ObjectRec& r = index.objects[size_t(o)];
-    if (r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max) {
-      return o == int32_t(deepest) ? kIndexInRange + 0.3 : kIndexInRange;
-    }
-    if (r.index == postal) return kIndexInRange;
+    // The deeper the object that serves the index, the more the index says: a region's
+    // range is wide, a street's narrow.
+    if (r.index == postal || (r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max))
+      return kIndexPerLevel * r.level;
     if (r.level == 1 && r.idx_max > 0) return -kIndexOutOfRegion;
   }
   return 0;
