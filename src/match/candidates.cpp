@@ -1,7 +1,5 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -224,9 +222,6 @@ bool Better(const NameMatch& a, const NameMatch& b) {
   return a.edits < b.edits;
 }
 
-long g_verified = 0, g_hits = 0, g_phase[4] = {0, 0, 0, 0}; int g_cur = 0;
-struct Report { ~Report() { if (std::getenv("NORVIK_MATCH_COUNT")) std::fprintf(stderr, "verified %ld hits %ld phases %ld %ld %ld %ld\n", g_verified, g_hits, g_phase[0], g_phase[1], g_phase[2], g_phase[3]); } } g_report;
-
 // Collects names from key hits, verifies each once per anchor, keeps the best per object.
 class Collector {
  public:
@@ -235,7 +230,6 @@ class Collector {
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
-    g_hits += long(hits.size());
     for (const KeyRec& h : hits) {
       if (region != 0 && h.region != region) continue;
       if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
@@ -245,7 +239,6 @@ class Collector {
       const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
       auto [cached, fresh] = texts_.try_emplace(text_key);
       if (fresh) {
-        ++g_verified; ++g_phase[g_cur];
         cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, cached->second.m);
       }
       if (!cached->second.ok) continue;
@@ -346,9 +339,7 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
     }
     if (region < 0) region = 0;
   }
-  g_cur = 0;
   Collector c(index, t, nullptr);
-  g_cur = 1;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || k.number) continue;
@@ -360,11 +351,9 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
           region == 0)
         continue;
       if (s != k.text && c.Found(i) && hits.size() > kRareKey) continue;
-      if (std::getenv("NORVIK_MATCH_KEYS")) std::fprintf(stderr, "key %s region %d hits %zu\n", s.c_str(), region, hits.size());
       c.Hits(hits, i, region);
     }
   }
-  g_cur = 2;
   // Typing mistakes, for words that found no name: the word and each of its one-letter
   // deletions against the deletions of the names' words.
   for (size_t i = 0; i < t.items.size(); ++i) {
@@ -393,7 +382,6 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
   Collector c(index, t, &used);
-  g_cur = 3;
   bool open_words = false;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];

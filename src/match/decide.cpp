@@ -1,8 +1,6 @@
 // Step 4: the best chain, the mark and the alternatives; and the engine's entry.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "match/steps.h"
 #include "match/words.h"
@@ -140,6 +138,17 @@ MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
   Tokens t = Tokenize(index, text);
   std::vector<NameMatch> places = FindPlaces(index, t);
   std::vector<Chain> chains = BuildChains(index, t, places);
+  if (!chains.empty() && index.objects[chains.front().deepest].level <= 2 &&
+      chains.front().street_wanted) {
+    // Only a region or district found while words remain: its places with a typing
+    // mistake or two more than the word keys find.
+    std::vector<NameMatch> more =
+        FindPlacesUnder(index, t, chains.front().deepest, chains.front().used);
+    if (!more.empty()) {
+      places.insert(places.end(), more.begin(), more.end());
+      chains = BuildChains(index, t, places);
+    }
+  }
   if (!chains.empty() && index.objects[chains.front().deepest].level <= 2 &&
       chains.front().street_wanted) {
     // Only a region or district found while words remain: its places with a typing
