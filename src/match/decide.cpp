@@ -149,28 +149,6 @@ MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
       chains = BuildChains(index, t, places);
     }
   }
-  if (!chains.empty() && index.objects[chains.front().deepest].level <= 2 &&
-      chains.front().street_wanted) {
-    // Only a region or district found while words remain: its places with a typing
-    // mistake or two more than the word keys find.
-    std::vector<NameMatch> more =
-        FindPlacesUnder(index, t, chains.front().deepest, chains.front().used);
-    if (!more.empty()) {
-      places.insert(places.end(), more.begin(), more.end());
-      chains = BuildChains(index, t, places);
-    }
-  }
-  if (std::getenv("NORVIK_MATCH_DEBUG")) {
-    for (const Token& k : t.items)
-      std::fprintf(stderr, "tok %s role %d types %zu span %d only %d grp %d\n", k.text.c_str(), int(k.role), k.types.size(), k.type_span, int(k.type_only), k.group);
-    for (const NameMatch& m : places)
-      std::fprintf(stderr, "place %s q %.2f fit %d clash %d\n", std::string(index.NameText(m.name)).c_str(), m.quality, m.type_fits, m.type_clash);
-    for (size_t i = 0; i < chains.size() && i < 8; ++i) {
-      std::fprintf(stderr, "chain %.2f:", chains[i].score);
-      for (const NameMatch& m : chains[i].parts) std::fprintf(stderr, " %s(%.2f,%d,%d)", std::string(index.NameText(m.name)).c_str(), m.quality, m.type_fits, m.type_clash);
-      std::fprintf(stderr, "\n");
-    }
-  }
   if (!chains.empty()) {
     // Bare numbers the best chain's names did not use are the house and flat; the house
     // may then decide between streets of one name.

@@ -15,21 +15,24 @@ constexpr size_t kFuzzyStreetChains = 3;
 // first so many.
 constexpr double kStreetReach = 2.5;
 constexpr size_t kMaxSettlements = 16;
+// Settlements the postal index is weighed for, at most.
+constexpr size_t kMaxIndexed = 300;
 
 constexpr double kTypeFits = 0.8;
+constexpr double kIndexPerLevel = 0.45;
 constexpr double kTypeClash = 0.6;
 constexpr double kTypeOther = 0.6;
-constexpr double kIndexPerLevel = 0.45;
+
 constexpr double kIndexOutOfRegion = 1.5;
 constexpr double kHouseListed = 0.6;
 
-bool Disjoint(const std::vector<uint16_t>& tokens, const std::vector<bool>& used) {
+bool Disjoint(const TokenSet& tokens, const std::vector<bool>& used) {
   for (uint16_t p : tokens)
     if (used[p]) return false;
   return true;
 }
 
-void Use(const std::vector<uint16_t>& tokens, std::vector<bool>& used) {
+void Use(const TokenSet& tokens, std::vector<bool>& used) {
   for (uint16_t p : tokens) used[p] = true;
 }
 
@@ -69,7 +72,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   };
   std::vector<Pre> pre;
   pre.reserve(places.size());
-  auto mask_of = [](const std::vector<uint16_t>& tokens) {
+  auto mask_of = [](const TokenSet& tokens) {
     uint64_t mask = 0;
     for (uint16_t p : tokens) mask |= uint64_t(1) << (p & 63);
     return mask;
@@ -77,7 +80,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   for (size_t pi = 0; pi < places.size(); ++pi) {
     const NameMatch& m = places[pi];
     uint64_t used = mask_of(m.tokens);
-    double score = PartScore(m) + IndexScore(index, m.object, t.postal_index);
+    double score = PartScore(m);
     for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
       auto it = by_object.find(uint32_t(a));
       if (it == by_object.end()) continue;
@@ -88,7 +91,17 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     }
     pre.push_back(Pre{pi, score});
   }
-  std::stable_sort(pre.begin(), pre.end(), [](const Pre& a, const Pre& b) { return a.score > b.score; });
+  auto by_score = [](const Pre& a, const Pre& b) { return a.score > b.score; };
+  std::stable_sort(pre.begin(), pre.end(), by_score);
+  // The postal index, for those that it may still bring to the front.
+  if (t.postal_index != 0 && !pre.empty()) {
+    const double reach = pre.front().score - kStreetReach - kIndexPerLevel * 5;
+    size_t keep = 0;
+    while (keep < pre.size() && keep < kMaxIndexed && pre[keep].score >= reach) ++keep;
+    pre.resize(keep);
+    for (Pre& p : pre) p.score += IndexScore(index, places[p.place].object, t.postal_index);
+    std::stable_sort(pre.begin(), pre.end(), by_score);
+  }
   // Streets are looked for under the best settlements only: a street's name adds at most
   // its words' worth, so a settlement far behind cannot come first.
   std::vector<Chain> settled;

@@ -54,11 +54,26 @@ void TakeBareHouse(Tokens& t, const std::vector<bool>& used_by_names);
 
 // --- 2. Candidates -------------------------------------------------------------------------
 
+// Token positions, at most 16, without allocation.
+struct TokenSet {
+  uint16_t v[16];
+  uint8_t n = 0;
+  void push_back(uint16_t p) {
+    if (n < 16) v[n++] = p;
+  }
+  const uint16_t* begin() const { return v; }
+  const uint16_t* end() const { return v + n; }
+  uint16_t* begin() { return v; }
+  uint16_t* end() { return v + n; }
+  size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+};
+
 // How one name of the classifier matched tokens of the address.
 struct NameMatch {
   uint32_t name = 0;            // NameRec
   uint32_t object = 0;          // ObjectRec
-  std::vector<uint16_t> tokens; // token positions it used
+  TokenSet tokens;              // token positions it used, in order
   double quality = 0;           // sum over the name's words (1 an exact word)
   int edits = 0;                // typing mistakes corrected
   bool loose = false;           // a word matched only loosely (a shortened word, an initial)
