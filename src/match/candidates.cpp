@@ -19,17 +19,20 @@ struct WordHit {
   double quality = 0;  // 0: no match
   int edits = 0;
   bool loose = false;
+  bool stretched = false;  // more mistakes than the usual limit
 };
 
 // How well a token of the address stands for one word of a name.
-WordHit MatchWord(const Token& tok, std::string_view word) {
+// slack: typing mistakes allowed beyond the usual limit (in the searches over all names
+// under a found object, where few names compete).
+WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
   if (tok.role != TokenRole::kName) return {};
   if (tok.ordinal && !tok.original.empty() && !word.empty() && !IsDigitChar(word[0])) {
     Token written = tok;  // "ПЕРВОЕ" of "ЧЕРМЫШЕВО ПЕРВОЕ" is a word of the name
     written.text = tok.original;
     written.number = false;
     written.ordinal = false;
-    return MatchWord(written, word);
+    return MatchWord(written, word, slack);
   }
   const std::string& w = tok.text;
   if (tok.type_only) {
@@ -46,17 +49,19 @@ WordHit MatchWord(const Token& tok, std::string_view word) {
   // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ".
   if (w.size() < word.size() && word.substr(0, w.size()) == w && (tok.dot || w.size() <= 3))
     return {w.size() == 1 ? 0.5 : 0.7, 0, true};
-  const int limit = TypoLimit(std::max(w.size(), word.size()));
+  const int limit = TypoLimit(std::max(w.size(), word.size())) + (w.size() >= 5 ? slack : 0);
   if (limit > 0) {
+    const int strict = TypoLimit(std::max(w.size(), word.size()));
     int d = EditDistance(w, word, limit);
-    if (d <= limit) return {1.0 - 0.18 * d, d, false};
+    if (d <= limit) return {1.0 - 0.18 * d, d, false, d > strict};
     // A typing mistake in a case form: compare without the endings.
     size_t ea = EndingLength(w), eb = EndingLength(word);
     if (ea || eb) {
       std::string_view sa = std::string_view(w).substr(0, w.size() - ea);
       std::string_view sb = word.substr(0, word.size() - eb);
-      const int l2 = TypoLimit(std::max(sa.size(), sb.size()));
-      if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2) return {0.85 - 0.18 * d, d, false};
+      const int l2 = TypoLimit(std::max(sa.size(), sb.size())) + (sa.size() >= 5 ? slack : 0);
+      if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2)
+        return {0.85 - 0.18 * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
     }
   }
   return {};
@@ -120,7 +125,7 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
 // Verifies that the text of a name matches the tokens around the anchor token; fills the
 // tokens, quality, edits and looseness of m on success.
 bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size_t anchor,
-                   const std::vector<bool>* used, NameMatch& m) {
+                   const std::vector<bool>* used, int slack, NameMatch& m) {
   const auto& tk = t.items;
   constexpr size_t kMaxWords = 16;
   std::string_view words[kMaxWords];
@@ -153,7 +158,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
         continue;
       if (used && (*used)[size_t(j)]) continue;
       if (std::find(chosen, chosen + count, j) != chosen + count) continue;
-      WordHit h = MatchWord(tk[size_t(j)], words[wi]);
+      WordHit h = MatchWord(tk[size_t(j)], words[wi], slack);
       if (h.quality > bh.quality + 1e-9 ||
           (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
            std::abs(j - int(anchor)) < std::abs(best - int(anchor)))) {
@@ -176,6 +181,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
     quality += hits[wi].quality;
     m.edits += hits[wi].edits;
     m.loose = m.loose || hits[wi].loose;
+    m.stretched = m.stretched || hits[wi].stretched;
     m.tokens.push_back(uint16_t(chosen[wi]));
   }
   if (matched == 0 || std::find(chosen, chosen + count, int(anchor)) == chosen + count)
@@ -225,8 +231,9 @@ bool Better(const NameMatch& a, const NameMatch& b) {
 // Collects names from key hits, verifies each once per anchor, keeps the best per object.
 class Collector {
  public:
-  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used)
-      : index_(index), t_(t), used_(used) {}
+  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used,
+            int slack = 0)
+      : index_(index), t_(t), used_(used), slack_(slack) {}
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
@@ -239,7 +246,7 @@ class Collector {
       const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
       auto [cached, fresh] = texts_.try_emplace(text_key);
       if (fresh) {
-        cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, cached->second.m);
+        cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached->second.m);
       }
       if (!cached->second.ok) continue;
       NameMatch m = cached->second.m;
@@ -266,6 +273,7 @@ class Collector {
   const MatchIndex& index_;
   const Tokens& t_;
   const std::vector<bool>* used_;
+  int slack_ = 0;
   std::unordered_set<uint64_t> seen_;
   struct TextMatch {
     bool ok = false;
@@ -372,11 +380,15 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
 
 std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                        const std::vector<bool>& used) {
-  Collector c(index, t, &used);
   std::vector<uint32_t> names;
   for (uint32_t o : index.PlacesUnder(parent)) names.push_back(index.objects[o].name);
+  // Within the usual limits first; one mistake more only when that finds nothing.
+  Collector c(index, t, &used);
   Scan(index, t, used, names, c);
-  return c.Take();
+  if (!c.Empty()) return c.Take();
+  Collector loose(index, t, &used, 1);
+  Scan(index, t, used, names, loose);
+  return loose.Take();
 }
 
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
@@ -393,9 +405,14 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
   if (!c.Empty() || !open_words || !scan) return c.Take();
   // No word found a street: every street of the parent, each word of its name against
   // the free words (typing mistakes, case forms with mistakes).
+  // Within the usual limits first; one mistake more only when that finds nothing.
   const ObjectRec& p = index.objects[parent];
-  Scan(index, t, used, index.street_names.subspan(p.streets_first, p.streets_count), c);
-  return c.Take();
+  const auto streets = index.street_names.subspan(p.streets_first, p.streets_count);
+  Scan(index, t, used, streets, c);
+  if (!c.Empty()) return c.Take();
+  Collector loose(index, t, &used, 1);
+  Scan(index, t, used, streets, loose);
+  return loose.Take();
 }
 
 }  // namespace norvik::match

@@ -82,7 +82,11 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
       r.errors.push_back("type word disagrees: " + t.items[size_t(p.type_token)].text + " for " +
                          std::string(index.NameText(p.name)));
     }
-    if (p.edits > 0 && p.edits > TypoLimit(index.NameText(p.name).size())) r.mark |= kDoubtWord;
+    if (p.stretched) {
+      r.mark |= kDoubtWord;
+      r.errors.push_back("recognised with more typing mistakes than usual: " +
+                         std::string(index.NameText(p.name)));
+    }
   }
 
   // The closest other object: neither the best one's ancestor nor its descendant.

@@ -77,6 +77,7 @@ struct NameMatch {
   double quality = 0;           // sum over the name's words (1 an exact word)
   int edits = 0;                // typing mistakes corrected
   bool loose = false;           // a word matched only loosely (a shortened word, an initial)
+  bool stretched = false;       // a word with more typing mistakes than its usual limit
   int type_token = -1;          // the type word that goes with it, -1 none
   bool type_fits = false;       // that type word is the object's type
   bool type_clash = false;      // a type word of the same level next to it is another type
