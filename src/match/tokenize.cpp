@@ -296,6 +296,9 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
   MarkRemarks(index, tk);
 
   // House parts with a marker: "Д 5", "д.5", "дом3", "корп. 2", "стр 3", "лит. А", "кв.7".
+  const bool directory = !text.empty() && text[0] == ',' &&
+                         std::count(text.begin(), text.end(), ',') >= 7;
+  int house_group = -1;
   for (size_t i = 0; i < tk.size(); ++i) {
     if (tk[i].role != TokenRole::kName || tk[i].number) continue;
     HousePart part = MarkerOf(tk[i].text);
@@ -308,12 +311,27 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       t.house += next.text;
       continue;
     }
-    if (!next.number) continue;
-    // "Д" before a number is the house; "К", "С" only once a house is known or glued to a
-    // number before them ("54к4").
-    if (part == HousePart::kBuilding && tk[i].text == "К" && t.house.empty() &&
-        !(i > 0 && tk[i - 1].number && tk[i - 1].glued))
+    // "К" stands for a building once a house is known or right after a number ("54к4",
+    // "1А к3"); the building may be a letter ("д 2 кА").
+    const bool after_number =
+        i > 0 && tk[i - 1].group == tk[i].group &&
+        (tk[i - 1].number || (i > 1 && tk[i - 2].number && tk[i - 2].glued &&
+                              tk[i - 1].text.size() == 1));
+    if (part == HousePart::kBuilding && tk[i].text == "К" && t.house.empty() && !after_number)
       continue;
+    if (!next.number) {
+      if (part != HousePart::kBuilding || next.text.size() != 1 ||
+          (t.house.empty() && !after_number))
+        continue;
+      tk[i].role = next.role = TokenRole::kHouse;
+      t.building = next.text;
+      continue;
+    }
+    // The directory form keeps house, building and flat in three parts of their own:
+    // "Д 1,,К 2" is house 1 and flat 2.
+    if (part == HousePart::kBuilding && directory && house_group >= 0 &&
+        tk[i].group == house_group + 2)
+      part = HousePart::kFlat;
     tk[i].role = TokenRole::kHouse;
     size_t j = i + 1;
     std::string v = ReadHouseNumber(tk, joiner, j);
@@ -321,6 +339,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       case HousePart::kHouse:
         if (!t.house.empty()) break;
         t.house = v;
+        house_group = tk[i].group;
         if (j < tk.size() && joiner[j - 1] == '-' && tk[j].number && t.flat.empty()) {
           t.flat = tk[j].text;  // "д. 15-3": house 15, flat 3
           tk[j++].role = TokenRole::kHouse;
