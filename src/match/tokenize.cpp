@@ -184,8 +184,17 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk) {
     if (k.number) continue;
     if (IsAny(k.text, {"ТЕЛ", "ТЕЛЕФОН", "МОБ", "Т", "ФАКС", "СОТ"}) && i + 1 < tk.size() &&
         (tk[i + 1].number || k.text != "Т")) {
+      // The numbers that follow, also in brackets ("+7 (4244) 21-31-03").
       noise(i);
-      for (size_t j = i + 1; j < tk.size() && tk[j].number && tk[j].group == k.group; ++j) noise(j);
+      for (size_t j = i + 1; j < tk.size() && tk[j].number; ++j) noise(j);
+      continue;
+    }
+    // A post-office box: "а/я 242", "абонентский ящик 7".
+    if (i + 1 < tk.size() && ((k.text == "А" && tk[i + 1].text == "Я" && k.glued) ||
+                              (k.text == "АБОНЕНТСКИЙ" && tk[i + 1].text == "ЯЩИК"))) {
+      noise(i);
+      noise(i + 1);
+      if (i + 2 < tk.size() && tk[i + 2].number) noise(i + 2);
       continue;
     }
     if (IsAny(k.text, {"ДЛЯ", "КОМУ", "ПОЛУЧАТЕЛЬ", "ПОЛУЧАТЕЛЮ", "ТОВ", "ГР"})) {
@@ -380,6 +389,16 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         k.type_span = n + 1;
       }
     }
+    if (k.type_span > 1) {
+      // The words of a longer type word ("Р П", "РАБОЧИЙ ПОСЕЛОК") are no type words of
+      // their own.
+      for (int n = 1; n < k.type_span; ++n) {
+        Token& w = tk[i + size_t(n)];
+        w.types.clear();
+        w.type_span = 0;
+        w.type_only = true;
+      }
+    }
     if (k.type_span > 0) {
       // A type word that is no plausible name word: abbreviations, hyphenated forms.
       k.type_only = k.type_span > 1 || k.text.size() <= 3 || k.dot ||
@@ -388,7 +407,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
                                    "РЕСПУБЛИКА", "ПОСЕЛОК", "ДЕРЕВНЯ", "МИКРОРАЙОН", "БУЛЬВАР",
                                    "КРАЙ", "КРАЯ", "ОБЛАСТИ", "РАЙОНА", "РЕСПУБЛИКИ", "ГОРОДА",
                                    "ПОСЕЛКА", "ПРОЕЗД", "ШОССЕ", "ТУПИК", "ПЛОЩАДЬ"});
-      for (int n = 1; n < k.type_span; ++n) tk[i + size_t(n)].type_only = true;
+      i += size_t(k.type_span - 1);
     }
   }
   return t;
@@ -398,7 +417,7 @@ void TakeBareHouse(Tokens& t, const std::vector<bool>& used) {
   std::vector<Token>& tk = t.items;
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
-    if (!k.number || k.ordinal || k.role != TokenRole::kName || used[i]) continue;
+    if (!k.number || k.ordinal || k.remark || k.role != TokenRole::kName || used[i]) continue;
     std::string v = k.text;
     k.role = TokenRole::kHouse;
     size_t j = i + 1;
