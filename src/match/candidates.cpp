@@ -253,15 +253,19 @@ class Collector {
       if (!FinishMatch(index_, t_, h.name, m)) continue;
       if (found_.size() <= anchor) found_.resize(anchor + 1, false);
       found_[anchor] = true;
-      auto [it, added] = best_.try_emplace(m.object, m);
-      if (!added && Better(m, it->second)) it->second = m;
+      Keep(m);
     }
   }
+  // The matches found, the best of each object first, then (for an object matched twice,
+  // "Заречного района ... рп Заречный") its best match on other tokens.
   std::vector<NameMatch> Take() {
     std::vector<NameMatch> out;
     out.reserve(best_.size());
-    for (auto& [o, m] : best_) out.push_back(std::move(m));
-    std::sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
+    for (auto& [o, kept] : best_) {
+      out.push_back(std::move(kept.best));
+      if (kept.has_other) out.push_back(std::move(kept.other));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
       return a.object < b.object;
     });
     return out;
@@ -281,7 +285,37 @@ class Collector {
   };
   std::unordered_map<uint64_t, TextMatch> texts_;
   std::vector<bool> found_;
-  std::unordered_map<uint32_t, NameMatch> best_;
+  struct Kept {
+    NameMatch best;
+    NameMatch other;  // on tokens disjoint from best's
+    bool has_other = false;
+  };
+  std::unordered_map<uint32_t, Kept> best_;
+
+  static bool Disjoint(const NameMatch& a, const NameMatch& b) {
+    for (uint16_t p : a.tokens)
+      if (std::find(b.tokens.begin(), b.tokens.end(), p) != b.tokens.end()) return false;
+    return true;
+  }
+  void Keep(const NameMatch& m) {
+    auto [it, added] = best_.try_emplace(m.object, Kept{m, {}, false});
+    if (added) return;
+    Kept& k = it->second;
+    auto offer_other = [&](const NameMatch& x) {
+      if (!k.has_other || Better(x, k.other)) {
+        k.other = x;
+        k.has_other = true;
+      }
+    };
+    if (Better(m, k.best)) {
+      const NameMatch old = k.best;
+      k.best = m;
+      if (k.has_other && !Disjoint(k.other, m)) k.has_other = false;
+      if (Disjoint(old, m)) offer_other(old);
+    } else if (Disjoint(m, k.best)) {
+      offer_other(m);
+    }
+  }
 };
 
 bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_only; }

@@ -59,17 +59,32 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     r.mark |= kDoubtWord;
     r.errors.push_back("word not recognised: " + k.text);
   }
-  // A street type word that no object of the chain took: a street was named, not found.
+  // A type word that no object of the chain took: an object was named and not found (a
+  // street, when the type word is a street's).
   bool street_type_left = false;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
-    if (k.type_span == 0 || best.used[i] || k.role != TokenRole::kName) continue;
-    bool taken = std::any_of(best.parts.begin(), best.parts.end(),
-                             [&](const NameMatch& p) { return p.type_token == int(i); });
+    if (k.type_span == 0 || best.used[i] || k.role != TokenRole::kName || k.remark) continue;
+    // Taken: the type word of a part, or inside a part's words, or a word of its name
+    // written as a type word ("ЧУВАШСКАЯ РЕСПУБЛИКА - ЧУВАШИЯ").
+    bool taken = std::any_of(best.parts.begin(), best.parts.end(), [&](const NameMatch& p) {
+      if (p.type_token == int(i)) return true;
+      if (p.tokens.empty()) return false;
+      if (i > *p.tokens.begin() && i < *(p.tokens.end() - 1)) return true;
+      std::string_view words[16];
+      const size_t n = NameWordViews(index.NameText(p.name), words, 16);
+      return std::find(words, words + n, std::string_view(k.text)) != words + n;
+    });
+    if (taken) continue;
     bool street = std::all_of(k.types.begin(), k.types.end(), [&](uint16_t ty) {
       return index.types[ty].kind == kKindStreet;
     });
-    if (!taken && street) street_type_left = true;
+    if (street) {
+      street_type_left = true;
+    } else if (k.type_only) {
+      r.mark |= kDoubtObject;
+      r.errors.push_back("type word of no object found: " + k.text);
+    }
   }
   if (index.objects[best.deepest].level < 5 &&
       ((best.street_wanted && (r.mark & kDoubtWord)) || street_type_left)) {

@@ -59,8 +59,9 @@ double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
 
 std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
                                const std::vector<NameMatch>& places) {
-  std::unordered_map<uint32_t, const NameMatch*> by_object;
-  for (const NameMatch& m : places) by_object.emplace(m.object, &m);
+  // The matches of each object, best first (places holds them in that order).
+  std::unordered_map<uint32_t, std::vector<const NameMatch*>> by_object;
+  for (const NameMatch& m : places) by_object[m.object].push_back(&m);
   const size_t n = t.items.size();
 
   // Settlement chains: every place found, with those of its ancestors the address names
@@ -84,10 +85,13 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
       auto it = by_object.find(uint32_t(a));
       if (it == by_object.end()) continue;
-      const uint64_t mask = mask_of(it->second->tokens);
-      if (used & mask) continue;
-      used |= mask;
-      score += PartScore(*it->second);
+      for (const NameMatch* am : it->second) {
+        const uint64_t mask = mask_of(am->tokens);
+        if (used & mask) continue;
+        used |= mask;
+        score += PartScore(*am);
+        break;
+      }
     }
     pre.push_back(Pre{pi, score});
   }
@@ -116,10 +120,14 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     c.score = PartScore(m);
     for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
       auto it = by_object.find(uint32_t(a));
-      if (it == by_object.end() || !Disjoint(it->second->tokens, c.used)) continue;
-      c.parts.push_back(*it->second);
-      Use(it->second->tokens, c.used);
-      c.score += PartScore(*it->second);
+      if (it == by_object.end()) continue;
+      for (const NameMatch* am : it->second) {
+        if (!Disjoint(am->tokens, c.used)) continue;
+        c.parts.push_back(*am);
+        Use(am->tokens, c.used);
+        c.score += PartScore(*am);
+        break;
+      }
     }
     settled.push_back(std::move(c));
   }
