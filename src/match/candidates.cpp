@@ -349,38 +349,59 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
 
 }  // namespace
 
-std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
-  // First the regions: a region named with its type word ("Краснодарского края", "респ.
-  // Адыгея") confines the search of everything else to it.
+namespace {
+
+// A region named with its type word ("Краснодарского края", "респ. Адыгея"); 0 when none,
+// or when two are.
+int32_t RegionByTypeWord(const MatchIndex& index, const Tokens& t) {
   int32_t region = 0;
-  {
-    Collector regions(index, t, nullptr);
-    auto region_type = [&](size_t j) {
-      if (j >= t.items.size()) return false;
-      for (uint16_t ty : t.items[j].types)
-        if (index.types[ty].kind == kKindRegion) return true;
-      return false;
-    };
-    for (size_t i = 0; i < t.items.size(); ++i) {
-      const Token& k = t.items[i];
-      if (!Searchable(k) || k.number) continue;
-      // Only words next to a region's type word ("ОБЛ", "КРАЯ", "РЕСП.").
-      if (!region_type(i + 1) && !(i > 0 && region_type(i - 1)) && !(i > 1 && region_type(i - 2)))
-        continue;
-      for (const std::string& s : WordStems(k.text))
-        regions.Hits(index.Find(Keys::kWord, TextKey(s)), i, 0, 1);
-    }
-    for (const NameMatch& m : regions.Take()) {
-      if (!m.type_fits || m.loose || m.edits > 0) continue;
-      const int32_t code = index.objects[m.object].code[0];
-      if (region != 0 && region != code) {
-        region = -1;  // two regions named: no confinement
-        break;
-      }
-      region = code;
-    }
-    if (region < 0) region = 0;
+  Collector regions(index, t, nullptr);
+  auto region_type = [&](size_t j) {
+    if (j >= t.items.size()) return false;
+    for (uint16_t ty : t.items[j].types)
+      if (index.types[ty].kind == kKindRegion) return true;
+    return false;
+  };
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number) continue;
+    // Only words next to a region's type word ("ОБЛ", "КРАЯ", "РЕСП.").
+    if (!region_type(i + 1) && !(i > 0 && region_type(i - 1)) && !(i > 1 && region_type(i - 2)))
+      continue;
+    for (const std::string& s : WordStems(k.text))
+      regions.Hits(index.Find(Keys::kWord, TextKey(s)), i, 0, 1);
   }
+  for (const NameMatch& m : regions.Take()) {
+    if (!m.type_fits || m.loose || m.edits > 0) continue;
+    const int32_t code = index.objects[m.object].code[0];
+    if (region != 0 && region != code) return 0;  // two regions named: no confinement
+    region = code;
+  }
+  return region;
+}
+
+// A region written without a type word as a part of its own ("Тульская, Алексин, ..."):
+// the only word of its part, the whole name of exactly one region; 0 when none.
+int32_t RegionAlone(const MatchIndex& index, const Tokens& t) {
+  int32_t region = 0;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number) continue;
+    bool alone = true;
+    for (const Token& o : t.items)
+      if (&o != &k && o.group == k.group && o.role == TokenRole::kName) alone = false;
+    if (!alone) continue;
+    for (const KeyRec& h : index.Find(Keys::kWord, TextKey(k.text))) {
+      if ((h.word >> 8) != 1 || index.NameText(h.name) != k.text) continue;
+      if (region != 0 && region != h.region) return 0;
+      region = h.region;
+    }
+  }
+  return region;
+}
+
+// The places the words name, within a region (0: anywhere).
+std::vector<NameMatch> SearchPlaces(const MatchIndex& index, const Tokens& t, int32_t region) {
   Collector c(index, t, nullptr);
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
@@ -410,6 +431,21 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
     }
   }
   return c.Take();
+}
+
+}  // namespace
+
+std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  // A region named with its type word confines the search of everything else to it; one
+  // written alone as a part does too, unless no settlement is found in it.
+  if (int32_t region = RegionByTypeWord(index, t)) return SearchPlaces(index, t, region);
+  if (int32_t region = RegionAlone(index, t)) {
+    std::vector<NameMatch> found = SearchPlaces(index, t, region);
+    if (std::any_of(found.begin(), found.end(),
+                    [&](const NameMatch& m) { return index.objects[m.object].level >= 3; }))
+      return found;
+  }
+  return SearchPlaces(index, t, 0);
 }
 
 std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t, uint32_t parent,
