@@ -381,12 +381,20 @@ int32_t RegionByTypeWord(const MatchIndex& index, const Tokens& t) {
 }
 
 // A region written without a type word as a part of its own ("Тульская, Алексин, ..."):
-// the only word of its part, the whole name of exactly one region; 0 when none.
-int32_t RegionAlone(const MatchIndex& index, const Tokens& t) {
+// the only word of the first or last part, the whole name of exactly one region; 0 when
+// none.
+int32_t RegionAlone(const MatchIndex& index, const Tokens& t, size_t& token) {
+  // Only the first or the last part that holds words: where a region is written.
+  int first = -1, last = -1;
+  for (const Token& k : t.items)
+    if (k.role == TokenRole::kName && !k.number) {
+      if (first < 0) first = k.group;
+      last = k.group;
+    }
   int32_t region = 0;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
-    if (!Searchable(k) || k.number) continue;
+    if (!Searchable(k) || k.number || (k.group != first && k.group != last)) continue;
     bool alone = true;
     for (const Token& o : t.items)
       if (&o != &k && o.group == k.group && o.role == TokenRole::kName) alone = false;
@@ -395,6 +403,7 @@ int32_t RegionAlone(const MatchIndex& index, const Tokens& t) {
       if ((h.word >> 8) != 1 || index.NameText(h.name) != k.text) continue;
       if (region != 0 && region != h.region) return 0;
       region = h.region;
+      token = i;
     }
   }
   return region;
@@ -439,10 +448,14 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
   // A region named with its type word confines the search of everything else to it; one
   // written alone as a part does too, unless no settlement is found in it.
   if (int32_t region = RegionByTypeWord(index, t)) return SearchPlaces(index, t, region);
-  if (int32_t region = RegionAlone(index, t)) {
+  size_t token = 0;
+  if (int32_t region = RegionAlone(index, t, token)) {
+    // Kept when a settlement is found in it by other words than the region's own.
     std::vector<NameMatch> found = SearchPlaces(index, t, region);
-    if (std::any_of(found.begin(), found.end(),
-                    [&](const NameMatch& m) { return index.objects[m.object].level >= 3; }))
+    if (std::any_of(found.begin(), found.end(), [&](const NameMatch& m) {
+          return index.objects[m.object].level >= 3 &&
+                 std::find(m.tokens.begin(), m.tokens.end(), uint16_t(token)) == m.tokens.end();
+        }))
       return found;
   }
   return SearchPlaces(index, t, 0);
