@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
@@ -75,6 +76,26 @@ TEST_F(MatchEngine, JsonLineHasThePartsTheMarkAndTheAlternatives) {
   const auto none = nlohmann::json::parse(match::WriteMatchJson(match::MatchAddress(Index(), "")));
   EXPECT_EQ(none["found"], false);
   EXPECT_GT(none["mark"].get<int>(), 0);
+}
+
+// One index, many threads: every thread gets what one thread gets.
+TEST_F(MatchEngine, ThreadsShareOneIndex) {
+  const std::vector<Case> cases = LoadCases("match_addresses.txt");
+  ASSERT_FALSE(cases.empty());
+  std::vector<std::string> alone;
+  for (const Case& c : cases) alone.push_back(match::WriteMatchJson(match::MatchAddress(Index(), c[0])));
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < got.size(); ++k)
+    threads.emplace_back([&, k] {
+      for (int round = 0; round < 20; ++round)
+        for (const Case& c : cases) {
+          std::string j = match::WriteMatchJson(match::MatchAddress(Index(), c[0]));
+          if (round == 19) got[k].push_back(std::move(j));
+        }
+    });
+  for (std::thread& th : threads) th.join();
+  for (const auto& g : got) EXPECT_EQ(g, alone);
 }
 
 TEST_F(MatchEngine, HouseListsTable) {
