@@ -42,12 +42,10 @@ enum Section {
 }  // namespace
 
 struct MatchIndex::Storage {
-  std::vector<uint64_t> owned;  // 8-byte aligned block built in memory
+  std::vector<char> owned;  // the block built in memory (operator new aligns it for any record)
   void* map = nullptr;
   size_t map_size = 0;
-  const char* data() const {
-    return map ? static_cast<const char*>(map) : reinterpret_cast<const char*>(owned.data());
-  }
+  const char* data() const { return map ? static_cast<const char*>(map) : owned.data(); }
   ~Storage() {
     if (map) ::munmap(map, map_size);
   }
@@ -389,6 +387,12 @@ void Put(std::vector<char>& blob, Header& h, int s, const std::vector<T>& v) {
 
 std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   std::vector<char> blob(sizeof(Header), 0);
+  // One allocation: the sections' sizes, each padded to 8 bytes.
+  auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]) + 8; };
+  blob.reserve(sizeof(Header) + bytes(b.objects) + bytes(b.names) + bytes(b.types) +
+               bytes(b.type_forms) + bytes(b.houses) + bytes(b.street_names) +
+               bytes(b.word_keys) + bytes(b.street_keys) + bytes(b.fuzzy_keys) + b.pool.size() +
+               8 + 2 * bytes(b.by_code) + bytes(b.dirs[0]) + bytes(b.dirs[1]) + bytes(b.dirs[2]));
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof(kMagic));
   h.version = kVersion;
@@ -413,8 +417,7 @@ std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   Put(blob, h, kFuzzyDir, b.dirs[2]);
   std::memcpy(blob.data(), &h, sizeof(h));
   auto st = std::make_shared<MatchIndex::Storage>();
-  st->owned.resize((blob.size() + 7) / 8);
-  std::memcpy(st->owned.data(), blob.data(), blob.size());
+  st->owned = std::move(blob);
   return st;
 }
 
