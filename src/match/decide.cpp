@@ -157,12 +157,18 @@ MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
   Tokens t = Tokenize(index, text);
   std::vector<NameMatch> places = FindPlaces(index, t);
   std::vector<Chain> chains = BuildChains(index, t, places);
-  if (!chains.empty() && index.objects[chains.front().deepest].level <= 2 &&
+  if (!chains.empty() && index.objects[chains.front().deepest].level < 5 &&
       chains.front().street_wanted) {
-    // Only a region or district found while words remain: its places with a typing
-    // mistake or two more than the word keys find.
-    std::vector<NameMatch> more =
-        FindPlacesUnder(index, t, chains.front().deepest, chains.front().used);
+    // No street found while words remain: the places of the district or region the
+    // address names, with a typing mistake or two more than the word keys find.
+    const Chain& best = chains.front();
+    uint32_t area = best.parts.back().object;  // the chain's topmost part
+    if (index.objects[area].level > 2) {
+      area = best.deepest;
+      while (index.objects[area].parent >= 0 && index.objects[area].level > 1)
+        area = uint32_t(index.objects[area].parent);
+    }
+    std::vector<NameMatch> more = FindPlacesUnder(index, t, area, best.used);
     if (!more.empty()) {
       places.insert(places.end(), more.begin(), more.end());
       chains = BuildChains(index, t, places);
