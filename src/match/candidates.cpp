@@ -46,9 +46,12 @@ WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
   if (w == word) return {1.0, 0, false};
   if (tok.number || word.empty() || IsDigitChar(word[0])) return {};
   if (ShareStem(w, word)) return {0.9, 0, false};
-  // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ".
+  // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ";
+  // and the other way round, a name the classifier writes shortened ("ДМИТРОВКА Б.").
   if (w.size() < word.size() && word.substr(0, w.size()) == w && (tok.dot || w.size() <= 3))
     return {w.size() == 1 ? 0.5 : 0.7, 0, true};
+  if (word.size() < w.size() && word.size() <= 3 && w.substr(0, word.size()) == word)
+    return {word.size() == 1 ? 0.5 : 0.7, 0, true};
   const int limit = TypoLimit(std::max(w.size(), word.size())) + (w.size() >= 5 ? slack : 0);
   if (limit > 0) {
     const int strict = TypoLimit(std::max(w.size(), word.size()));

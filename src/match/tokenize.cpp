@@ -249,6 +249,15 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         }
       }
       if (!cur.empty()) parts.push_back(cur);
+    } else if (std::string_view full = ShortNameWords(w.text); !full.empty()) {
+      // "СПб" is "САНКТ ПЕТЕРБУРГ".
+      size_t b = 0;
+      while (b < full.size()) {
+        size_t e = full.find(' ', b);
+        if (e == std::string_view::npos) e = full.size();
+        parts.emplace_back(full.substr(b, e - b));
+        b = e + 1;
+      }
     } else {
       parts.push_back(w.text);
     }

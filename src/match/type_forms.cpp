@@ -57,6 +57,12 @@ const std::vector<ExtraTypeForm>& ExtraTypeForms() {
   return forms;
 }
 
+std::string_view ShortNameWords(std::string_view w) {
+  if (w == "СПБ" || w == "СПБГ") return "САНКТ ПЕТЕРБУРГ";
+  if (w == "МСК") return "МОСКВА";
+  return {};
+}
+
 bool IsNoiseWord(std::string_view w) {
   static const std::array<std::string_view, 14> words = {
       "РОССИЯ", "РФ", "РОССИЙСКАЯ", "ФЕДЕРАЦИЯ", "ИНДЕКС", "В", "НА", "БЫВШ", "БЫВШИЙ",

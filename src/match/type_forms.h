@@ -17,6 +17,10 @@ struct ExtraTypeForm {
 // Common spellings, dotted and case forms: "П Г Т", "ПОСЕЛКА", "КРАЯ", "ПРОСП", "МКРН" ...
 const std::vector<ExtraTypeForm>& ExtraTypeForms();
 
+// The words a common short form of a place's name stands for ("СПБ" -> "САНКТ ПЕТЕРБУРГ");
+// empty when the word is none.
+std::string_view ShortNameWords(std::string_view word);
+
 // True for a word that carries no name: country, "ИНДЕКС", prepositions, remark words.
 bool IsNoiseWord(std::string_view word);
 
