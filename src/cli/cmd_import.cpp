@@ -1,6 +1,7 @@
 // norvik-cli import KLADR_DIR OUT.fdb [--force]: builds the classifier database from the
-// KLADR distribution files (KLADR.DBF, STREET.DBF, SOCRBASE.DBF, DOMA.DBF when present).
-// Progress goes to standard error; the counts of what was loaded to standard output.
+// KLADR distribution files (KLADR.DBF, STREET.DBF, SOCRBASE.DBF, DOMA.DBF and ALTNAMES.DBF
+// when present), then the match engine's index beside it (OUT.fdb.match). Progress goes to
+// standard error; the counts of what was loaded to standard output.
 #include <cstdio>
 #include <string>
 
@@ -72,7 +73,7 @@ Registrar reg{"import", [](CLI::App& app, CliEnv& env) {
   CLI::App* cmd = app.add_subcommand(
       "import", "Build the classifier database from KLADR DBF files (code page 866)");
   cmd->add_option("KLADR_DIR", args->kladr_dir,
-                  "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF")
+                  "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF, ALTNAMES.DBF")
       ->required();
   cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
   cmd->add_flag("--force", args->force, "Replace OUT when it exists");
