@@ -98,6 +98,28 @@ TEST_F(MatchEngine, ThreadsShareOneIndex) {
   for (const auto& g : got) EXPECT_EQ(g, alone);
 }
 
+// The import keeps the former names of objects renamed in place (actuality 01) and of
+// moved ones through ALTNAMES.DBF (Радужный п; the abolished ones have no row), and every
+// house list.
+TEST_F(MatchEngine, ImportKeepsFormerNamesAndHouseLists) {
+  fb::Query q(C().Connection());
+  q.SetSQL("SELECT NAME, SOCR, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET FROM CLALTNAME "
+           "ORDER BY NAME");
+  std::vector<std::string> rows;
+  for (q.Execute(); !q.Eof(); q.Next()) {
+    std::string row = q.Str(1) + " " + q.Str(2);
+    for (int k = 3; k <= 7; ++k) row += " " + std::to_string(q.Int(k));
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"III ИНТЕРНАЦИОНАЛА УЛ 33 0 1 0 8",
+                                             "НИКОЛОГОРСКИЙ ПГТ 33 2 0 2 0",
+                                             "РАДУЖНЫЙ П 33 13 0 2 0",
+                                             "РОМАНОВ-БОРИСОГЛЕБСК Г 76 15 1 0 0"}));
+  q.SetSQL("SELECT COUNT(*) FROM CLHOUSE");
+  ASSERT_TRUE(q.ExecuteFindsRow());
+  EXPECT_EQ(q.Int(1), 57);
+}
+
 TEST_F(MatchEngine, HouseListsTable) {
   const std::vector<Case> cases = LoadCases("match_house_lists.txt");
   ASSERT_FALSE(cases.empty());
