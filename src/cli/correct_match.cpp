@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "batch/run_frame.h"
 #include "cli/line_loop.h"
 
 namespace norvik::cli {
@@ -11,14 +12,7 @@ std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s) {
   return match::OpenMatchIndex(s.Cls().Connection());
 }
 
-namespace {
-
-std::string WithLeadingComma(std::string text) {
-  if (!text.empty() && text[0] != ',') text.insert(text.begin(), ',');
-  return text;
-}
-
-}  // namespace
+using batch::WithLeadingComma;
 
 void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
   auto index = SessionMatchIndex(env.GetSession());
