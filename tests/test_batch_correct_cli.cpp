@@ -229,7 +229,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
                                              NumField("MARK", 2)};
   const std::string want = ",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,";
   WriteTable(path_, fields, {{"муром г,ленина ул «1»", "", ""}}, dbf::CodePage::k1251);
-  CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
+  CliRun r = RunCli({"run", "correct", path_, "--context", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   // «» have no 866 form: they come through as they are.
   const std::string engine = ",МУРОМ Г,ЛЕНИНА УЛ,«1»";
@@ -240,7 +240,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
   }
   // --cp866 against the byte: refused before the question, nothing written.
   const std::string written = Slurp(path_);
-  r = RunCli({"run", "correct", path_, "--cp866", "--yes"}, "");
+  r = RunCli({"run", "correct", path_, "--context", "--cp866", "--yes"}, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(U("кодовая страница таблицы 1251 (байт языка 0xC9), а задана 866")),
             std::string::npos)
@@ -249,7 +249,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
   EXPECT_EQ(Slurp(path_), written);
   // An 866 table with --cp1251: refused the same way.
   WriteAddresses({{"муром г,ленина ул"}});
-  r = RunCli({"run", "correct", path_, "--cp1251", "--yes"}, "");
+  r = RunCli({"run", "correct", path_, "--context", "--cp1251", "--yes"}, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(U("кодовая страница таблицы 866 (байт языка 0x26), а задана 1251")),
             std::string::npos)
@@ -259,7 +259,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
   std::string b = Slurp(path_);
   b[29] = 0;
   Spit(path_, b);
-  r = RunCli({"run", "correct", path_, "--cp1251", "--yes"}, "");
+  r = RunCli({"run", "correct", path_, "--context", "--cp1251", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadTable(path_, dbf::CodePage::k1251).at(0).at(1), want);
   EXPECT_EQ(Slurp(path_)[29], '\0');
