@@ -12,6 +12,7 @@ packages=(
   libgtest-dev              # unit tests
   libcli11-dev              # command-line parsing of norvik-cli
   libfmt-dev                # text formatting
+  nlohmann-json3-dev        # JSON lines of the match engine (correct --json)
   firebird3.0-server-core   # the embedded database engine (no server is started)
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   libfbclient2 firebird-dev # the client library and its OO API headers

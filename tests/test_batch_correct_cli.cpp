@@ -41,7 +41,7 @@ class BatchCorrectCli : public ::testing::Test {
 
 TEST_F(BatchCorrectCli, CorrectWithYes) {
   WriteAddresses({{"муром г,ленина ул"}, {""}, {"ЖУК ЖУК, ЖУК ЖУК"}});
-  CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
+  CliRun r = RunCli({"run", "correct", path_, "--context", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   // The memo line on stdout: the time taken (the end message is not repeated there).
   ASSERT_EQ(r.out.size(), 1u) << r.err;
@@ -58,6 +58,20 @@ TEST_F(BatchCorrectCli, CorrectWithYes) {
   EXPECT_EQ(after[0][2], "0");
   EXPECT_EQ(after[1], (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(after[2][2], "4");
+}
+
+// Without an engine named, the correction is the match engine's: its text and its mark.
+TEST_F(BatchCorrectCli, CorrectWithTheMatchEngineByDefault) {
+  WriteAddresses({{"муром ленина д 5"}, {"ЖУК ЖУК, ЖУК ЖУК"}});
+  CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(U("2 записей с 1 ошибками")), std::string::npos) << r.err;
+  Rows after = ReadTable(path_);
+  EXPECT_EQ(U(after[0][1]), U(",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,,"));
+  EXPECT_EQ(after[0][2], "0");
+  EXPECT_EQ(after[1][2], "5");
+  r = RunCli({"run", "correct", path_, "--engine", "match", "--context", "--yes"}, "");
+  EXPECT_EQ(r.status, 1);
 }
 
 // A table whose name has Cyrillic letters opens, and the prompt shows its name as typed.
@@ -215,7 +229,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
                                              NumField("MARK", 2)};
   const std::string want = ",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,";
   WriteTable(path_, fields, {{"муром г,ленина ул «1»", "", ""}}, dbf::CodePage::k1251);
-  CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
+  CliRun r = RunCli({"run", "correct", path_, "--context", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   // «» have no 866 form: they come through as they are.
   const std::string engine = ",МУРОМ Г,ЛЕНИНА УЛ,«1»";
@@ -226,7 +240,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
   }
   // --cp866 against the byte: refused before the question, nothing written.
   const std::string written = Slurp(path_);
-  r = RunCli({"run", "correct", path_, "--cp866", "--yes"}, "");
+  r = RunCli({"run", "correct", path_, "--context", "--cp866", "--yes"}, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(U("кодовая страница таблицы 1251 (байт языка 0xC9), а задана 866")),
             std::string::npos)
@@ -235,7 +249,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
   EXPECT_EQ(Slurp(path_), written);
   // An 866 table with --cp1251: refused the same way.
   WriteAddresses({{"муром г,ленина ул"}});
-  r = RunCli({"run", "correct", path_, "--cp1251", "--yes"}, "");
+  r = RunCli({"run", "correct", path_, "--context", "--cp1251", "--yes"}, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(U("кодовая страница таблицы 866 (байт языка 0x26), а задана 1251")),
             std::string::npos)
@@ -245,7 +259,7 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
   std::string b = Slurp(path_);
   b[29] = 0;
   Spit(path_, b);
-  r = RunCli({"run", "correct", path_, "--cp1251", "--yes"}, "");
+  r = RunCli({"run", "correct", path_, "--context", "--cp1251", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadTable(path_, dbf::CodePage::k1251).at(0).at(1), want);
   EXPECT_EQ(Slurp(path_)[29], '\0');

@@ -139,7 +139,7 @@ class BatchKill : public ::testing::Test {
     // The whole run on a copy: what every record becomes.
     const std::string whole = (dir_ / "whole.dbf").string();
     fs::copy_file(original_path_, whole);
-    CliRun r = Run({"run", "correct", whole, "--yes"});
+    CliRun r = Run({"run", "correct", whole, "--context", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     corrected_ = ReadTable(whole);
   }
@@ -209,7 +209,7 @@ TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
     const std::string path = Copy("killed-" + std::to_string(delay) + ".dbf");
     const int64_t before = ModifiedNs(path);
     const std::string out = path + ".out", err = path + ".err";
-    pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
+    pid_t pid = Start({"run", "correct", path, "--context", "--yes"}, out, err);
     ASSERT_GT(pid, 0);
     if (!WaitForWrite(path, before, pid)) continue;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -225,7 +225,7 @@ TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
     EXPECT_GT(corrected, 0);
     // The run can be started again on the interrupted table and completes it.
     if (delay == delays_ms[0]) {
-      CliRun again = Run({"run", "correct", path, "--yes"});
+      CliRun again = Run({"run", "correct", path, "--context", "--yes"});
       EXPECT_EQ(again.status, 0) << again.err;
       EXPECT_EQ(ReadTable(path), corrected_);
     }
@@ -239,7 +239,7 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   const std::string path = Copy("interrupted.dbf");
   const int64_t before = ModifiedNs(path);
   const std::string out = path + ".out", err = path + ".err";
-  pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
+  pid_t pid = Start({"run", "correct", path, "--context", "--yes"}, out, err);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForWrite(path, before, pid));
   kill(pid, SIGINT);
@@ -300,7 +300,7 @@ TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
   WriteTable(path, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
   const int64_t before = ModifiedNs(path);
   const std::string out = path + ".out", err = path + ".err";
-  pid_t pid = Start({"run", "correct", path, "--yes"}, out, err);
+  pid_t pid = Start({"run", "correct", path, "--context", "--yes"}, out, err);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForWrite(path, before, pid));
   for (const char* second : {"correct", "replace", "export"}) {
@@ -330,7 +330,7 @@ TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
   constexpr int kWrites = 100;  // writes that succeed
   setenv("LD_PRELOAD", NORVIK_FAIL_WRITES, 1);
   setenv("NORVIK_FAIL_WRITES_AFTER", std::to_string(kWrites).c_str(), 1);
-  CliRun r = Run({"run", "correct", path, "--yes"});
+  CliRun r = Run({"run", "correct", path, "--context", "--yes"});
   unsetenv("LD_PRELOAD");
   unsetenv("NORVIK_FAIL_WRITES_AFTER");
   EXPECT_EQ(r.status, 1) << r.err;
@@ -346,7 +346,7 @@ TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
   for (const std::string& line : r.out)
     EXPECT_EQ(line.find(Cp1251ToUtf8("Затрачено")), std::string::npos) << "timed after a failure";
   EXPECT_EQ(CheckEveryRecordWhole(path), kWrites);
-  CliRun again = Run({"run", "correct", path, "--yes"});
+  CliRun again = Run({"run", "correct", path, "--context", "--yes"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(ReadTable(path), corrected_);
 }

@@ -24,7 +24,7 @@ std::string Arg(const char* cp1251) { return Cp1251ToUtf8(cp1251); }
 class CorrectCliTest : public SampleDb {};
 
 TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
-  CliRun r = RunCli({"correct", Arg("г муром ул мечникова дом 5")}, "");
+  CliRun r = RunCli({"correct", "--engine", "context", Arg("г муром ул мечникова дом 5")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u) << r.err;
   EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ,Д 5"));
@@ -36,7 +36,7 @@ TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
 }
 
 TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
-  CliRun r = RunCli({"correct", "--log", Arg("муром жж мечникова")}, "");
+  CliRun r = RunCli({"correct", "--engine", "context", "--log", Arg("муром жж мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   // The result, then the log: the context engine's word list line first.
   std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ"), Arg("МУРОМ ЖЖ МЕЧНИКОВА"),
@@ -49,21 +49,21 @@ TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
 // --codes gives the context as the code boxes do (an empty item is -1) and prints the
 // codes the engine left in it.
 TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
-  CliRun r = RunCli({"correct", "--codes", "33,,,,", Arg("муром мечникова")}, "");
+  CliRun r = RunCli({"correct", "--engine", "context", "--codes", "33,,,,", Arg("муром мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 2u) << r.err;
   EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ"));
   EXPECT_EQ(r.out[1], "codes: 33,0,5,0,16");
 
   // A region context the town is not in: nothing found, the codes as given.
-  r = RunCli({"correct", "--codes", "37,0,0,0,0", Arg("муром")}, "");
+  r = RunCli({"correct", "--engine", "context", "--codes", "37,0,0,0,0", Arg("муром")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 2u);
   EXPECT_EQ(r.out[0], Arg("МУРОМ"));
   EXPECT_EQ(r.out[1], "codes: 37,0,0,0,0");
 
   // All boxes empty: every code starts at -1.
-  r = RunCli({"correct", "--codes", "", Arg("жж")}, "");
+  r = RunCli({"correct", "--engine", "context", "--codes", "", Arg("жж")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 2u);
   EXPECT_EQ(r.out[1], "codes: ,,,,");
@@ -75,10 +75,10 @@ TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
   EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ"));
   EXPECT_EQ(r.out[1], "codes: 33,0,5,0,");
 
-  r = RunCli({"correct", "--codes", "33,x", Arg("муром")}, "");
+  r = RunCli({"correct", "--engine", "context", "--codes", "33,x", Arg("муром")}, "");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("--codes"), std::string::npos) << r.err;
-  r = RunCli({"correct", "--codes", "1,2,3,4,5,6", Arg("муром")}, "");
+  r = RunCli({"correct", "--engine", "context", "--codes", "1,2,3,4,5,6", Arg("муром")}, "");
   EXPECT_NE(r.status, 0);
 }
 
@@ -88,7 +88,7 @@ TEST_F(CorrectCliTest, LinesAreWrittenAsTheBatchCorrectionWritesThem) {
       Arg("муром небывалая"), Arg("ЗЕЛЕНОГРАД Г")};
   std::string input;
   for (const std::string& l : lines) input += l + "\n";
-  CliRun r = RunCli({"correct", "-"}, input);
+  CliRun r = RunCli({"correct", "--engine", "context", "-"}, input);
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), lines.size()) << r.err;
   // A checked address is written in the classifier's form; one with errors as the engine
@@ -108,7 +108,7 @@ TEST_F(CorrectCliTest, LinesAreWrittenAsTheBatchCorrectionWritesThem) {
 TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
   const std::string snowman = "\xE2\x98\x83";  // U+2603, no cp1251 form
   std::string input = Arg("муром") + "\n" + snowman + Arg(" муром") + "\n\n" + Arg("ковров") + "\r\n";
-  CliRun r = RunCli({"correct", "-"}, input);
+  CliRun r = RunCli({"correct", "--engine", "context", "-"}, input);
   EXPECT_NE(r.status, 0);
   ASSERT_EQ(r.out.size(), 4u) << r.err;
   EXPECT_EQ(r.out[0], Arg("0\t330000050000000\t,602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"));
@@ -119,7 +119,7 @@ TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
 }
 
 TEST_F(CorrectCliTest, CodesColumnInLineMode) {
-  CliRun r = RunCli({"correct", "--codes", "33,0,0,0,0", "-"}, Arg("муром мечникова") + "\n");
+  CliRun r = RunCli({"correct", "--engine", "context", "--codes", "33,0,0,0,0", "-"}, Arg("муром мечникова") + "\n");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u);
   EXPECT_EQ(r.out[0].substr(r.out[0].rfind('\t') + 1), "33,0,5,0,16");

@@ -573,6 +573,7 @@ TEST(SampleDbf, TextFilesBecomeDbfFilesOfTheOfficialLayout) {
       {"DOMA.DBF",
        {{"NAME", 40}, {"KORP", 10}, {"SOCR", 10}, {"CODE", 19}, {"INDEX", 6}, {"GNINMB", 4},
         {"UNO", 4}, {"OCATD", 11}}},
+      {"ALTNAMES.DBF", {{"OLDCODE", 19}, {"NEWCODE", 19}, {"LEVEL", 1}}},
   };
   for (const KladrTableLayout& l : KladrLayouts()) {
     std::vector<std::pair<std::string, int>> got;

@@ -1,9 +1,11 @@
 // "Коррекция": free-text addresses of the source field turned into classifier form in the
 // target field, with the check's error count in the mark field.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "batch/address_runs.h"
+#include "match/match.h"
 #include "check/check_address.h"
 #include "correct/correct.h"
 #include "session/session.h"
@@ -17,6 +19,7 @@ namespace {
 class CorrectDbBody : public RunBody {
  public:
   void Start(Session& s) override {
+    use_match_ = s.file.chkMatch;
     use_context_ = s.file.chkUseInfo;
     find_ = s.file.edtFind;
     replace_ = s.file.edtReplace;
@@ -31,9 +34,15 @@ class CorrectDbBody : public RunBody {
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
     std::string text = PrepareText(*source_);
     if (text.empty()) return;
+    // The index is opened once, at the first record (the run is connected by then).
+    if (use_match_ && !index_) index_ = match::OpenMatchIndex(s.Cls().Connection());
     Guarded(t, c, [&] {
       // chkReplace and chkNew are read for every record: a change takes effect at once.
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
+      if (index_) {
+        WriteMatch(t, match::MatchAddress(*index_, text), c);
+        return;
+      }
       std::string result = Correct(s, text);
       const int k = CheckAddress(s, result);
       if (k == 0)
@@ -60,6 +69,17 @@ class CorrectDbBody : public RunBody {
     return CorrectAddress(s, text);
   }
 
+  // The match engine's result: its text and mark (capped at 9); a mark above 0 counts.
+  void WriteMatch(dbf::Table& t, const match::MatchResult& r, RunCounters& c) {
+    if (r.mark != 0) ++c.e;
+    t.Edit();
+    target_->SetString(WithLeadingComma(r.text));
+    WriteErrorMark(mark_, r.mark);
+    t.Post();
+  }
+
+  bool use_match_ = false;
+  std::shared_ptr<const match::MatchIndex> index_;  // with chkMatch, from the first record
   bool use_context_ = true;
   std::string find_, replace_;
   std::optional<dbf::Field> source_, target_, mark_;

@@ -261,6 +261,35 @@ BEGIN
 END
 ^
 
+-- Former names: a renamed or moved object (a historical row of KLADR.DBF or STREET.DBF,
+-- followed through ALTNAMES.DBF, or renamed in place) under its old name and type, with the
+-- codes of the actual object it became.
+CREATE TABLE CLALTNAME (
+  NAME      VARCHAR(40) CHARACTER SET WIN1251 NOT NULL,
+  SOCR      VARCHAR(10) CHARACTER SET WIN1251 NOT NULL,
+  CODREG    INTEGER NOT NULL,
+  CODDISTR  INTEGER NOT NULL,
+  CODTOWN   INTEGER NOT NULL,
+  CODPUNKT  INTEGER NOT NULL,
+  CODSTREET INTEGER NOT NULL
+)
+^
+
+-- House lists of DOMA.DBF: the houses of a street (or of an object, street 0) as KLADR
+-- writes them ("Н(1-35)", "Ч(2-68)", "1,3,5А,7к1"), the building of a one-house row, and
+-- the row's postal index (0 when empty).
+CREATE TABLE CLHOUSE (
+  CODREG    INTEGER NOT NULL,
+  CODDISTR  INTEGER NOT NULL,
+  CODTOWN   INTEGER NOT NULL,
+  CODPUNKT  INTEGER NOT NULL,
+  CODSTREET INTEGER NOT NULL,
+  NAME      VARCHAR(40) CHARACTER SET WIN1251 NOT NULL,
+  KORP      VARCHAR(10) CHARACTER SET WIN1251 NOT NULL,
+  INDX      INTEGER NOT NULL
+)
+^
+
 -- The postal index line cut into segments LO..HI, each with the smallest IDXMAX of the
 -- objects serving every index of it (indexes no object serves have no segment). The
 -- postal index lookup reads the segment of its index first and starts its walk over

@@ -1,8 +1,12 @@
 // norvik-cli correct TEXT: the correction engines on one address, or on one address a line
 // from standard input.
 //
-//   correct [--engine free|context|words|street] [--codes R,D,T,P,S] [--log] [--trace] TEXT
-//     --engine  free: the free-text engine; context (default): the engine that works within
+//   correct [--engine match|free|context|words|street] [--codes R,D,T,P,S] [--log] [--trace]
+//           [--json] TEXT
+//     --engine  match (default): our own engine over the in-memory index of the classifier
+//               (correct_match.h; takes no codes, --log prints its doubts and alternatives,
+//               --json on "-" writes one JSON object a line); free: the free-text engine;
+//               context: the engine that works within
 //               known codes, as the batch correction with "контекст" checked; words: the
 //               word-index engine, as the batch correction with "New" checked; street: the
 //               street engine within the codes of --codes.
@@ -46,6 +50,7 @@
 #include "check/check_address.h"
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
+#include "cli/correct_match.h"
 #include "cli/line_loop.h"
 #include "correct/correct.h"
 #include "text/text_routines.h"
@@ -56,7 +61,8 @@ namespace norvik::cli {
 namespace {
 
 struct CorrectOptions {
-  std::string engine = "context";
+  std::string engine = "match";
+  bool json = false;
   std::string codes;
   bool codes_given = false;  // --codes was given (an empty list is five empty codes)
   bool log = false;
@@ -224,9 +230,10 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
       "stdin)");
   auto o = std::make_shared<CorrectOptions>();
   cmd->add_option("--engine", o->engine,
-                  "free; context (default): within known codes; words: by the word index; "
-                  "street: the street engine within --codes")
-      ->check(CLI::IsMember({"free", "context", "words", "street"}));
+                  "match (default): our own engine; free; context: within known codes; words: "
+                  "by the word index; street: the street engine within --codes")
+      ->check(CLI::IsMember({"match", "free", "context", "words", "street"}));
+  cmd->add_flag("--json", o->json, "With TEXT '-' and the match engine: one JSON object a line");
   auto* codes = cmd->add_option("--codes", o->codes,
                   "The context's codes R,D,T,P,S (an empty item is -1); also prints the codes "
                   "the engine left");
@@ -235,6 +242,16 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
   cmd->add_option("TEXT", o->text, "The address as typed, or - for standard input")->required();
   cmd->callback([&env, o, codes] {
     o->codes_given = codes->count() > 0;
+    if (o->engine == "match") {
+      if (o->has_codes()) throw std::runtime_error("--codes: the match engine takes no codes");
+      if (o->json && o->text != "-") throw std::runtime_error("--json: only with TEXT '-'");
+      if (o->text == "-")
+        CorrectLinesByMatch(env, o->json);
+      else
+        CorrectOneByMatch(env, o->text, o->log);
+      return;
+    }
+    if (o->json) throw std::runtime_error("--json: only with the match engine");
     if (o->has_codes() && o->engine == "words")
       throw std::runtime_error("--codes: the words engine takes no codes");
     if (o->has_codes()) ParseCodes(o->codes);  // a bad list stops before any work

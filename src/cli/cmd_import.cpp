@@ -1,13 +1,16 @@
 // norvik-cli import KLADR_DIR OUT.fdb [--force]: builds the classifier database from the
-// KLADR distribution files (KLADR.DBF, STREET.DBF, SOCRBASE.DBF, DOMA.DBF when present).
-// Progress goes to standard error; the counts of what was loaded to standard output.
+// KLADR distribution files (KLADR.DBF, STREET.DBF, SOCRBASE.DBF, DOMA.DBF and ALTNAMES.DBF
+// when present), then the match engine's index beside it (OUT.fdb.match). Progress goes to
+// standard error; the counts of what was loaded to standard output.
 #include <cstdio>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "classifier/fb/connection.h"
 #include "classifier/import/kladr_import.h"
 #include "cli/cli_env.h"
+#include "match/match_index.h"
 
 namespace norvik::cli {
 
@@ -18,6 +21,23 @@ struct ImportArgs {
   std::string out;
   bool force = false;
 };
+
+// The match engine's cache beside the new database, so that its first query starts fast.
+void WriteMatchCache(CliEnv& env, const std::string& db) {
+  env.op.Progress("writing the match index", 0, 0);
+  fb::Connection conn;
+  fb::ConnectParams params;
+  params.database = db;
+  params.user = "SYSDBA";
+  conn.Open(params);
+  conn.StartReadTransaction();
+  const std::string file = match::DatabaseFileOf(conn);
+  auto index = match::BuildMatchIndex(conn);
+  conn.Close();
+  match::SaveMatchIndex(*index, file);
+  env.op.EndProgress();
+  std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index->Bytes());
+}
 
 void RunImport(CliEnv& env, const ImportArgs& a) {
   classifier::ImportOptions opt;
@@ -44,6 +64,8 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
   std::printf("skipped: historical rows %lld, repeated codes %lld, houses under no actual "
               "object %lld\n",
               (long long)c.historical, (long long)c.duplicates, (long long)c.orphan_houses);
+  std::printf("former names %lld\n", (long long)c.former_names);
+  WriteMatchCache(env, a.out);
 }
 
 Registrar reg{"import", [](CLI::App& app, CliEnv& env) {
@@ -51,7 +73,7 @@ Registrar reg{"import", [](CLI::App& app, CliEnv& env) {
   CLI::App* cmd = app.add_subcommand(
       "import", "Build the classifier database from KLADR DBF files (code page 866)");
   cmd->add_option("KLADR_DIR", args->kladr_dir,
-                  "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF")
+                  "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF, ALTNAMES.DBF")
       ->required();
   cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
   cmd->add_flag("--force", args->force, "Replace OUT when it exists");

@@ -20,7 +20,9 @@
 // --field-region FREGN, --field-district FDIST, --field-town FTOWN, --field-locality FPNKT,
 // --field-street FSTRT, --field-house FHOUS, --field-building FCORP, --field-flat FFLAT,
 // --field-kladr FKLADR, --field-okato FOKATO.
-// Options: --context/--no-context (on), --new, --replace [FIND=REPL] (without a value the
+// Options: --engine match|context|free|words (correct: the engine of the correction; match,
+// our own engine, unless --context, --no-context or --new pick one of the others),
+// --context/--no-context (on), --new, --replace [FIND=REPL] (without a value the
 // default " КВАРТАЛ," = "-Й КВАРТАЛ,"), --from-start, --okato, --cp1251 / --cp866 (the code
 // page of a table whose language byte names none; default 866; a table whose byte names
 // the other is refused).
@@ -63,6 +65,8 @@ struct RunArgs {
   FileSettings f;  // UTF-8 texts until applied
   std::string replace;    // FIND=REPL
   bool replace_given = false;
+  std::string engine;     // --engine; empty: match unless --context, --no-context, --new
+  bool engine_flags = false;
 };
 
 // A field-role option and the page text it sets.
@@ -101,6 +105,11 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.fedtDBF = ToCp1251(a.table);
   f.chkUseInfo = a.f.chkUseInfo;
   f.chkNew = a.f.chkNew;
+  f.chkMatch = a.engine == "match" || (a.engine.empty() && !a.engine_flags);
+  if (a.engine == "context" || a.engine == "free" || a.engine == "words") {
+    f.chkUseInfo = a.engine == "context";
+    f.chkNew = a.engine == "words";
+  }
   f.chkFromStart = a.f.chkFromStart;
   f.chkUpdateOKATO = a.f.chkUpdateOKATO;
   f.chkCP1251 = a.f.chkCP1251;
@@ -132,9 +141,13 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   cmd->add_option("TABLE", a->table, "The DBF table")->required();
   for (const RoleOption& r : kRoles)
     cmd->add_option(r.flag, a->f.*r.text, r.help)->capture_default_str();
-  cmd->add_flag("--context,!--no-context", a->f.chkUseInfo,
+  cmd->add_option("--engine", a->engine,
+                  "correct: match (default), context, free or words")
+      ->check(CLI::IsMember({"match", "context", "free", "words"}));
+  auto* context = cmd->add_flag("--context,!--no-context", a->f.chkUseInfo,
                 "Correct within the context found so far (default on)");
-  cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
+  auto* new_flag =
+      cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
   cmd->add_option("--replace", a->replace,
                   "Replace the first FIND by REPL in each text before the run's work "
                   "(without a value: \"" + a->f.edtFind + "\" by \"" + a->f.edtReplace +
@@ -154,8 +167,11 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   std::string runs = "Runs:";
   for (const RunEntry& r : Runs()) runs += "\n  " + r.name + "\n      " + ToUtf8(r.help);
   cmd->footer(runs);
-  cmd->callback([&env, a, cmd] {
+  cmd->callback([&env, a, cmd, context, new_flag] {
     a->replace_given = cmd->count("--replace") > 0;
+    a->engine_flags = context->count() > 0 || new_flag->count() > 0;
+    if (!a->engine.empty() && a->engine_flags)
+      throw std::runtime_error("--engine: not together with --context, --no-context or --new");
     const RunEntry* run = nullptr;
     for (const RunEntry& r : Runs())
       if (r.name == a->name) run = &r;

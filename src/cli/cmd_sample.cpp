@@ -23,13 +23,13 @@ Registrar reg{"sample-dbf", [](CLI::App& app, CliEnv&) {
       "sample-dbf", "Write the sample classifier's text files as KLADR DBF files");
   cmd->add_option("DATA_DIR", args->data_dir, "Folder with socrbase.txt, kladr.txt, street.txt, doma.txt")
       ->required();
-  cmd->add_option("OUT_DIR", args->out_dir, "Folder for SOCRBASE.DBF, KLADR.DBF, STREET.DBF, DOMA.DBF")
+  cmd->add_option("OUT_DIR", args->out_dir, "Folder for SOCRBASE.DBF, KLADR.DBF, STREET.DBF, DOMA.DBF, ALTNAMES.DBF")
       ->required();
   cmd->callback([args] {
     classifier::SampleCounts c = classifier::WriteSampleDbf(args->data_dir, args->out_dir);
-    std::printf("%s: SOCRBASE %lld, KLADR %lld, STREET %lld, DOMA %lld records\n",
+    std::printf("%s: SOCRBASE %lld, KLADR %lld, STREET %lld, DOMA %lld, ALTNAMES %lld records\n",
                 args->out_dir.c_str(), (long long)c.socrbase, (long long)c.kladr,
-                (long long)c.street, (long long)c.doma);
+                (long long)c.street, (long long)c.doma, (long long)c.altnames);
   });
 }};
 

@@ -35,6 +35,7 @@ struct FileSettings {
   bool chkFromStart = false;            // replace only: a match counts only at the start
   bool chkNew = false;                  // word-index engine / street engine
   bool chkUseInfo = true;               // context correction engine
+  bool chkMatch = false;                // "Коррекция" with the match engine (before the above)
   bool chkUpdateOKATO = false;
   bool chkCP1251 = false;               // tables opened afterwards are read as 1251
   // 866 named explicitly (the command line's --cp866; the page has no such box).

@@ -64,6 +64,29 @@ struct Row {
   char okato[kOkatoWidth + 1] = {};
 };
 
+// A historical row (actuality not 00), kept for its name until ALTNAMES.DBF says what it
+// became.
+struct HistoricalRow {
+  std::string code;  // the full CODE, actuality digits included
+  std::string name;  // upper case, as CLNAME writes names
+  std::string socr;
+};
+
+// A former name resolved to the actual object it belongs to now (CLALTNAME row).
+struct FormerName {
+  std::string name;
+  std::string socr;
+  std::array<int32_t, 5> code{};
+};
+
+// A house list of DOMA.DBF (CLHOUSE row).
+struct HouseList {
+  std::array<int32_t, 5> code{};
+  std::string name;
+  std::string korp;
+  int32_t index = 0;
+};
+
 // A type abbreviation (CLSOCR row) with what the variants need to know about it.
 struct SocrType {
   std::string socr;
@@ -117,6 +140,10 @@ class KladrData {
   // KLADR.DBF (streets = false: CODE of 13 digits, STATUS) or STREET.DBF (17 digits).
   void ReadObjects(const std::string& path, bool streets);
   void ReadHouses(const std::string& path);
+  // ALTNAMES.DBF: old code -> new code; resolves the historical rows into former names.
+  void ReadAltnames(const std::string& path);
+  // Historical rows renamed in place (actuality 01) that ALTNAMES.DBF did not name.
+  void ResolveRenamedInPlace();
   // Postal index ranges and inherited indexes, once everything is read.
   void ComputeIndexes();
   // CLABBR: written form -> IDS.
@@ -125,6 +152,9 @@ class KladrData {
   std::vector<Row> rows;
   std::vector<std::string> names;  // names[IDN - 1]
   std::vector<SocrType> types;     // types[IDS - 1]
+  std::vector<HistoricalRow> historical;
+  std::vector<FormerName> former_names;
+  std::vector<HouseList> house_lists;
   ImportCounts counts;
 
  private:
@@ -137,6 +167,9 @@ class KladrData {
   std::unordered_map<std::string, int32_t> name_ids_;
   std::unordered_map<std::string, int32_t> type_ids_;
   std::unordered_map<uint64_t, uint32_t> by_code_;
+  std::unordered_map<std::string, bool> resolved_;  // historical CODE -> has a former name
+  // Adds the former name of historical row h when new_code names an actual object.
+  void AddFormerName(const HistoricalRow& h, std::string_view new_code);
 };
 
 // Opens a DBF for reading; every failure becomes an ImportError naming the file.
@@ -222,6 +255,11 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
                                       file, t.RecNo(), code, code_len));
       if (code.compare(code_len - 2, 2, "00") != 0) {  // renamed, moved or abolished
         ++counts.historical;
+        f_name.ReadString(name);
+        f_socr.ReadString(socr);
+        HistoricalRow h{code, NormalizeName(name).substr(0, kNameWidth),
+                        NormalizeName(socr).substr(0, kSocrWidth)};
+        if (!h.name.empty() && !h.socr.empty()) historical.push_back(std::move(h));
         continue;
       }
       Row row;
@@ -284,6 +322,8 @@ void KladrData::ReadHouses(const std::string& path) {
     OpenDbf(t, path);
     dbf::Field f_code = t.FieldByName("CODE");
     dbf::Field f_index = t.FieldByName("INDEX");
+    dbf::Field f_name = t.FieldByName("NAME");
+    dbf::Field f_korp = t.FieldByName("KORP");
     Ticker tick(progress_, "reading " + file, t.RecordCount());
     std::string code, index;
     for (t.First(); !t.Eof(); t.Next()) {
@@ -308,6 +348,15 @@ void KladrData::ReadHouses(const std::string& path) {
         continue;
       }
       ++counts.houses;
+      {
+        std::string hn, hk;
+        f_name.ReadString(hn);
+        f_korp.ReadString(hk);
+        HouseList h{c, NormalizeName(hn).substr(0, kNameWidth),
+                    NormalizeName(hk).substr(0, kSocrWidth),
+                    index.empty() ? 0 : Digits(index, 0, 6)};
+        if (!h.name.empty()) house_lists.push_back(std::move(h));
+      }
       if (index.empty()) continue;
       Row& r = rows[it->second];
       int32_t v = Digits(index, 0, 6);
@@ -321,6 +370,66 @@ void KladrData::ReadHouses(const std::string& path) {
     tick.Done();
   } catch (const dbf::Error& e) {
     throw ImportError(e.what());
+  }
+}
+
+void KladrData::AddFormerName(const HistoricalRow& h, std::string_view new_code) {
+  const size_t len = new_code.size();
+  if ((len != 11 && len != 15) || !AllDigits(new_code)) return;
+  std::array<int32_t, 5> c = {Digits(new_code, 0, 2), Digits(new_code, 2, 3),
+                              Digits(new_code, 5, 3), Digits(new_code, 8, 3),
+                              len == 15 ? Digits(new_code, 11, 4) : 0};
+  auto it = by_code_.find(CodeKey(c));
+  if (it == by_code_.end()) return;  // the new object is not actual either
+  if (names[size_t(rows[it->second].idn) - 1] == h.name) return;  // the name did not change
+  former_names.push_back(FormerName{h.name, h.socr, c});
+  ++counts.former_names;
+}
+
+void KladrData::ReadAltnames(const std::string& path) {
+  const std::string file = FileLabel(path);
+  // OLDCODE names the historical row with or without its actuality digits.
+  std::unordered_multimap<std::string, const HistoricalRow*> by_code;
+  for (const HistoricalRow& h : historical) {
+    by_code.emplace(h.code, &h);
+    by_code.emplace(h.code.substr(0, h.code.size() - 2), &h);
+  }
+  try {
+    dbf::Table t;
+    OpenDbf(t, path);
+    dbf::Field f_old = t.FieldByName("OLDCODE");
+    dbf::Field f_new = t.FieldByName("NEWCODE");
+    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    std::string old_code, new_code;
+    for (t.First(); !t.Eof(); t.Next()) {
+      tick.Tick();
+      f_old.ReadString(old_code);
+      f_new.ReadString(new_code);
+      old_code = Trim(old_code);
+      new_code = Trim(new_code);
+      if (new_code.size() < 2) continue;
+      std::string_view key = old_code;
+      if (!by_code.count(old_code) && old_code.size() >= 2 &&
+          old_code.compare(old_code.size() - 2, 2, "00") == 0)
+        key = std::string_view(old_code).substr(0, old_code.size() - 2);
+      auto [b, e] = by_code.equal_range(std::string(key));
+      for (auto it = b; it != e; ++it) {
+        if (resolved_.count(it->second->code)) continue;
+        resolved_[it->second->code] = true;
+        // NEWCODE carries the actuality digits of the row it names.
+        AddFormerName(*it->second, std::string_view(new_code).substr(0, new_code.size() - 2));
+      }
+    }
+    tick.Done();
+  } catch (const dbf::Error& e) {
+    throw ImportError(e.what());
+  }
+}
+
+void KladrData::ResolveRenamedInPlace() {
+  for (const HistoricalRow& h : historical) {
+    if (resolved_.count(h.code) || h.code.compare(h.code.size() - 2, 2, "01") != 0) continue;
+    AddFormerName(h, std::string_view(h.code).substr(0, h.code.size() - 2));
   }
 }
 
@@ -543,6 +652,31 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
     tick.Done();
   }
 
+  {  // CLALTNAME, CLHOUSE
+    fb::Query& qf = load.Insert(
+        "INSERT INTO CLALTNAME (NAME, SOCR, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const FormerName& f : d.former_names) {
+      qf.SetParam(1, f.name);
+      qf.SetParam(2, f.socr);
+      for (int k = 0; k < 5; ++k) qf.SetParam(3 + k, int64_t{f.code[k]});
+      load.Execute(qf);
+    }
+    fb::Query& qh = load.Insert(
+        "INSERT INTO CLHOUSE (CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, NAME, KORP, INDX) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    Ticker tick(progress, "writing house lists", int64_t(d.house_lists.size()));
+    for (const HouseList& h : d.house_lists) {
+      for (int k = 0; k < 5; ++k) qh.SetParam(1 + k, int64_t{h.code[k]});
+      qh.SetParam(6, h.name);
+      qh.SetParam(7, h.korp);
+      qh.SetParam(8, int64_t{h.index});
+      load.Execute(qh);
+      tick.Tick();
+    }
+    tick.Done();
+  }
+
   {  // CLIDXSEG: the narrowest range serving each stretch of the postal index line.
     std::vector<std::pair<int32_t, int32_t>> ranges;
     ranges.reserve(d.rows.size());
@@ -593,6 +727,9 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
   d.ReadObjects(kladr, false);
   d.ReadObjects(street, true);
   if (!doma.empty()) d.ReadHouses(doma);
+  const std::string altnames = FindFileNoCase(opt.kladr_dir, "ALTNAMES.DBF");
+  if (!altnames.empty()) d.ReadAltnames(altnames);
+  d.ResolveRenamedInPlace();
   d.ComputeIndexes();
 
   const fs::path out = fs::absolute(opt.out_path);

@@ -1,6 +1,7 @@
 // Builds the classifier database from the KLADR distribution files.
 //
-// Input: a folder with KLADR.DBF, STREET.DBF and SOCRBASE.DBF, and DOMA.DBF when present
+// Input: a folder with KLADR.DBF, STREET.DBF and SOCRBASE.DBF, and DOMA.DBF and
+// ALTNAMES.DBF when present
 // (code page 866; names are matched without regard to case). Output: a new embedded
 // Firebird database with the schema of src/classifier/schema.sql and the data:
 //   CLSOCR   one row per distinct upper-case SCNAME;
@@ -11,7 +12,10 @@
 //            the reserved ids 1..24 (type_words.h);
 //   CLADR2   every actual object (actuality digits 00) and street, with postal index
 //            ranges, STATUS, LVL and the own-or-inherited index INDX;
-//   CLATD    the OKATO code of every object and street that has one.
+//   CLATD    the OKATO code of every object and street that has one;
+//   CLALTNAME the former names of renamed or moved objects: historical rows followed
+//            through ALTNAMES.DBF (when present) or renamed in place (actuality 01);
+//   CLHOUSE  the house lists of DOMA.DBF with their postal indexes.
 //
 // The input is read and checked in full before the database is created; the database is
 // built as OUT.part and renamed to OUT at the end, so a failure never leaves a database
@@ -53,6 +57,7 @@ struct ImportCounts {
   int64_t historical = 0;   // KLADR and STREET rows skipped: actuality not 00
   int64_t duplicates = 0;   // actual rows skipped: their codes came earlier
   int64_t orphan_houses = 0;  // DOMA rows under no actual object or street
+  int64_t former_names = 0;   // CLALTNAME rows: historical names of actual objects
 };
 
 // Progress of a stage (text ASCII): done of total units (total 0: unknown).

@@ -84,6 +84,7 @@ const std::vector<KladrTableLayout>& KladrLayouts() {
       {"doma.txt", "DOMA.DBF", false,
        {C("NAME", 40), C("KORP", 10), C("SOCR", 10), C("CODE", 19), C("INDEX", 6),
         C("GNINMB", 4), C("UNO", 4), C("OCATD", 11)}},
+      {"altnames.txt", "ALTNAMES.DBF", false, {C("OLDCODE", 19), C("NEWCODE", 19), C("LEVEL", 1)}},
   };
   return layouts;
 }
@@ -97,13 +98,14 @@ SampleCounts WriteSampleDbf(const std::string& data_dir, const std::string& out_
   if (!fs::is_directory(out_dir, ec))
     throw SampleError(fmt::format("{}: the folder cannot be created", out_dir));
   SampleCounts counts;
-  int64_t* slots[] = {&counts.socrbase, &counts.kladr, &counts.street, &counts.doma};
+  int64_t* slots[] = {&counts.socrbase, &counts.kladr, &counts.street, &counts.doma,
+                      &counts.altnames};
   int k = 0;
   for (const KladrTableLayout& l : KladrLayouts()) {
     fs::path src = fs::path(data_dir) / l.text_file;
     fs::path dst = fs::path(out_dir) / l.dbf_file;
     if (!fs::exists(src, ec)) {
-      fs::remove(dst, ec);  // no stale house lists from an earlier run
+      fs::remove(dst, ec);  // no stale house lists or former names from an earlier run
       ++k;
       continue;
     }

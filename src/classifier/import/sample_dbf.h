@@ -30,11 +30,11 @@ struct KladrTableLayout {
   std::vector<dbf::FieldDef> fields;
 };
 
-// SOCRBASE, KLADR, STREET, DOMA.
+// SOCRBASE, KLADR, STREET, DOMA, ALTNAMES.
 const std::vector<KladrTableLayout>& KladrLayouts();
 
 struct SampleCounts {
-  int64_t socrbase = 0, kladr = 0, street = 0, doma = 0;
+  int64_t socrbase = 0, kladr = 0, street = 0, doma = 0, altnames = 0;
 };
 
 // Converts data_dir/*.txt into out_dir/*.DBF (out_dir is created when missing). Throws

@@ -1,0 +1,46 @@
+#include "cli/correct_match.h"
+
+#include <cstdio>
+
+#include "batch/run_frame.h"
+#include "cli/line_loop.h"
+
+namespace norvik::cli {
+
+std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s) {
+  s.ConnectDatabase();
+  return match::OpenMatchIndex(s.Cls().Connection());
+}
+
+using batch::WithLeadingComma;
+
+void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
+  auto index = SessionMatchIndex(env.GetSession());
+  const match::MatchResult r = match::MatchAddress(*index, ToCp1251(utf8_text));
+  PrintLine(WithLeadingComma(r.text));
+  if (log) {
+    std::printf("mark %d, code %s, confidence %.3f\n", r.mark, match::MatchCode(r).c_str(),
+                r.confidence);
+    for (const std::string& e : r.errors) PrintLine(e);
+    for (const match::MatchAlternative& a : r.alternatives) PrintLine("alternative: " + a.text);
+  }
+}
+
+void CorrectLinesByMatch(CliEnv& env, bool json) {
+  auto index = SessionMatchIndex(env.GetSession());
+  ForEachInputLine("corrected", [&](long, const std::string& line) {
+    if (line.empty()) {
+      std::printf(json ? "{}\n" : "\t\t\n");
+      return;
+    }
+    const match::MatchResult r = match::MatchAddress(*index, line);
+    if (json) {
+      std::printf("%s\n", match::WriteMatchJson(r).c_str());
+    } else {
+      std::printf("%d\t%s\t%s\n", std::min(r.mark, 9), match::MatchCode(r).c_str(),
+                  ToUtf8(WithLeadingComma(r.text)).c_str());
+    }
+  });
+}
+
+}  // namespace norvik::cli

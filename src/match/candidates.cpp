@@ -1,0 +1,504 @@
+// Step 2: the names of the classifier that runs of the address's words may stand for.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "match/steps.h"
+#include "match/words.h"
+
+namespace norvik::match {
+
+namespace {
+
+// A key that leads to more names than this is too common to verify each: only names
+// found through a rarer word of the address are then verified.
+constexpr size_t kCommonKey = 400;
+constexpr size_t kRareKey = 8;
+
+struct WordHit {
+  double quality = 0;  // 0: no match
+  int edits = 0;
+  bool loose = false;
+  bool stretched = false;  // more mistakes than the usual limit
+};
+
+// How well a token of the address stands for one word of a name.
+// slack: typing mistakes allowed beyond the usual limit (in the searches over all names
+// under a found object, where few names compete).
+WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
+  if (tok.role != TokenRole::kName) return {};
+  if (tok.ordinal && !tok.original.empty() && !word.empty() && !IsDigitChar(word[0])) {
+    Token written = tok;  // "ПЕРВОЕ" of "ЧЕРМЫШЕВО ПЕРВОЕ" is a word of the name
+    written.text = tok.original;
+    written.number = false;
+    written.ordinal = false;
+    return MatchWord(written, word, slack);
+  }
+  const std::string& w = tok.text;
+  if (tok.type_only) {
+    // A type abbreviation may also be an initial or a shortened word of a name ("С.
+    // Разина", "Ст. Крым", "Г. Титова").
+    if ((tok.dot || w.size() <= 2) && w.size() < word.size() && word.substr(0, w.size()) == w &&
+        !IsDigitChar(word[0]))
+      return {w.size() == 1 ? 0.45 : 0.6, 0, true};
+    return {};
+  }
+  if (w == word) return {1.0, 0, false};
+  if (tok.number || word.empty() || IsDigitChar(word[0])) return {};
+  if (ShareStem(w, word)) return {0.9, 0, false};
+  // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ";
+  // and the other way round, a name the classifier writes shortened ("ДМИТРОВКА Б.").
+  if (w.size() < word.size() && word.substr(0, w.size()) == w && (tok.dot || w.size() <= 3))
+    return {w.size() == 1 ? 0.5 : 0.7, 0, true};
+  if (word.size() < w.size() && word.size() <= 3 && w.substr(0, word.size()) == word)
+    return {word.size() == 1 ? 0.5 : 0.7, 0, true};
+  const int limit = TypoLimit(std::max(w.size(), word.size())) + (w.size() >= 5 ? slack : 0);
+  if (limit > 0) {
+    const int strict = TypoLimit(std::max(w.size(), word.size()));
+    int d = EditDistance(w, word, limit);
+    if (d <= limit) return {1.0 - 0.18 * d, d, false, d > strict};
+    // A typing mistake in a case form: compare without the endings.
+    size_t ea = EndingLength(w), eb = EndingLength(word);
+    if (ea || eb) {
+      std::string_view sa = std::string_view(w).substr(0, w.size() - ea);
+      std::string_view sb = word.substr(0, word.size() - eb);
+      const int l2 = TypoLimit(std::max(sa.size(), sb.size())) + (sa.size() >= 5 ? slack : 0);
+      if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2)
+        return {0.85 - 0.18 * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
+    }
+  }
+  return {};
+}
+
+// Whether a word of a name may be left out when the address writes it as a type word or
+// not at all ("АВТОНОМНЫЙ ОКРУГ" of a region's name).
+bool OptionalWord(const MatchIndex& index, std::string_view word) {
+  return index.TypesOfForm(word) != nullptr;
+}
+
+// The type word written just before or after the tokens a name used.
+void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
+  const auto& tk = t.items;
+  const ObjectRec& o = index.objects[m.object];
+  const TypeRec& ot = index.types[index.names[m.name].type];
+  const uint16_t first = *std::min_element(m.tokens.begin(), m.tokens.end());
+  const uint16_t last = *std::max_element(m.tokens.begin(), m.tokens.end());
+  auto name_follows = [&](int j) {
+    const size_t n = size_t(j + tk[size_t(j)].type_span);
+    return n < tk.size() && tk[n].group == tk[size_t(j)].group && tk[n].role == TokenRole::kName;
+  };
+  auto consider = [&](int j) {
+    if (j < 0 || size_t(j) >= tk.size() || tk[size_t(j)].type_span == 0) return false;
+    if (std::find(m.tokens.begin(), m.tokens.end(), uint16_t(j)) != m.tokens.end()) return false;
+    const Token& k = tk[size_t(j)];
+    if (k.group != tk[first].group) return false;
+    bool same_level = false;
+    for (uint16_t ty : k.types) {
+      if (ty == index.names[m.name].type || ty == o.type) {
+        m.type_token = j;
+        m.type_fits = true;
+        m.type_clash = false;
+        m.type_other = false;
+        return true;
+      }
+      const TypeRec& tr = index.types[ty];
+      if (tr.kind == ot.kind || (tr.levels & (1u << o.level) && ot.kind != kKindCity))
+        same_level = true;
+    }
+    if (same_level && m.type_token < 0) {
+      m.type_token = j;
+      m.type_clash = true;
+    } else if (!same_level && m.type_token < 0 && (j < int(first) || !name_follows(j))) {
+      // A type word of another level: the address says this is another kind of object
+      // (unless the type word stands before the next name: "КОВРОВ УЛ ЛЕНИНА").
+      m.type_token = j;
+      m.type_other = true;
+    }
+    return false;
+  };
+  // Before: the type word whose span ends right before the name.
+  for (int j = int(first) - 1; j >= 0 && j >= int(first) - 3; --j)
+    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == int(first)) {
+      if (consider(j)) return;
+      break;
+    }
+  consider(int(last) + 1);
+}
+
+// Verifies that the text of a name matches the tokens around the anchor token; fills the
+// tokens, quality, edits and looseness of m on success.
+bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size_t anchor,
+                   const std::vector<bool>* used, int slack, NameMatch& m) {
+  const auto& tk = t.items;
+  constexpr size_t kMaxWords = 16;
+  std::string_view words[kMaxWords];
+  const size_t count = NameWordViews(index.NameText(name), words, kMaxWords);
+  if (count == 0) return false;
+  const int k = int(count);
+  const int lo = std::max(0, int(anchor) - k - 1);
+  const int hi = std::min(int(tk.size()) - 1, int(anchor) + k + 1);
+  int chosen[kMaxWords];
+  WordHit hits[kMaxWords];
+  // Each word of the name takes its best token; a token serves one word. Longer words
+  // first, so a short word cannot take the token a long one needs.
+  size_t order[kMaxWords];
+  for (size_t i = 0; i < count; ++i) {
+    order[i] = i;
+    chosen[i] = -1;
+  }
+  std::stable_sort(order, order + count,
+                   [&](size_t a, size_t b) { return words[a].size() > words[b].size(); });
+  for (size_t oi = 0; oi < count; ++oi) {
+    const size_t wi = order[oi];
+    int best = -1;
+    WordHit bh;
+    for (int j = lo; j <= hi; ++j) {
+      // A name's words lie in one part; a remark in brackets next to it may hold more of
+      // them ("ЧЕЛУТАЙ (3 КМ)").
+      const Token& tj = tk[size_t(j)];
+      if (tj.group != tk[anchor].group &&
+          !(std::abs(tj.group - tk[anchor].group) == 1 && (tj.remark || tk[anchor].remark)))
+        continue;
+      if (used && (*used)[size_t(j)]) continue;
+      if (std::find(chosen, chosen + count, j) != chosen + count) continue;
+      WordHit h = MatchWord(tk[size_t(j)], words[wi], slack);
+      if (h.quality > bh.quality + 1e-9 ||
+          (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
+           std::abs(j - int(anchor)) < std::abs(best - int(anchor)))) {
+        bh = h;
+        best = j;
+      }
+    }
+    chosen[wi] = best;
+    hits[wi] = bh;
+  }
+  int missing = 0, matched = 0;
+  double quality = 0;
+  m = NameMatch{};
+  for (size_t wi = 0; wi < count; ++wi) {
+    if (chosen[wi] < 0) {
+      if (!OptionalWord(index, words[wi])) ++missing;
+      continue;
+    }
+    ++matched;
+    quality += hits[wi].quality;
+    m.edits += hits[wi].edits;
+    m.loose = m.loose || hits[wi].loose;
+    m.stretched = m.stretched || hits[wi].stretched;
+    m.tokens.push_back(uint16_t(chosen[wi]));
+  }
+  if (matched == 0 || std::find(chosen, chosen + count, int(anchor)) == chosen + count)
+    return false;
+  if (missing > 0) {
+    // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
+    if (missing > 1 || matched < 2) return false;
+    m.loose = true;
+    quality -= 0.5;
+  }
+  // Only letters loosely matched, or a lone initial, name nothing.
+  bool any_full = false;
+  for (size_t wi = 0; wi < count; ++wi)
+    if (chosen[wi] >= 0 && !hits[wi].loose) any_full = true;
+  if (!any_full) return false;
+  m.quality = quality;
+  std::sort(m.tokens.begin(), m.tokens.end());
+  return true;
+}
+
+// The object's part of a match whose text MatchNameText verified: the name, its type
+// word, and the rule for names of numbers only.
+bool FinishMatch(const MatchIndex& index, const Tokens& t, uint32_t name, NameMatch& m) {
+  const auto& tk = t.items;
+  const NameRec& nr = index.names[name];
+  m.name = name;
+  m.object = nr.object;
+  if (nr.former) m.quality *= 0.95;
+  AttachTypeWord(index, t, m);
+  // A name of numbers only ("3-Й" of a district) needs its type word or an ordinal: a
+  // bare number is rather the house.
+  bool lettered = false, ordinal = false;
+  for (uint16_t p : m.tokens) {
+    lettered = lettered || !tk[p].number;
+    ordinal = ordinal || tk[p].ordinal;
+  }
+  if (!lettered && !ordinal && !m.type_fits) return false;
+  return true;
+}
+
+bool Better(const NameMatch& a, const NameMatch& b) {
+  if (std::abs(a.quality - b.quality) > 1e-9) return a.quality > b.quality;
+  if (a.type_fits != b.type_fits) return a.type_fits;
+  return a.edits < b.edits;
+}
+
+// Collects names from key hits, verifies each once per anchor, keeps the best per object.
+class Collector {
+ public:
+  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used,
+            int slack = 0)
+      : index_(index), t_(t), used_(used), slack_(slack) {}
+  // Verifies the names of the hits at the anchor token. region: only objects of this
+  // region (0: any); max_level: only objects of this level or above.
+  void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
+    for (const KeyRec& h : hits) {
+      if (region != 0 && h.region != region) continue;
+      if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
+      const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;
+      if (!seen_.insert(seen_key).second) continue;
+      // Names of one text (many villages share one) are verified once.
+      const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
+      auto [cached, fresh] = texts_.try_emplace(text_key);
+      if (fresh) {
+        cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached->second.m);
+      }
+      if (!cached->second.ok) continue;
+      NameMatch m = cached->second.m;
+      if (!FinishMatch(index_, t_, h.name, m)) continue;
+      if (found_.size() <= anchor) found_.resize(anchor + 1, false);
+      found_[anchor] = true;
+      Keep(m);
+    }
+  }
+  // The matches found, the best of each object first, then (for an object matched twice,
+  // "Заречного района ... рп Заречный") its best match on other tokens.
+  std::vector<NameMatch> Take() {
+    std::vector<NameMatch> out;
+    out.reserve(best_.size());
+    for (auto& [o, kept] : best_) {
+      out.push_back(std::move(kept.best));
+      if (kept.has_other) out.push_back(std::move(kept.other));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
+      return a.object < b.object;
+    });
+    return out;
+  }
+  bool Empty() const { return best_.empty(); }
+  // Whether some name was verified at this anchor.
+  bool Found(size_t anchor) const { return anchor < found_.size() && found_[anchor]; }
+ private:
+  const MatchIndex& index_;
+  const Tokens& t_;
+  const std::vector<bool>* used_;
+  int slack_ = 0;
+  std::unordered_set<uint64_t> seen_;
+  struct TextMatch {
+    bool ok = false;
+    NameMatch m;
+  };
+  std::unordered_map<uint64_t, TextMatch> texts_;
+  std::vector<bool> found_;
+  struct Kept {
+    NameMatch best;
+    NameMatch other;  // on tokens disjoint from best's
+    bool has_other = false;
+  };
+  std::unordered_map<uint32_t, Kept> best_;
+
+  static bool Disjoint(const NameMatch& a, const NameMatch& b) {
+    for (uint16_t p : a.tokens)
+      if (std::find(b.tokens.begin(), b.tokens.end(), p) != b.tokens.end()) return false;
+    return true;
+  }
+  void Keep(const NameMatch& m) {
+    auto [it, added] = best_.try_emplace(m.object, Kept{m, {}, false});
+    if (added) return;
+    Kept& k = it->second;
+    auto offer_other = [&](const NameMatch& x) {
+      if (!k.has_other || Better(x, k.other)) {
+        k.other = x;
+        k.has_other = true;
+      }
+    };
+    if (Better(m, k.best)) {
+      const NameMatch old = k.best;
+      k.best = m;
+      if (k.has_other && !Disjoint(k.other, m)) k.has_other = false;
+      if (Disjoint(old, m)) offer_other(old);
+    } else if (Disjoint(m, k.best)) {
+      offer_other(m);
+    }
+  }
+};
+
+bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_only; }
+
+// Verifies every name whose word is within a typing limit (one more than usual) of a free
+// word of the address.
+void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
+          std::span<const uint32_t> names, Collector& c) {
+  for (uint32_t name : names) {
+    const std::string_view text = index.NameText(name);
+    for (size_t i = 0; i < t.items.size(); ++i) {
+      const Token& k = t.items[i];
+      if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
+      bool near = false;
+      size_t b = 0;
+      while (b < text.size() && !near) {
+        size_t e = b;
+        while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
+        std::string_view w = text.substr(b, e - b);
+        const int limit = TypoLimit(std::max(w.size(), k.text.size()));
+        if (limit > 0 && std::abs(int(w.size()) - int(k.text.size())) <= limit + 3)
+          near = EditDistance(k.text, w, limit + 1) <= limit + 1;
+        b = e + 1;
+      }
+      if (!near) continue;
+      KeyRec h{0, name, 0, 0};
+      c.Hits(std::span<const KeyRec>(&h, 1), i);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A region named with its type word ("Краснодарского края", "респ. Адыгея"); 0 when none,
+// or when two are.
+int32_t RegionByTypeWord(const MatchIndex& index, const Tokens& t) {
+  int32_t region = 0;
+  Collector regions(index, t, nullptr);
+  auto region_type = [&](size_t j) {
+    if (j >= t.items.size()) return false;
+    for (uint16_t ty : t.items[j].types)
+      if (index.types[ty].kind == kKindRegion) return true;
+    return false;
+  };
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number) continue;
+    // Only words next to a region's type word ("ОБЛ", "КРАЯ", "РЕСП.").
+    if (!region_type(i + 1) && !(i > 0 && region_type(i - 1)) && !(i > 1 && region_type(i - 2)))
+      continue;
+    for (const std::string& s : WordStems(k.text))
+      regions.Hits(index.Find(Keys::kWord, TextKey(s)), i, 0, 1);
+  }
+  for (const NameMatch& m : regions.Take()) {
+    if (!m.type_fits || m.loose || m.edits > 0) continue;
+    const int32_t code = index.objects[m.object].code[0];
+    if (region != 0 && region != code) return 0;  // two regions named: no confinement
+    region = code;
+  }
+  return region;
+}
+
+// A region written without a type word as a part of its own ("Тульская, Алексин, ..."):
+// the only word of the first or last part, the whole name of exactly one region; 0 when
+// none.
+int32_t RegionAlone(const MatchIndex& index, const Tokens& t, size_t& token) {
+  // Only the first or the last part that holds words: where a region is written.
+  int first = -1, last = -1;
+  for (const Token& k : t.items)
+    if (k.role == TokenRole::kName && !k.number) {
+      if (first < 0) first = k.group;
+      last = k.group;
+    }
+  int32_t region = 0;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number || (k.group != first && k.group != last)) continue;
+    bool alone = true;
+    for (const Token& o : t.items)
+      if (&o != &k && o.group == k.group && o.role == TokenRole::kName) alone = false;
+    if (!alone) continue;
+    for (const KeyRec& h : index.Find(Keys::kWord, TextKey(k.text))) {
+      if ((h.word >> 8) != 1 || index.NameText(h.name) != k.text) continue;
+      if (region != 0 && region != h.region) return 0;
+      region = h.region;
+      token = i;
+    }
+  }
+  return region;
+}
+
+// The places the words name, within a region (0: anywhere).
+std::vector<NameMatch> SearchPlaces(const MatchIndex& index, const Tokens& t, int32_t region) {
+  Collector c(index, t, nullptr);
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number) continue;
+    for (const std::string& s : WordStems(k.text)) {
+      auto hits = index.Find(Keys::kWord, TextKey(s), region);
+      // Other case forms are for words written in them: once the word as written found
+      // names, only rare stems are looked at.
+      if (s != k.text && (hits.size() > kCommonKey || (c.Found(i) && hits.size() > kRareKey)) &&
+          region == 0)
+        continue;
+      if (s != k.text && c.Found(i) && hits.size() > kRareKey) continue;
+      c.Hits(hits, i, region);
+    }
+  }
+  // Typing mistakes, for words that found no name: the word and each of its one-letter
+  // deletions against the deletions of the names' words.
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || k.number || k.text.size() < 4 || c.Found(i)) continue;
+    c.Hits(index.Find(Keys::kFuzzy, TextKey(k.text), region), i, region);
+    for (size_t p = 0; p < k.text.size(); ++p) {
+      if (p > 0 && k.text[p] == k.text[p - 1]) continue;
+      std::string d = k.text.substr(0, p) + k.text.substr(p + 1);
+      auto hits = index.Find(Keys::kFuzzy, TextKey(d), region);
+      if (hits.size() <= kCommonKey || region != 0) c.Hits(hits, i, region);
+    }
+  }
+  return c.Take();
+}
+
+}  // namespace
+
+std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  // A region named with its type word confines the search of everything else to it; one
+  // written alone as a part does too, unless no settlement is found in it.
+  if (int32_t region = RegionByTypeWord(index, t)) return SearchPlaces(index, t, region);
+  size_t token = 0;
+  if (int32_t region = RegionAlone(index, t, token)) {
+    // Kept when a settlement is found in it by other words than the region's own.
+    std::vector<NameMatch> found = SearchPlaces(index, t, region);
+    if (std::any_of(found.begin(), found.end(), [&](const NameMatch& m) {
+          return index.objects[m.object].level >= 3 &&
+                 std::find(m.tokens.begin(), m.tokens.end(), uint16_t(token)) == m.tokens.end();
+        }))
+      return found;
+  }
+  return SearchPlaces(index, t, 0);
+}
+
+std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                       const std::vector<bool>& used) {
+  std::vector<uint32_t> names;
+  for (uint32_t o : index.PlacesUnder(parent)) names.push_back(index.objects[o].name);
+  // Within the usual limits first; one mistake more only when that finds nothing.
+  Collector c(index, t, &used);
+  Scan(index, t, used, names, c);
+  if (!c.Empty()) return c.Take();
+  Collector loose(index, t, &used, 1);
+  Scan(index, t, used, names, loose);
+  return loose.Take();
+}
+
+std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                   const std::vector<bool>& used, bool scan) {
+  Collector c(index, t, &used);
+  bool open_words = false;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || used[i]) continue;
+    open_words = open_words || !k.number;
+    for (const std::string& s : WordStems(k.text))
+      c.Hits(index.Find(Keys::kStreet, ScopedKey(parent, s)), i);
+  }
+  if (!c.Empty() || !open_words || !scan) return c.Take();
+  // No word found a street: every street of the parent, each word of its name against
+  // the free words (typing mistakes, case forms with mistakes).
+  // Within the usual limits first; one mistake more only when that finds nothing.
+  const ObjectRec& p = index.objects[parent];
+  const auto streets = index.street_names.subspan(p.streets_first, p.streets_count);
+  Scan(index, t, used, streets, c);
+  if (!c.Empty()) return c.Take();
+  Collector loose(index, t, &used, 1);
+  Scan(index, t, used, streets, loose);
+  return loose.Take();
+}
+
+}  // namespace norvik::match

@@ -1,0 +1,186 @@
+// Step 4: the best chain, the mark and the alternatives; and the engine's entry.
+#include <algorithm>
+#include <cmath>
+
+#include "match/steps.h"
+#include "match/words.h"
+
+namespace norvik::match {
+
+namespace {
+
+// True when ancestor is o or lies above it.
+bool IsAncestor(const MatchIndex& index, uint32_t ancestor, uint32_t o) {
+  for (int32_t a = int32_t(o); a >= 0; a = index.objects[size_t(a)].parent)
+    if (uint32_t(a) == ancestor) return true;
+  return false;
+}
+
+std::array<int32_t, 5> Codes(const ObjectRec& o) {
+  return {o.code[0], o.code[1], o.code[2], o.code[3], o.code[4]};
+}
+
+void NotFound(const Tokens& t, std::string_view input, MatchResult& r) {
+  r.found = false;
+  r.mark = kDoubtObject | kDoubtWord;
+  r.errors.push_back("no object of the classifier found");
+  std::string text;
+  for (char c : input) text += FoldLetter(c);
+  r.text = text;
+  r.house = t.house;
+  r.building = t.building;
+  r.flat = t.flat;
+  r.postal_index = t.postal_index;
+}
+
+}  // namespace
+
+MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<Chain>& chains,
+                   const MatchOptions& options, std::string_view input) {
+  MatchResult r;
+  if (chains.empty()) {
+    NotFound(t, input, r);
+    return r;
+  }
+  const Chain& best = chains.front();
+  r.found = true;
+  r.score = best.score;
+  r.mark = 0;
+  r.house = t.house;
+  r.building = t.building;
+  r.flat = t.flat;
+
+  // Words the chain leaves unexplained.
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (best.used[i] || k.role != TokenRole::kName || k.type_span > 0 || k.type_only) continue;
+    if (k.remark) continue;
+    if (k.number) continue;
+    r.mark |= kDoubtWord;
+    r.errors.push_back("word not recognised: " + k.text);
+  }
+  // A type word that no object of the chain took: an object was named and not found (a
+  // street, when the type word is a street's).
+  bool street_type_left = false;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (k.type_span == 0 || best.used[i] || k.role != TokenRole::kName || k.remark) continue;
+    // Taken: the type word of a part, or inside a part's words, or a word of its name
+    // written as a type word ("ЧУВАШСКАЯ РЕСПУБЛИКА - ЧУВАШИЯ").
+    bool taken = std::any_of(best.parts.begin(), best.parts.end(), [&](const NameMatch& p) {
+      if (p.type_token == int(i)) return true;
+      if (p.tokens.empty()) return false;
+      if (i > *p.tokens.begin() && i < *(p.tokens.end() - 1)) return true;
+      std::string_view words[16];
+      const size_t n = NameWordViews(index.NameText(p.name), words, 16);
+      return std::find(words, words + n, std::string_view(k.text)) != words + n;
+    });
+    if (taken) continue;
+    bool street = std::all_of(k.types.begin(), k.types.end(), [&](uint16_t ty) {
+      return index.types[ty].kind == kKindStreet;
+    });
+    if (street) {
+      street_type_left = true;
+    } else if (k.type_only) {
+      r.mark |= kDoubtObject;
+      r.errors.push_back("type word of no object found: " + k.text);
+    }
+  }
+  if (index.objects[best.deepest].level < 5 &&
+      ((best.street_wanted && (r.mark & kDoubtWord)) || street_type_left)) {
+    r.mark |= kDoubtObject;
+    r.errors.push_back("street not found");
+  }
+  for (const NameMatch& p : best.parts) {
+    if (p.type_clash || p.type_other) {
+      r.mark |= kDoubtType;
+      r.errors.push_back("type word disagrees: " + t.items[size_t(p.type_token)].text + " for " +
+                         std::string(index.NameText(p.name)));
+    }
+    if (p.stretched) {
+      r.mark |= kDoubtWord;
+      r.errors.push_back("recognised with more typing mistakes than usual: " +
+                         std::string(index.NameText(p.name)));
+    }
+  }
+
+  // The closest other object: neither the best one's ancestor nor its descendant.
+  double second = -1e9;
+  for (size_t i = 1; i < chains.size(); ++i) {
+    const Chain& c = chains[i];
+    if (IsAncestor(index, c.deepest, best.deepest) || IsAncestor(index, best.deepest, c.deepest))
+      continue;
+    bool listed = std::any_of(r.alternatives.begin(), r.alternatives.end(),
+                              [&](const MatchAlternative& a) {
+                                return a.codes == Codes(index.objects[c.deepest]);
+                              });
+    if (listed) continue;
+    if (second < -1e8) second = c.score;
+    if (c.score < best.score - options.close_margin ||
+        int(r.alternatives.size()) >= options.max_alternatives)
+      break;
+    MatchResult alt;
+    DescribeObject(index, c.deepest, alt);
+    alt.house = t.house;
+    alt.building = t.building;
+    alt.flat = t.flat;
+    alt.postal_index = alt.postal_index;
+    r.alternatives.push_back(MatchAlternative{alt.codes, AddressText(index, alt), c.score});
+  }
+  if (!r.alternatives.empty()) {
+    r.mark |= kDoubtAmbiguous;
+    r.errors.push_back("another object fits as well");
+  }
+
+  DescribeObject(index, best.deepest, r);
+  // The postal index: that of the house's list, else the address's own when the object
+  // serves it, else the object's.
+  const ObjectRec& d = index.objects[best.deepest];
+  bool served = false;
+  for (int32_t o = int32_t(best.deepest); o >= 0 && t.postal_index > 0 && !served;
+       o = index.objects[size_t(o)].parent) {
+    const ObjectRec& x = index.objects[size_t(o)];
+    served = x.index == t.postal_index ||
+             (x.idx_max > 0 && t.postal_index >= x.idx_min && t.postal_index <= x.idx_max);
+  }
+  r.postal_index = best.house_index > 0 ? best.house_index : served ? t.postal_index : d.index;
+  r.text = AddressText(index, r);
+
+  const double margin = second < -1e8 ? 4.0 : std::min(4.0, best.score - second);
+  r.confidence = std::clamp(0.5 + margin / 8.0, 0.0, 1.0) * (r.mark == 0 ? 1.0 : 0.6);
+  r.confidence = std::round(r.confidence * 1000) / 1000;
+  return r;
+}
+
+MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
+                         const MatchOptions& options) {
+  Tokens t = Tokenize(index, text);
+  std::vector<NameMatch> places = FindPlaces(index, t);
+  std::vector<Chain> chains = BuildChains(index, t, places);
+  if (!chains.empty() && index.objects[chains.front().deepest].level < 5 &&
+      chains.front().street_wanted) {
+    // No street found while words remain: the places of the district or region the
+    // address names, with a typing mistake or two more than the word keys find.
+    const Chain& best = chains.front();
+    uint32_t area = best.parts.back().object;  // the chain's topmost part
+    if (index.objects[area].level > 2) {
+      area = best.deepest;
+      while (index.objects[area].parent >= 0 && index.objects[area].level > 1)
+        area = uint32_t(index.objects[area].parent);
+    }
+    std::vector<NameMatch> more = FindPlacesUnder(index, t, area, best.used);
+    if (!more.empty()) {
+      places.insert(places.end(), more.begin(), more.end());
+      chains = BuildChains(index, t, places);
+    }
+  }
+  if (!chains.empty()) {
+    // Bare numbers the best chain's names did not use are the house and flat; the house
+    // may then decide between streets of one name.
+    TakeBareHouse(t, chains.front().used);
+    ScoreHouses(index, t, chains);
+  }
+  return Decide(index, t, chains, options, text);
+}
+
+}  // namespace norvik::match

@@ -1,0 +1,182 @@
+// Step 3: chains of names that fit the classifier's hierarchy, scored.
+#include <algorithm>
+#include <unordered_map>
+
+#include "match/steps.h"
+
+namespace norvik::match {
+
+namespace {
+
+// How many of the best settlement chains get the search of every street of the parent
+// when no word found a street (typing mistakes).
+constexpr size_t kFuzzyStreetChains = 3;
+// Settlement chains this far behind the best one get no street search, nor any beyond the
+// first so many.
+constexpr double kStreetReach = 2.5;
+constexpr size_t kMaxSettlements = 16;
+// Settlements the postal index is weighed for, at most.
+constexpr size_t kMaxIndexed = 300;
+
+constexpr double kTypeFits = 0.8;
+constexpr double kIndexPerLevel = 0.45;
+constexpr double kTypeClash = 0.6;
+constexpr double kTypeOther = 0.6;
+
+constexpr double kIndexOutOfRegion = 1.5;
+constexpr double kHouseListed = 0.6;
+
+bool Disjoint(const TokenSet& tokens, const std::vector<bool>& used) {
+  for (uint16_t p : tokens)
+    if (used[p]) return false;
+  return true;
+}
+
+void Use(const TokenSet& tokens, std::vector<bool>& used) {
+  for (uint16_t p : tokens) used[p] = true;
+}
+
+double PartScore(const NameMatch& m) {
+  return m.quality + (m.type_fits ? kTypeFits : 0) - (m.type_clash ? kTypeClash : 0) -
+         (m.type_other ? kTypeOther : 0);
+}
+
+// The postal index agrees with the chain ending at deepest: some object of it serves it.
+double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
+  if (postal == 0) return 0;
+  for (int32_t o = int32_t(deepest); o >= 0; o = index.objects[size_t(o)].parent) {
+    const ObjectRec& r = index.objects[size_t(o)];
+    // The deeper the object that serves the index, the more the index says: a region's
+    // range is wide, a street's narrow.
+    if (r.index == postal || (r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max))
+      return kIndexPerLevel * r.level;
+    if (r.level == 1 && r.idx_max > 0) return -kIndexOutOfRegion;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
+                               const std::vector<NameMatch>& places) {
+  // The matches of each object, best first (places holds them in that order).
+  std::unordered_map<uint32_t, std::vector<const NameMatch*>> by_object;
+  for (const NameMatch& m : places) by_object[m.object].push_back(&m);
+  const size_t n = t.items.size();
+
+  // Settlement chains: every place found, with those of its ancestors the address names
+  // too (with words of their own) and the postal index. Scored first on token masks,
+  // then made in full for the best ones only.
+  struct Pre {
+    size_t place;
+    double score;
+  };
+  std::vector<Pre> pre;
+  pre.reserve(places.size());
+  auto mask_of = [](const TokenSet& tokens) {
+    uint64_t mask = 0;
+    for (uint16_t p : tokens) mask |= uint64_t(1) << (p & 63);
+    return mask;
+  };
+  for (size_t pi = 0; pi < places.size(); ++pi) {
+    const NameMatch& m = places[pi];
+    uint64_t used = mask_of(m.tokens);
+    double score = PartScore(m);
+    for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
+      auto it = by_object.find(uint32_t(a));
+      if (it == by_object.end()) continue;
+      for (const NameMatch* am : it->second) {
+        const uint64_t mask = mask_of(am->tokens);
+        if (used & mask) continue;
+        used |= mask;
+        score += PartScore(*am);
+        break;
+      }
+    }
+    pre.push_back(Pre{pi, score});
+  }
+  auto by_score = [](const Pre& a, const Pre& b) { return a.score > b.score; };
+  std::stable_sort(pre.begin(), pre.end(), by_score);
+  // The postal index, for those that it may still bring to the front.
+  if (t.postal_index != 0 && !pre.empty()) {
+    const double reach = pre.front().score - kStreetReach - kIndexPerLevel * 5;
+    size_t keep = 0;
+    while (keep < pre.size() && keep < kMaxIndexed && pre[keep].score >= reach) ++keep;
+    pre.resize(keep);
+    for (Pre& p : pre) p.score += IndexScore(index, places[p.place].object, t.postal_index);
+    std::stable_sort(pre.begin(), pre.end(), by_score);
+  }
+  // Streets are looked for under the best settlements only: a street's name adds at most
+  // its words' worth, so a settlement far behind cannot come first.
+  std::vector<Chain> settled;
+  for (size_t k = 0; k < pre.size() && k < kMaxSettlements; ++k) {
+    if (pre[k].score < pre.front().score - kStreetReach) break;
+    const NameMatch& m = places[pre[k].place];
+    Chain c;
+    c.used.assign(n, false);
+    c.deepest = m.object;
+    c.parts.push_back(m);
+    Use(m.tokens, c.used);
+    c.score = PartScore(m);
+    for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
+      auto it = by_object.find(uint32_t(a));
+      if (it == by_object.end()) continue;
+      for (const NameMatch* am : it->second) {
+        if (!Disjoint(am->tokens, c.used)) continue;
+        c.parts.push_back(*am);
+        Use(am->tokens, c.used);
+        c.score += PartScore(*am);
+        break;
+      }
+    }
+    settled.push_back(std::move(c));
+  }
+
+  // Streets of each chain's deepest object.
+  std::vector<Chain> chains;
+  for (size_t ci = 0; ci < settled.size(); ++ci) {
+    Chain& c = settled[ci];
+    bool free_words = false;
+    for (size_t i = 0; i < n; ++i)
+      if (!c.used[i] && t.items[i].role == TokenRole::kName && !t.items[i].type_only)
+        free_words = true;
+    std::vector<NameMatch> streets;
+    if (free_words && index.objects[c.deepest].streets_count > 0)
+      streets = FindStreets(index, t, c.deepest, c.used, ci < kFuzzyStreetChains);
+    for (const NameMatch& s : streets) {
+      Chain sc = c;
+      sc.parts.insert(sc.parts.begin(), s);
+      sc.deepest = s.object;
+      Use(s.tokens, sc.used);
+      sc.score += PartScore(s);
+      chains.push_back(std::move(sc));
+    }
+    c.street_wanted = free_words;
+    chains.push_back(std::move(c));
+  }
+
+  for (Chain& c : chains) c.score += IndexScore(index, c.deepest, t.postal_index);
+  std::stable_sort(chains.begin(), chains.end(),
+                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  return chains;
+}
+
+void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains) {
+  if (t.house.empty()) return;
+  for (Chain& c : chains) {
+    const ObjectRec& d = index.objects[c.deepest];
+    for (uint32_t h = 0; h < d.houses_count; ++h) {
+      const HouseRec& hr = index.houses[d.houses_first + h];
+      if (HouseInList(index.Text(hr.text, hr.len), t.house)) {
+        c.house_listed = true;
+        c.house_index = hr.index;
+        c.score += kHouseListed;
+        break;
+      }
+    }
+  }
+  std::stable_sort(chains.begin(), chains.end(),
+                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+}
+
+}  // namespace norvik::match

@@ -1,0 +1,27 @@
+// Fixed word lists of the match engine: the written forms of type words beyond what the
+// classifier holds (its abbreviations, full names and the importer's variants), and the
+// words of an address that never name an object.
+#pragma once
+#include <string_view>
+#include <vector>
+
+namespace norvik::match {
+
+// A written form of a type word (words joined by one blank, upper case, cp1251) and the
+// abbreviations it may stand for.
+struct ExtraTypeForm {
+  std::string_view text;
+  std::vector<std::string_view> socr;
+};
+
+// Common spellings, dotted and case forms: "П Г Т", "ПОСЕЛКА", "КРАЯ", "ПРОСП", "МКРН" ...
+const std::vector<ExtraTypeForm>& ExtraTypeForms();
+
+// The words a common short form of a place's name stands for ("СПБ" -> "САНКТ ПЕТЕРБУРГ");
+// empty when the word is none.
+std::string_view ShortNameWords(std::string_view word);
+
+// True for a word that carries no name: country, "ИНДЕКС", prepositions, remark words.
+bool IsNoiseWord(std::string_view word);
+
+}  // namespace norvik::match
