@@ -1,9 +1,9 @@
 // The correction buttons of the page "Проверка": one typed address (the sample-address box)
-// corrected by one engine into the address box. "Correct M" is our own match engine: it
-// takes the text as typed (the engine folds case itself), writes its text with a leading
-// comma, and puts its mark, doubts and close alternatives into the report memo. "Correct S Cod" and "Correct Cod" take
+// corrected by one engine into the address box. "Correct S Cod" and "Correct Cod" take
 // their codes from the code boxes of the restoration page; "Correct Cod" writes the codes
-// the engine found back into them.
+// the engine found back into them. "Correct M" is our own match engine: it takes the text
+// as typed (the engine folds case itself), writes its text with a leading comma, and puts
+// its mark, doubts and close alternatives into the report memo.
 //
 // Every command empties the report memo and the operator log first, switches the log on,
 // connects (a failed connection throws before anything else happens), and at its end, also

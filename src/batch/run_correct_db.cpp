@@ -80,7 +80,8 @@ class CorrectDbBody : public RunBody {
   }
 
   bool use_match_ = false;
-  std::shared_ptr<const match::MatchIndex> index_;  // with chkMatch, the session's from the first record
+  // With chkMatch: the session's index, from the first record on.
+  std::shared_ptr<const match::MatchIndex> index_;
   bool use_context_ = true;
   std::string find_, replace_;
   std::optional<dbf::Field> source_, target_, mark_;
