@@ -74,6 +74,19 @@ TEST_F(CorrectCommandsTest, ABoxThatIsNotANumberStopsTheCommand) {
   EXPECT_EQ(address, "before");
   EXPECT_TRUE(op_->memo.empty());  // emptied, and no earlier engine's lines either
 }
+TEST_F(CorrectCommandsTest, CorrectMWritesTheMatchAndItsDoubtsToTheMemo) {
+  CorrectCommand(S(), CorrectButton::kCorrectM, "небывалое", page, address);
+  EXPECT_EQ(address, ",НЕБЫВАЛОЕ");
+  EXPECT_EQ(op_->memo, (std::vector<std::string>{"mark 5, code 000000000000000, confidence 0.000",
+                                                 "no object of the classifier found"}));
+  // The session keeps the index: the next address and the table run use the same one.
+  const auto index = batch::SessionMatchIndex(S());
+  ASSERT_TRUE(index);
+  CorrectCommand(S(), CorrectButton::kCorrectM, "муром г пролеттарская ул 96-89", page, address);
+  EXPECT_EQ(address, ",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89");
+  EXPECT_EQ(op_->memo, (std::vector<std::string>{"mark 0, code 330000050000021, confidence 1.000"}));
+  EXPECT_EQ(batch::SessionMatchIndex(S()), index);
+}
 
 }  // namespace
 }  // namespace norvik::test

@@ -1,5 +1,8 @@
 #include "batch/correct_commands.h"
 
+#include <cstdio>
+
+#include "batch/run_frame.h"
 #include "correct/correct.h"
 #include "restore/code_text.h"
 #include "restore/queries_closer.h"
@@ -46,7 +49,34 @@ struct LogToMemo {
   }
 };
 
+// "Correct M": the engine's text into the address box, what it says of it into the memo.
+void CorrectByMatch(Session& s, std::string_view typed, std::string& edtAddress) {
+  const match::MatchResult r = match::MatchAddress(*SessionMatchIndex(s), typed);
+  for (const std::string& line : MatchReportLines(r)) s.Op().MemoLine(line);
+  edtAddress = WithLeadingComma(r.text);
+}
+
 }  // namespace
+
+std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s) {
+  s.ConnectDatabase();
+  const std::string& db = s.Cls().Connection().DatabaseName();
+  if (!s.match_index || s.match_index_db != db) {
+    s.match_index = match::OpenMatchIndex(s.Cls().Connection());
+    s.match_index_db = db;
+  }
+  return s.match_index;
+}
+
+std::vector<std::string> MatchReportLines(const match::MatchResult& r) {
+  char head[96];
+  std::snprintf(head, sizeof head, "mark %d, code %s, confidence %.3f", r.mark,
+                match::MatchCode(r).c_str(), r.confidence);
+  std::vector<std::string> lines{head};
+  lines.insert(lines.end(), r.errors.begin(), r.errors.end());
+  for (const match::MatchAlternative& a : r.alternatives) lines.push_back("alternative: " + a.text);
+  return lines;
+}
 
 void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
                     TRestorePage& page, std::string& edtAddress) {
@@ -62,6 +92,7 @@ void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdr
   LogToMemo log{s};
   if (button == CorrectButton::kCorrectW || button == CorrectButton::kCorrectS)
     s.FTraceToMemo = true;
+  if (button == CorrectButton::kCorrectM) return CorrectByMatch(s, edtBadAdres, edtAddress);
   const std::string text = UpperCyr(edtBadAdres);
   std::string result;
   switch (button) {
@@ -75,6 +106,7 @@ void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdr
         SetCodeText(s, page, kLevels[l],
                     context.Codes[l] < 0 ? std::string() : std::to_string(context.Codes[l]));
       break;
+    case CorrectButton::kCorrectM: break;  // above
   }
   edtAddress = result;
 }

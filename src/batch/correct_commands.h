@@ -1,7 +1,9 @@
 // The correction buttons of the page "Проверка": one typed address (the sample-address box)
 // corrected by one engine into the address box. "Correct S Cod" and "Correct Cod" take
 // their codes from the code boxes of the restoration page; "Correct Cod" writes the codes
-// the engine found back into them.
+// the engine found back into them. "Correct M" is our own match engine: it takes the text
+// as typed (the engine folds case itself), writes its text with a leading comma, and puts
+// its mark, doubts and close alternatives into the report memo.
 //
 // Every command empties the report memo and the operator log first, switches the log on,
 // connects (a failed connection throws before anything else happens), and at its end, also
@@ -12,9 +14,12 @@
 //
 // The page is the restoration page's state (restore/restore_page.h), which the window owns.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "match/match.h"
 #include "restore/restore_page.h"
 
 namespace norvik::batch {
@@ -25,15 +30,24 @@ enum class CorrectButton {
   kCorrectW,   // "Correct W": the word-index engine, trace to the memo on
   kCorrectS,   // "Correct S Cod": the street engine within the region..locality boxes
                //   (an empty box is 0), trace on
-  kCorrectCod  // "Correct Cod": the context engine within the five boxes (an empty box is
+  kCorrectCod, // "Correct Cod": the context engine within the five boxes (an empty box is
                //   -1); the codes it leaves go back into the boxes (a negative code empties
                //   its box), which runs their change handlers
-  // HOOK (match engine): "Correct M", our own engine (src/match/), joins here once it is in
-  // the core.
+  kCorrectM    // "Correct M": the match engine over the session's match index
 };
 
-// Runs the button's engine on UpperCyr(edtBadAdres); edtAddress := its result.
+// Runs the button's engine on UpperCyr(edtBadAdres) ("Correct M": on edtBadAdres as
+// typed); edtAddress := its result.
 void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
                     restore::TRestorePage& page, std::string& edtAddress);
+
+// The match index of the session's classifier, loaded once per session on first use (the
+// cache beside the database when it is current, else read from the database) and read
+// again only when the session is connected to another database. Connects first.
+std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s);
+
+// What the match engine says of its result, a line each: the mark, the code and the
+// confidence, then its doubts, then "alternative: " and each close alternative's text.
+std::vector<std::string> MatchReportLines(const match::MatchResult& r);
 
 }  // namespace norvik::batch

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/address_runs.h"
+#include "batch/correct_commands.h"
 #include "match/match.h"
 #include "check/check_address.h"
 #include "correct/correct.h"
@@ -34,8 +35,8 @@ class CorrectDbBody : public RunBody {
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
     std::string text = PrepareText(*source_);
     if (text.empty()) return;
-    // The index is opened once, at the first record (the run is connected by then).
-    if (use_match_ && !index_) index_ = match::OpenMatchIndex(s.Cls().Connection());
+    // The session's index, taken at the first record (the run is connected by then).
+    if (use_match_ && !index_) index_ = SessionMatchIndex(s);
     Guarded(t, c, [&] {
       // chkReplace and chkNew are read for every record: a change takes effect at once.
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
@@ -79,7 +80,8 @@ class CorrectDbBody : public RunBody {
   }
 
   bool use_match_ = false;
-  std::shared_ptr<const match::MatchIndex> index_;  // with chkMatch, from the first record
+  // With chkMatch: the session's index, from the first record on.
+  std::shared_ptr<const match::MatchIndex> index_;
   bool use_context_ = true;
   std::string find_, replace_;
   std::optional<dbf::Field> source_, target_, mark_;

@@ -2,28 +2,22 @@
 
 #include <cstdio>
 
+#include "batch/correct_commands.h"
 #include "batch/run_frame.h"
 #include "cli/line_loop.h"
 
 namespace norvik::cli {
 
-std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s) {
-  s.ConnectDatabase();
-  return match::OpenMatchIndex(s.Cls().Connection());
-}
-
+using batch::MatchReportLines;
+using batch::SessionMatchIndex;
 using batch::WithLeadingComma;
 
 void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
   auto index = SessionMatchIndex(env.GetSession());
   const match::MatchResult r = match::MatchAddress(*index, ToCp1251(utf8_text));
   PrintLine(WithLeadingComma(r.text));
-  if (log) {
-    std::printf("mark %d, code %s, confidence %.3f\n", r.mark, match::MatchCode(r).c_str(),
-                r.confidence);
-    for (const std::string& e : r.errors) PrintLine(e);
-    for (const match::MatchAlternative& a : r.alternatives) PrintLine("alternative: " + a.text);
-  }
+  if (log)
+    for (const std::string& line : MatchReportLines(r)) PrintLine(line);
 }
 
 void CorrectLinesByMatch(CliEnv& env, bool json) {

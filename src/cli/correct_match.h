@@ -1,16 +1,11 @@
 // norvik-cli correct with the match engine (the default engine of correct).
 #pragma once
-#include <memory>
 #include <string>
 
 #include "cli/cli_env.h"
 #include "match/match.h"
 
 namespace norvik::cli {
-
-// The match index of the session's classifier: the cache beside the database when it is
-// current, else read from the database. Connects first.
-std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s);
 
 // correct TEXT: the address text (leading comma) and, with log, the doubts.
 void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log);

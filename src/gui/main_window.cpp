@@ -63,6 +63,9 @@ MainWindow::MainWindow(WindowOptions options) {
   files_dir_ = options.files_dir;
   // The session reads zuviduv.ini (defaults where keys are missing); no connection yet.
   session_ = std::make_unique<Session>(op_, options.ini_path);
+  // "Коррекция" uses our own engine unless the operator unticks "Match", as `run correct`
+  // does without an engine named.
+  session_->file.chkMatch = true;
   console_ = std::make_unique<console::SqlConsole>(*session_);
 
   setWindowTitle(QStringLiteral("Norvik"));

@@ -1,5 +1,5 @@
 // The page "Проверка": the version label, the sample-address box with the correction
-// buttons, the address box with "Check New".
+// buttons (the Parts' engines and "Correct M", our own), the address box with "Check New".
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +34,9 @@ const CorrectButtonDef kCorrectButtons[] = {
      u"Коррекция наименования улицы по КЛАДРу с заданным на след, странице кодом"},
     {batch::CorrectButton::kCorrectCod, u"btnCorrectCod", u"Correct Cod",
      u"Коррекция адреса по КЛАДРу с заданным на след, странице кодом"},
+    {batch::CorrectButton::kCorrectM, u"btnCorrectM", u"Correct M",
+     u"Коррекция адреса по КЛАДРу своим механизмом (Match); отметка, сомнения и варианты — "
+     u"на странице «Отчет»"},
 };
 
 }  // namespace
@@ -70,8 +73,6 @@ QWidget* MainWindow::BuildCheckPage() {
     start_controls_.push_back(b);
     buttons->addWidget(b);
   }
-  // HOOK (match engine): our own engine (src/match/, not in the core yet) gets its button
-  // "Correct M" here, an entry of kCorrectButtons with a CorrectButton of its own.
   buttons->addStretch(1);
   badCol->addLayout(buttons);
   col->addWidget(bad);

@@ -193,12 +193,16 @@ QWidget* MainWindow::BuildFilePage() {
   og->addWidget(check(u"chkNew", QStringLiteral("New"), &f.chkNew,
                       QStringLiteral("Коррекция по словарю слов КЛАДРа (улицы — по коду)")),
                 1, 0);
-  og->addWidget(check(u"chkUseInfo", QStringLiteral("контекст"), &f.chkUseInfo,
-                      QStringLiteral("Коррекция адреса с учетом ранее найденного контекста")),
-                1, 1);
-  // HOOK (match engine): the option choosing our own engine (src/match/, not in the core
-  // yet) for "Коррекция" stands here, in column 2 beside "контекст", bound to a flag of the
-  // file settings that the correction run reads.
+  // The engine options of "Коррекция" side by side; "Match" (our own), while ticked, wins.
+  auto* engines = new QHBoxLayout;
+  engines->addWidget(check(u"chkUseInfo", QStringLiteral("контекст"), &f.chkUseInfo,
+                           QStringLiteral("Коррекция адреса с учетом ранее найденного контекста")));
+  engines->addSpacing(12);
+  engines->addWidget(check(u"chkMatch", QStringLiteral("Match"), &f.chkMatch,
+                           QStringLiteral("«Коррекция» своим механизмом (Match); снято — по "
+                                          "«контекст» или «New»")));
+  engines->addStretch(1);
+  og->addLayout(engines, 1, 1);
   og->addWidget(check(u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
                       QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
                 1, 3);

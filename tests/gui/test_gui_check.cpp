@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "gui_fixture.h"
+#include "match/match_index.h"
 
 namespace norvik::gui::test {
 
@@ -91,6 +92,34 @@ class CheckPageTests : public QObject {
     t.Click("btnCorrectS");
     QCOMPARE(t.dialogs.told.size(), 1);
     QCOMPARE(address->text(), QStringLiteral(",ЛЕНИНА УЛ"));
+  }
+
+  void correctMShowsTheMatchAndItsDoubtsInTheReport() {
+    TestWindow t;
+    auto* bad = t.Find<QComboBox>("edtBadAdres");
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    auto* memo = t.Find<QPlainTextEdit>("Memo1");
+    bad->setFocus();
+    TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
+    t.Click("btnCorrectM");
+    QCOMPARE(address->text(), QStringLiteral(",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("mark 0, code 330000050000021, confidence 1.000"));
+    // The index is read once for the session, not for every address.
+    const match::MatchIndex* index = t.w->S().match_index.get();
+    QVERIFY(index);
+    // A name two objects share: the mark says so and the other one is listed.
+    bad->clearEditText();
+    TypeText(bad, QStringLiteral("Бутылицы"));
+    t.Click("btnCorrectM");
+    QCOMPARE(address->text(), QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')),
+             QStringList({QStringLiteral("mark 8, code 330070000060000, confidence 0.300"),
+                          QStringLiteral("another object fits as well"),
+                          QStringLiteral("alternative: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,"
+                                         "БУТЫЛИЦЫ С,,,,")}));
+    QCOMPARE(t.w->S().match_index.get(), index);
+    QVERIFY(t.dialogs.told.isEmpty());
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check-correct-m"));
   }
 
   void restoreLevelByLevelAndFillCodesBack() {

@@ -42,6 +42,13 @@ std::string MakeAddressTable(TestWindow& t, int records = kRecords) {
   return path;
 }
 
+// "Коррекция" with the context engine: "Match" unticked. The runs that are stopped or
+// closed part-way use it, since the match engine may end a run before the window looks.
+void UseContextEngine(TestWindow& t) {
+  t.Find<QCheckBox>("chkMatch")->setChecked(false);
+  QVERIFY(!t.w->S().file.chkMatch);
+}
+
 QModelIndex Cell(QTableView* grid, int row, int col) { return grid->model()->index(row, col); }
 
 // Edits a cell as the operator does: typing on the cell opens its editor with the first
@@ -172,6 +179,7 @@ class TableTests : public QObject {
   void correctionRunStopsAfterTheRecordInHand() {
     TestWindow t;
     const std::string path = MakeAddressTable(t, kLongTable);
+    UseContextEngine(t);
     t.w->ShowPage(MainWindow::kFile);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     bool disabled_while_running = false, stop_enabled = false;
@@ -213,9 +221,42 @@ class TableTests : public QObject {
     QCOMPARE(t.Find<QTableView>("grSQL")->model()->rowCount(), 0);
   }
 
+  void correctionWithMatchWritesTheMatchEnginesMarks() {
+    TestWindow t;
+    const std::string path = t.File("match.dbf");
+    WriteTable(path, {CharField("ADRFACT", 60), CharField("ADRNEW", 80), NumField("MARK", 1)},
+               {{"муром г пролеттарская ул 96-89"}, {"Бутылицы"}, {"небывалое"}});
+    t.w->ShowPage(MainWindow::kFile);
+    auto* match = t.Find<QCheckBox>("chkMatch");
+    QVERIFY(match->isChecked());  // the default, as the command line's run
+    QVERIFY(t.w->S().file.chkMatch);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    t.Click("btnCorrectDB");
+    const char* const murom = ",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89";
+    const char* const butylitsy = ",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,";
+    Rows rows = ReadTable(path);
+    QCOMPARE(rows.size(), std::size_t(3));
+    QCOMPARE(rows[0][1], std::string(murom));
+    QCOMPARE(rows[0][2], std::string("0"));
+    QCOMPARE(rows[1][1], std::string(butylitsy));
+    QCOMPARE(rows[1][2], std::string("8"));  // another object fits as well
+    QCOMPARE(rows[2][1], std::string(",НЕБЫВАЛОЕ"));
+    QCOMPARE(rows[2][2], std::string("5"));  // nothing found
+    // Unticked: the context engine, whose marks are the check's error counts.
+    QTest::mouseClick(match, Qt::LeftButton, {}, QPoint(8, match->height() / 2));  // on its box
+    QVERIFY(!t.w->S().file.chkMatch);
+    t.Click("btnCorrectDB");
+    rows = ReadTable(path);
+    QCOMPARE(rows[1][1], std::string(butylitsy));
+    QCOMPARE(rows[1][2], std::string("0"));
+    QCOMPARE(rows[2][2], std::string("1"));
+    QVERIFY2(t.dialogs.told.size() == 2, qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
+  }
+
   void closingDuringARunAsksStopsAndCloses() {
     TestWindow t;
     const std::string path = MakeAddressTable(t, kLongTable);
+    UseContextEngine(t);
     t.w->ShowPage(MainWindow::kFile);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     int closed_at = -1;
