@@ -13,7 +13,7 @@ namespace norvik::service {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string TypeName(const json& v) { return v.type_name(); }
 

@@ -19,7 +19,7 @@ namespace norvik::service {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Connects when needed; closes the lookup queries at the end of the work, also on failure.
 struct Work {

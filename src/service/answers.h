@@ -24,27 +24,27 @@ AddressBodyRules CorrectRules();
 //    count), "errors" (its error lines), "confidence" (1 when the mark is 0, else 0: these
 //    engines know no degrees), "parts" (PartsJson), "alternatives" ([]: these engines
 //    give none)}.
-nlohmann::json CorrectAnswer(Session& s, const AddressRequest& request);
+nlohmann::ordered_json CorrectAnswer(Session& s, const AddressRequest& request);
 
 // One address in directory form checked:
 //   {"address", "code", "text" (the classifier's text when no error was found, else ""),
 //    "mark" (the error count), "errors" (the error lines), "log" (every log line),
 //    "parts"}.
-nlohmann::json CheckAnswer(Session& s, const AddressRequest& request);
+nlohmann::ordered_json CheckAnswer(Session& s, const AddressRequest& request);
 
 // The objects whose name begins with name (cp1251, upper-cased here), within region when
 // above 0, at most 100 in the classifier's order: {"objects": [{"name", "socr", "codes": [5
 // ints], "code"}, ...]}.
-nlohmann::json SearchAnswer(Session& s, std::string_view name, int32_t region);
+nlohmann::ordered_json SearchAnswer(Session& s, std::string_view name, int32_t region);
 
 // The pick list of a level below codes (region 0..street 4), as the restoration page fills
 // it, without its blank line; filter (cp1251), when not empty, keeps the lines that
 // contain it: {"level", "objects": [{"text" ("NAME SOCR"), "code" (the level's code)}, ...]}.
-nlohmann::json LevelListAnswer(Session& s, int level, const TKladrCodes& codes,
+nlohmann::ordered_json LevelListAnswer(Session& s, int level, const TKladrCodes& codes,
                                std::string_view filter);
 
 // The address of codes with house, building and flat (cp1251, at most 15 characters each)
 // as "Restore Obj" builds it: {"text", "code" (down to the deepest level given), "parts"}.
-nlohmann::json RestoreAnswer(Session& s, const TParsedAddress& address);
+nlohmann::ordered_json RestoreAnswer(Session& s, const TParsedAddress& address);
 
 }  // namespace norvik::service

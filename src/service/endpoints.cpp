@@ -19,7 +19,7 @@ namespace norvik::service {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 constexpr const char* kJson = "application/json; charset=utf-8";
 
 std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -96,10 +96,10 @@ void AnswerAddresses(Endpoints& e, const httplib::Request& req, httplib::Respons
     res.set_content(items.front(), kJson);
     return;
   }
-  std::string text = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "," : "") + items[i];
-  text += "]";
-  res.set_content(text, kJson);
+  std::string answer = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) answer += (i ? "," : "") + items[i];
+  answer += "]";
+  res.set_content(answer, kJson);
 }
 
 void Objects(Endpoints& e, const httplib::Request& req, httplib::Response& res) {

@@ -30,8 +30,8 @@ std::string IndexText(const TParsedAddress& address, std::string_view text) {
 
 }  // namespace
 
-nlohmann::json PartsJson(Session& s, const TParsedAddress& address, std::string_view address_text) {
-  nlohmann::json parts = nlohmann::json::object();
+nlohmann::ordered_json PartsJson(Session& s, const TParsedAddress& address, std::string_view address_text) {
+  nlohmann::ordered_json parts = nlohmann::ordered_json::object();
   parts["index"] = IndexText(address, address_text);
   for (int level = 0; level < 5; ++level) {
     if (address.Codes[level] <= 0) {

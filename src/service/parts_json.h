@@ -26,6 +26,6 @@ inline constexpr const char* kLevelNames[5] = {"region", "district", "town", "lo
 
 // The parts of address. address_text: the classifier's text of it (GET_ADDRESS2), whose
 // first item gives the index when address has none. Reads the classifier (s connected).
-nlohmann::json PartsJson(Session& s, const TParsedAddress& address, std::string_view address_text);
+nlohmann::ordered_json PartsJson(Session& s, const TParsedAddress& address, std::string_view address_text);
 
 }  // namespace norvik::service

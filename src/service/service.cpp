@@ -22,7 +22,6 @@ const char* StatusReason(int status) {
     case 400: return "bad request";
     case 404: return "no such path";
     case 405: return "method not allowed";
-    case 413: return "request body larger than the limit";
     case 414: return "request line too long";
     default: return "request failed";
   }
@@ -79,8 +78,16 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   srv.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) SetError(res, res.status, "", StatusReason(res.status));
+      [max_body = m.options.max_body](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
+        if (res.status == 413)
+          // The library keeps form-encoded bodies (curl -d's default type) to 8 KB.
+          SetError(res, 413, "body",
+                   req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")
+                       ? "a form-encoded body over 8 KB; send Content-Type: application/json"
+                       : "larger than " + std::to_string(max_body) + " bytes");
+        else
+          SetError(res, res.status, "", StatusReason(res.status));
         return httplib::Server::HandlerResponse::Handled;
       }));
   srv.set_exception_handler([](const httplib::Request&, httplib::Response& res,
