@@ -44,9 +44,9 @@ std::string WithLeadingComma(std::string text) {
   return text;
 }
 
-std::string RunEngine(Session& s, const AddressRequest& r, const std::string& text) {
-  TParsedAddress context;  // all zeros without codes, as on the command line
-  if (r.codes) context.Codes = *r.codes;
+std::string RunEngine(Session& s, const AddressRequest& r, const std::string& text,
+                      TParsedAddress& context) {
+  if (r.codes) context.Codes = *r.codes;  // else all zeros, as on the command line
   if (r.engine == "free") return CorrectAddress(s, text);
   if (r.engine == "words") return CorrectByWordIndex(s, text);
   if (r.engine == "street") {
@@ -67,11 +67,12 @@ json CorrectAnswer(Session& s, const AddressRequest& r) {
   Work work(s);
   s.Log().FLogEnabled = true;
   s.FTraceToMemo = false;
-  std::string result = RunEngine(s, r, UpperCyr(r.text));
+  TParsedAddress context;
+  std::string result = RunEngine(s, r, UpperCyr(r.text), context);
   const int errors = CheckAddress(s, result);
   const std::string address_text = s.Cls().GetAddressText(s.FAddress);
   if (errors == 0) result = address_text;
-  return {{"address", r.address},
+  json answer = {{"address", r.address},
           {"engine", r.engine},
           {"code", FormatKladrCode(s.FAddress.Codes)},
           {"text", Cp1251ToUtf8(WithLeadingComma(result))},
@@ -80,6 +81,10 @@ json CorrectAnswer(Session& s, const AddressRequest& r) {
           {"confidence", errors == 0 ? 1.0 : 0.0},
           {"parts", PartsJson(s, s.FAddress, address_text)},
           {"alternatives", json::array()}};
+  if (r.codes && (r.engine == "free" || r.engine == "context"))
+    answer["context"] = {context.Codes.CODREG, context.Codes.CODDISTR, context.Codes.CODTOWN,
+                         context.Codes.CODPUNKT, context.Codes.CODSTREET};
+  return answer;
 }
 
 json CheckAnswer(Session& s, const AddressRequest& r) {

@@ -23,7 +23,8 @@ AddressBodyRules CorrectRules();
 //    found no error, else the engine's, with a leading ","), "mark" (the check's error
 //    count), "errors" (its error lines), "confidence" (1 when the mark is 0, else 0: these
 //    engines know no degrees), "parts" (PartsJson), "alternatives" ([]: these engines
-//    give none)}.
+//    give none)}; with "codes", the free and context engines add "context": the five codes
+//    they left in it (-1 not set), as "correct -" writes them in a fourth column.
 nlohmann::ordered_json CorrectAnswer(Session& s, const AddressRequest& request);
 
 // One address in directory form checked:

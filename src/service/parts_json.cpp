@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "classifier/lookup_rules.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
 
@@ -45,9 +46,11 @@ nlohmann::ordered_json PartsJson(Session& s, const TParsedAddress& address, std:
     parts[kLevelNames[level]] = {{"code", FormatKladrCode(codes)},
                                  {"text", Cp1251ToUtf8(s.Cls().GetObjectText(codes))}};
   }
-  parts["house"] = Cp1251ToUtf8(address.House);
-  parts["building"] = Cp1251ToUtf8(address.Corpus);
-  parts["flat"] = Cp1251ToUtf8(address.Flat);
+  std::string house = address.House, building = address.Corpus, flat = address.Flat;
+  lookup::NormaliseHouseParts(house, building, flat);
+  parts["house"] = Cp1251ToUtf8(house);
+  parts["building"] = Cp1251ToUtf8(building);
+  parts["flat"] = Cp1251ToUtf8(flat);
   return parts;
 }
 

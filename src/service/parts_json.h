@@ -10,7 +10,8 @@
 //
 // Each level that has a code above 0 gives the object with the codes down to it (deeper
 // codes 0): its 15-digit code and the classifier's "NAME SOCR" (empty when the classifier
-// has no such object); a level without a code is null. Texts are UTF-8.
+// has no such object); a level without a code is null. House, building and flat are
+// normalised as the classifier's text writes them. Texts are UTF-8.
 #pragma once
 #include <string_view>
 
