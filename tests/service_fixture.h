@@ -50,6 +50,7 @@ class RunningService {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
     c->set_url_encode(false);
     c->set_read_timeout(60, 0);
+    c->set_tcp_nodelay(true);
     return c;
   }
 

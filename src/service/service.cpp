@@ -71,6 +71,9 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
   const int http_threads = m.options.workers * 4 + 16;
   srv.new_task_queue = [http_threads] { return new httplib::ThreadPool(http_threads); };
   srv.set_payload_max_length(m.options.max_body);
+  // Answers go out at once: without it a small answer written in two pieces waits for the
+  // client's delayed acknowledgement (tens of milliseconds).
+  srv.set_tcp_nodelay(true);
   srv.set_keep_alive_max_count(m.options.keep_alive_requests);
   srv.set_keep_alive_timeout(m.options.keep_alive_seconds);
   srv.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
