@@ -7,6 +7,8 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "text/utf8_cp1251.h"
 
@@ -33,14 +35,22 @@ struct Task {
   std::condition_variable changed;
 };
 
+// A worker thread's place in the pool: the job handed to it while it waited.
+struct Slot {
+  std::condition_variable wake;
+  std::shared_ptr<Task> assigned;
+};
+
 }  // namespace
 
 struct WorkerPool::Shared {
   SessionConfig config;
   mutable std::mutex m;
-  std::condition_variable work;   // a job queued, or closing
   std::condition_variable ended;  // a worker ended
-  std::deque<std::shared_ptr<Task>> queue;
+  std::deque<std::shared_ptr<Task>> queue;  // jobs no worker was free for
+  // Idle workers, the one idle for the shortest time last: it takes the next job, so under
+  // a light load the same few workers serve, with their classifier pages in their caches.
+  std::vector<Slot*> idle;
   bool closing = false;
   int live = 0;     // threads not yet ended
   int serving = 0;  // of them, not retired
@@ -57,6 +67,23 @@ void StartWorker(const std::shared_ptr<WorkerPool::Shared>& sh) {
   ++sh->live;
   ++sh->serving;
   std::thread([sh] { WorkerLoop(sh); }).detach();
+}
+
+// The next job for slot: the one handed to it, else the oldest queued; waits idle for one.
+// nullptr once closing with nothing left. sh->m is held (through lk).
+std::shared_ptr<Task> NextTask(WorkerPool::Shared& sh, Slot& slot, std::unique_lock<std::mutex>& lk) {
+  for (;;) {
+    if (slot.assigned) return std::exchange(slot.assigned, nullptr);
+    if (!sh.queue.empty()) {
+      std::shared_ptr<Task> task = sh.queue.front();
+      sh.queue.pop_front();
+      return task;
+    }
+    if (sh.closing) return nullptr;
+    sh.idle.push_back(&slot);
+    slot.wake.wait(lk, [&] { return slot.assigned || sh.closing; });
+    std::erase(sh.idle, &slot);
+  }
 }
 
 void WorkerLoop(std::shared_ptr<WorkerPool::Shared> sh) {
@@ -76,12 +103,10 @@ void WorkerLoop(std::shared_ptr<WorkerPool::Shared> sh) {
     sh->ended.notify_all();
     return;
   }
+  Slot slot;
   std::unique_lock lk(sh->m);
-  for (;;) {
-    sh->work.wait(lk, [&] { return !sh->queue.empty() || sh->closing; });
-    if (sh->queue.empty()) break;  // closing, and everything handed in is done
-    std::shared_ptr<Task> task = sh->queue.front();
-    sh->queue.pop_front();
+  while (std::shared_ptr<Task> task = NextTask(*sh, slot, lk)) {
+    if (task->state != Task::kQueued) continue;  // its caller stopped waiting
     if (WorkerPool::Clock::now() >= task->deadline) {
       task->state = Task::kDropped;
       task->changed.notify_all();
@@ -127,8 +152,14 @@ WorkerPool::Outcome WorkerPool::Run(Job job, Clock::time_point deadline) {
   Shared& sh = *shared_;
   std::unique_lock lk(sh.m);
   if (sh.closing) return Outcome::kClosed;
-  sh.queue.push_back(task);
-  sh.work.notify_one();
+  if (!sh.idle.empty()) {
+    Slot* slot = sh.idle.back();
+    sh.idle.pop_back();
+    slot->assigned = task;
+    slot->wake.notify_one();
+  } else {
+    sh.queue.push_back(task);
+  }
   task->changed.wait_until(lk, deadline, [&] {
     return task->state == Task::kFinished || task->state == Task::kDropped;
   });
@@ -138,7 +169,8 @@ WorkerPool::Outcome WorkerPool::Run(Job job, Clock::time_point deadline) {
       return Outcome::kDone;
     case Task::kDropped:
       return Outcome::kTimedOut;
-    case Task::kQueued:
+    case Task::kQueued:  // still queued, or handed to a worker not yet awake
+      task->state = Task::kDropped;
       std::erase(sh.queue, task);
       return Outcome::kTimedOut;
     case Task::kRunning:
@@ -156,7 +188,7 @@ bool WorkerPool::Drain(Clock::duration wait) {
   Shared& sh = *shared_;
   std::unique_lock lk(sh.m);
   sh.closing = true;
-  sh.work.notify_all();
+  for (Slot* slot : sh.idle) slot->wake.notify_one();
   auto all_ended = [&] { return sh.live == 0; };
   if (wait == Clock::duration::max()) {
     sh.ended.wait(lk, all_ended);
