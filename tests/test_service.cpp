@@ -51,12 +51,16 @@ TEST_F(ServiceTest, CorrectsOneAddressWithItsParts) {
   EXPECT_EQ(r["confidence"], 1.0);
   EXPECT_EQ(r["alternatives"], json::array());
   const json& p = r["parts"];
-  EXPECT_EQ(p["index"], "602254");
-  EXPECT_EQ(p["region"], json({{"code", "330000000000000"}, {"text", U("ВЛАДИМИРСКАЯ ОБЛ")}}));
+  EXPECT_EQ(r["found"], true);
+  EXPECT_EQ(p["index"], 602254);
+  EXPECT_EQ(p["region"], json({{"code", "330000000000000"}, {"name", U("ВЛАДИМИРСКАЯ")},
+                               {"socr", U("ОБЛ")}, {"text", U("ВЛАДИМИРСКАЯ ОБЛ")}}));
   EXPECT_TRUE(p["district"].is_null());
-  EXPECT_EQ(p["town"], json({{"code", "330000050000000"}, {"text", U("МУРОМ Г")}}));
+  EXPECT_EQ(p["town"], json({{"code", "330000050000000"}, {"name", U("МУРОМ")}, {"socr", U("Г")},
+                             {"text", U("МУРОМ Г")}}));
   EXPECT_TRUE(p["locality"].is_null());
-  EXPECT_EQ(p["street"], json({{"code", "330000050000023"}, {"text", U("СОВЕТСКАЯ УЛ")}}));
+  EXPECT_EQ(p["street"], json({{"code", "330000050000023"}, {"name", U("СОВЕТСКАЯ")},
+                               {"socr", U("УЛ")}, {"text", U("СОВЕТСКАЯ УЛ")}}));
   EXPECT_EQ(p["house"], U("Д 5"));
 }
 
@@ -65,6 +69,7 @@ TEST_F(ServiceTest, AnAddressItCannotPlaceIsMarkedWithItsErrors) {
   ASSERT_EQ(a.status, 200) << a.text;
   EXPECT_EQ(a.body["engine"], "free");
   EXPECT_EQ(a.body["mark"], 2);
+  EXPECT_EQ(a.body["found"], false);
   EXPECT_EQ(a.body["code"], "000000000000000");
   EXPECT_EQ(a.body["confidence"], 0.0);
   EXPECT_EQ(a.body["errors"].size(), 2u) << a.text;

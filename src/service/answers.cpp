@@ -74,6 +74,7 @@ json CorrectAnswer(Session& s, const AddressRequest& r) {
   if (errors == 0) result = address_text;
   json answer = {{"address", r.address},
           {"engine", r.engine},
+          {"found", s.FAddress.Codes.CODREG > 0},
           {"code", FormatKladrCode(s.FAddress.Codes)},
           {"text", Cp1251ToUtf8(WithLeadingComma(result))},
           {"mark", errors},

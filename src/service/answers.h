@@ -19,7 +19,7 @@ namespace norvik::service {
 AddressBodyRules CorrectRules();
 
 // One address corrected by one of the engines, then checked as the batch correction does:
-//   {"address", "engine", "code" (15 digits), "text" (the classifier's text when the check
+//   {"address", "engine", "found" (the check found an object), "code" (15 digits), "text" (the classifier's text when the check
 //    found no error, else the engine's, with a leading ","), "mark" (the check's error
 //    count), "errors" (its error lines), "confidence" (1 when the mark is 0, else 0: these
 //    engines know no degrees), "parts" (PartsJson), "alternatives" ([]: these engines
