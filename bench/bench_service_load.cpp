@@ -2,6 +2,7 @@
 // connection, send POST /v1/correct with one address at a time (taken in turn from a file,
 // each client starting at its own place) for SECONDS seconds, then one line is printed:
 //   clients N: R requests/s, latency p50 A ms, p90 B ms, p99 C ms, max D ms; E errors
+// followed by a line for each kind of error (a status, or what failed on the connection).
 // With BATCH above 1 each request carries BATCH addresses (R is then requests, and the
 // addresses per second are printed too).
 //
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   }
   std::atomic<long> errors{0};
   std::mutex m;
+  std::map<std::string, long> error_kinds;  // "status 503", "Connection", ...
   std::vector<double> latencies;  // milliseconds
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
@@ -69,7 +72,11 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         auto r = client.Post("/v1/correct", body, "application/json");
         const auto t1 = std::chrono::steady_clock::now();
-        if (!r || r->status != 200) ++errors;
+        if (!r || r->status != 200) {
+          ++errors;
+          std::lock_guard lk(m);
+          ++error_kinds[r ? "status " + std::to_string(r->status) : httplib::to_string(r.error())];
+        }
         mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       }
       std::lock_guard lk(m);
@@ -87,5 +94,6 @@ int main(int argc, char** argv) {
   if (batch > 1) std::printf(" (%.0f addresses/s)", latencies.size() * batch / elapsed);
   std::printf(", latency p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms; %ld errors\n",
               q(0.5), q(0.9), q(0.99), latencies.empty() ? 0.0 : latencies.back(), errors.load());
+  for (const auto& [kind, n] : error_kinds) std::printf("  %ld x %s\n", n, kind.c_str());
   return errors > 0 ? 1 : 0;
 }

@@ -110,10 +110,14 @@ TEST(ServeCli, SigtermLetsTheRequestInFlightFinishThenExits) {
   EXPECT_FALSE(after.Get("/health")) << "still listening after the exit";
 }
 
-TEST(ServeCli, RefusesABadListenAddress) {
-  CliRun run = RunCli({"serve", "--listen", "localhost"}, "");
-  EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("HOST:PORT"), std::string::npos) << run.err;
+TEST(ServeCli, RefusesABadListenAddressAndAPortInUse) {
+  CliRun bad = RunCli({"serve", "--listen", "localhost"}, "");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.err.find("HOST:PORT"), std::string::npos) << bad.err;
+  RunningService first(1);
+  CliRun busy = RunCli({"serve", "--listen", "127.0.0.1:" + std::to_string(first.port())}, "");
+  EXPECT_NE(busy.status, 0);
+  EXPECT_NE(busy.err.find("cannot listen on 127.0.0.1:"), std::string::npos) << busy.err;
 }
 
 // The streaming step of the README's recipe (Hadoop streaming's mapper, Spark's pipe): each

@@ -1,6 +1,9 @@
 // The server: limits, error answers, timing, start and drain.
 #include "service/service.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <thread>
@@ -50,6 +53,7 @@ struct Service::Impl {
   std::unique_ptr<Endpoints> endpoints;
   httplib::Server server;
   int port = -1;
+  int listen_socket = -1;
 };
 
 Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
@@ -67,9 +71,16 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
 
   httplib::Server& srv = m.server;
   // Connections wait for a worker on their own threads, so health and metrics are answered
-  // while every worker is busy.
-  const int http_threads = m.options.workers * 4 + 16;
+  // while every worker is busy; a keep-alive connection holds its thread while it lasts.
+  const int http_threads = std::max(64, m.options.workers * 4 + 16);
   srv.new_task_queue = [http_threads] { return new httplib::ThreadPool(http_threads); };
+  // The port is this process's alone (the library's default would let a second process
+  // bind it too and share it silently); a port left in TIME_WAIT by a stop is reused.
+  srv.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    impl_->listen_socket = sock;
+  });
   srv.set_payload_max_length(m.options.max_body);
   // Answers go out at once: without it a small answer written in two pieces waits for the
   // client's delayed acknowledgement (tens of milliseconds).
@@ -129,7 +140,11 @@ int Service::Bind() {
     m.port = m.server.bind_to_port(m.options.host, m.options.port) ? m.options.port : -1;
   if (m.port <= 0)
     throw std::runtime_error("cannot listen on " + m.options.host + ":" +
-                             std::to_string(m.options.port));
+                             std::to_string(m.options.port) + " (in use, or not an address here)");
+  // The library listens with a backlog of 5: a burst of new connections (a balancer, 64
+  // clients at once) would overflow it and some would be reset. Listening again only
+  // raises the backlog.
+  if (m.listen_socket >= 0) ::listen(m.listen_socket, SOMAXCONN);
   return m.port;
 }
 
