@@ -55,11 +55,11 @@ void Answer(Endpoints& e, httplib::Response& res, std::function<json(Session&)> 
   res.set_content(Dump(*answer), kJson);
 }
 
-// POST of one address object or an array of them: each item answered by one, in order, on
-// one worker. An item whose work fails carries {"address", "error"}; a single one is a 500.
+// POST of one address object or an array of them: each item answered by one (its JSON
+// text), in order, on one worker. An item whose work fails carries {"address", "error"}; a single one is a 500.
 void AnswerAddresses(Endpoints& e, const httplib::Request& req, httplib::Response& res,
                      const AddressBodyRules& rules,
-                     json (*one)(Session&, const AddressRequest&)) {
+                     std::function<std::string(Worker&, const AddressRequest&)> one) {
   AddressBody body;
   try {
     body = ParseAddressBody(req.body, rules);
@@ -75,11 +75,11 @@ void AnswerAddresses(Endpoints& e, const httplib::Request& req, httplib::Respons
   batch->body = std::move(body);
   batch->items.resize(batch->body.items.size());
   WorkerPool::Outcome outcome = e.pool.Run(
-      [batch, one](Worker& w, const std::atomic<bool>& abandoned) {
+      [batch, one = std::move(one)](Worker& w, const std::atomic<bool>& abandoned) {
         const std::vector<AddressRequest>& requests = batch->body.items;
         for (std::size_t i = 0; i < requests.size() && !abandoned; ++i) {
           try {
-            batch->items[i] = Dump(one(w.S(), requests[i]));
+            batch->items[i] = one(w, requests[i]);
           } catch (const std::exception& ex) {
             batch->failed = true;
             batch->items[i] = Dump({{"address", requests[i].address},
@@ -151,10 +151,14 @@ void SetError(httplib::Response& res, int status, const std::string& field,
 
 void Endpoints::AddTo(httplib::Server& server) {
   server.Post("/v1/correct", [this](const httplib::Request& req, httplib::Response& res) {
-    AnswerAddresses(*this, req, res, CorrectRules(), CorrectAnswer);
+    AnswerAddresses(*this, req, res, CorrectRules(), [](Worker& w, const AddressRequest& r) {
+      return Dump(CorrectAnswer(w.S(), r));
+    });
   });
   server.Post("/v1/check", [this](const httplib::Request& req, httplib::Response& res) {
-    AnswerAddresses(*this, req, res, AddressBodyRules{}, CheckAnswer);
+    AnswerAddresses(*this, req, res, AddressBodyRules{}, [](Worker& w, const AddressRequest& r) {
+      return Dump(CheckAnswer(w.S(), r));
+    });
   });
   server.Get("/v1/objects", [this](const httplib::Request& req, httplib::Response& res) {
     Objects(*this, req, res);
