@@ -6,7 +6,10 @@
 // With BATCH above 1 each request carries BATCH addresses (R is then requests, and the
 // addresses per second are printed too).
 //
-//   bench_service_load PORT ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]
+// PORT may be a comma-separated list (several instances): client t talks to the t-th port
+// in turn, as a round-robin balancer would spread them.
+//
+//   bench_service_load PORT[,PORT...] ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,10 +27,16 @@
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s PORT ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PORT[,PORT...] ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]\n",
+                 argv[0]);
     return 2;
   }
-  const int port = std::atoi(argv[1]);
+  std::vector<int> ports;
+  for (std::string list = argv[1]; !list.empty();) {
+    const std::size_t comma = list.find(',');
+    ports.push_back(std::atoi(list.substr(0, comma).c_str()));
+    list = comma == std::string::npos ? "" : list.substr(comma + 1);
+  }
   const int clients = std::atoi(argv[3]);
   const double seconds = std::atof(argv[4]);
   const std::string engine = argc > 5 ? argv[5] : "";
@@ -61,7 +70,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (int t = 0; t < clients; ++t)
     threads.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", port);
+      httplib::Client client("127.0.0.1", ports[t % ports.size()]);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(120, 0);

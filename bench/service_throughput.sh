@@ -12,7 +12,9 @@
 #     ENGINES="context"  engines to load (one round each)
 #     WORKERS=       --workers of the service (default: the cores)
 #     BATCH=1        addresses per request
-# The service listens on a free loopback port for the run and is stopped at its end.
+#     INSTANCES=1    services started on the same classifier, each on its own port, the
+#                    clients spread over them in turn (as behind a round-robin balancer)
+# The services listen on free loopback ports for the run and are stopped at its end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -27,23 +29,32 @@ batch=${BATCH:-1}
 workers=()
 [[ -n ${WORKERS:-} ]] && workers=(--workers "$WORKERS")
 
-"$cli" --db "$db" serve --listen 127.0.0.1:0 "${workers[@]}" >"$work/serve.out" 2>"$work/serve.err" &
-serve_pid=$!
-trap 'kill -TERM $serve_pid 2>/dev/null; wait $serve_pid 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 600); do
-  grep -q listening "$work/serve.out" 2>/dev/null && break
-  sleep 0.1
+instances=${INSTANCES:-1}
+pids=()
+trap 'kill -TERM "${pids[@]}" 2>/dev/null; wait "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+ports=()
+for ((i = 0; i < instances; i++)); do
+  "$cli" --db "$db" serve --listen 127.0.0.1:0 "${workers[@]}" >"$work/serve$i.out" 2>"$work/serve$i.err" &
+  pids+=($!)
 done
-port=$(sed -n 's/^listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
-[[ -n $port ]] || { echo "the service did not start:" >&2; cat "$work/serve.err" >&2; exit 1; }
-echo "classifier: $db; $(cat "$work/serve.out"); $(nproc) cores"
+for ((i = 0; i < instances; i++)); do
+  for _ in $(seq 600); do
+    grep -q listening "$work/serve$i.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  p=$(sed -n 's/^listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve$i.out")
+  [[ -n $p ]] || { echo "a service did not start:" >&2; cat "$work/serve$i.err" >&2; exit 1; }
+  ports+=("$p")
+done
+port=$(IFS=,; echo "${ports[*]}")
+echo "classifier: $db; $instances instance(s), $(sed -n 1p "$work/serve0.out"); $(nproc) cores"
 echo "addresses: $(wc -l <"$work/in.txt") (e.g. $(sed -n 1p "$work/in.txt")); $batch a request"
 for engine in $engines; do
   echo "engine $engine:"
-  "$load" "$port" "$work/in.txt" 1 1 "$engine" "$batch" >/dev/null || true  # warm-up
+  "$load" "$port" "$work/in.txt" "$instances" 1 "$engine" "$batch" >/dev/null || true  # warm-up
   for n in $levels; do
     "$load" "$port" "$work/in.txt" "$n" "$seconds" "$engine" "$batch" || true
   done
 done
-echo "the service's own view (GET /metrics):"
-command -v curl >/dev/null && curl -s "http://127.0.0.1:$port/metrics" | grep -E '^norvik_request_duration_seconds\{route="/v1/correct"|^norvik_requests_total\{route="/v1/correct"|^norvik_request_timeouts_total' || true
+echo "the (first) service's own view (GET /metrics):"
+command -v curl >/dev/null && curl -s "http://127.0.0.1:${ports[0]}/metrics" | grep -E '^norvik_request_duration_seconds\{route="/v1/correct"|^norvik_requests_total\{route="/v1/correct"|^norvik_request_timeouts_total' || true
