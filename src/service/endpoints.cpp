@@ -56,7 +56,8 @@ void Answer(Endpoints& e, httplib::Response& res, std::function<json(Session&)> 
 }
 
 // POST of one address object or an array of them: each item answered by one (its JSON
-// text), in order, on one worker. An item whose work fails carries {"address", "error"}; a single one is a 500.
+// text), in order, on one worker. An item whose work fails carries {"address", "error"};
+// a single one is then a 500.
 void AnswerAddresses(Endpoints& e, const httplib::Request& req, httplib::Response& res,
                      const AddressBodyRules& rules,
                      std::function<std::string(Worker&, const AddressRequest&)> one) {
