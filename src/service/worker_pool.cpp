@@ -18,9 +18,22 @@ void Worker::Op::Message(std::string_view text) {
   std::fprintf(stderr, "norvik-cli serve: %s\n", Cp1251ToUtf8(text).c_str());
 }
 
+namespace {
+
+// A session writes the settings file back when it ends; the workers' sessions end one at
+// a time, so that no two of this process write it at once.
+std::mutex g_session_end;
+
+}  // namespace
+
 Worker::Worker(const SessionConfig& config)
     : session_(std::make_unique<Session>(op_, config.ini_path)) {
-  if (!config.db.empty()) session_->settings.DBName = config.db;
+  if (!config.db.empty()) session_->UseDatabaseForThisSession(config.db);
+}
+
+Worker::~Worker() {
+  std::lock_guard lk(g_session_end);
+  session_.reset();
 }
 
 namespace {

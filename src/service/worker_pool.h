@@ -29,7 +29,12 @@ struct SessionConfig {
 // no password is ever asked) and the session.
 class Worker {
  public:
+  // The session of config; the database of config.db is for this session only (the
+  // settings file keeps its own).
   explicit Worker(const SessionConfig& config);
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
   Session& S() { return *session_; }
 
  private:
