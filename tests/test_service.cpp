@@ -1,5 +1,6 @@
 // The HTTP service through a real client: answers, refusals, limits, a batch, and
 // concurrent clients getting what "norvik-cli correct -" writes.
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -38,8 +39,25 @@ TEST_F(ServiceTest, RefusesBadRequestsNamingTheField) {
   }
 }
 
-TEST_F(ServiceTest, CorrectsOneAddressWithItsParts) {
+TEST_F(ServiceTest, TheMatchEngineIsTheDefaultAndWritesItsOwnJson) {
   Answer a = Post("/v1/correct", U(R"({"address": "г муром ул советская д 5"})"));
+  ASSERT_EQ(a.status, 200) << a.text;
+  const json& r = a.body;
+  EXPECT_EQ(r["found"], true);
+  EXPECT_EQ(r["code"], "330000050000023");
+  EXPECT_EQ(r["mark"], 0);
+  EXPECT_EQ(r["parts"]["town"]["text"], U("МУРОМ Г"));
+  EXPECT_EQ(r["parts"]["street"]["code"], "330000050000023");
+  EXPECT_EQ(r["parts"]["house"], "5");
+  for (const char* field : {"text", "errors", "confidence", "alternatives"})
+    EXPECT_TRUE(r.contains(field)) << field << ": " << a.text;
+  Answer codes = Post("/v1/correct", R"({"address": "x", "codes": [33]})");
+  EXPECT_EQ(codes.status, 400);
+  EXPECT_EQ(codes.body["reason"], "the match engine takes no codes");
+}
+
+TEST_F(ServiceTest, CorrectsOneAddressWithItsParts) {
+  Answer a = Post("/v1/correct", U(R"({"address": "г муром ул советская д 5", "engine": "context"})"));
   ASSERT_EQ(a.status, 200) << a.text;
   const json& r = a.body;
   EXPECT_EQ(r["address"], U("г муром ул советская д 5"));
@@ -78,10 +96,10 @@ TEST_F(ServiceTest, AnAddressItCannotPlaceIsMarkedWithItsErrors) {
 TEST_F(ServiceTest, TheContextEngineGivesBackTheCodesItLeftInTheContext) {
   // Within Kovrov's codes the engine finds Kovrov's street (the check of its text alone
   // then finds another one: the mark and code are the check's, as on the command line).
-  Answer a = Post("/v1/correct", U(R"({"address": "лесная 12", "codes": [33, 0, 3]})"));
+  Answer a = Post("/v1/correct", U(R"({"address": "лесная 12", "engine": "context", "codes": [33, 0, 3]})"));
   ASSERT_EQ(a.status, 200) << a.text;
   EXPECT_EQ(a.body["context"], json({33, 0, 3, 0, 23})) << a.text;
-  Answer none = Post("/v1/correct", U(R"({"address": "лесная 12"})"));
+  Answer none = Post("/v1/correct", U(R"({"address": "лесная 12", "engine": "context"})"));
   EXPECT_FALSE(none.body.contains("context")) << none.text;
 }
 
@@ -181,16 +199,20 @@ std::vector<std::vector<std::string>> CliAnswers(const std::vector<Case>& cases,
   return rows;
 }
 
-void ExpectSameAsCli(const json& answer, const std::vector<std::string>& cli) {
-  EXPECT_EQ(std::to_string(answer["mark"].get<int>()), cli[0]) << answer.dump();
-  EXPECT_EQ(answer["code"], cli[1]) << answer.dump();
-  EXPECT_EQ(answer["text"], cli[2]) << answer.dump();
+// An answer as "correct -" writes it: the mark (the match engine's capped at 9, as the
+// error mark), the code and the text (with a leading comma).
+std::vector<std::string> AsCliLine(const json& answer) {
+  std::string text = answer["text"];
+  if (!text.empty() && text[0] != ',') text.insert(text.begin(), ',');
+  return {std::to_string(std::min(answer["mark"].get<int>(), 9)), answer["code"], text};
 }
 
 TEST_F(ServiceTest, ABatchAnswersEachAddressInOrderAsTheCommandLineDoes) {
+  // Every address with every engine, in one batch each; an address's answer is what
+  // "correct --engine E -" writes for it.
   const std::vector<Case> cases = LoadCases("service_addresses.txt");
   ASSERT_FALSE(cases.empty());
-  for (const std::string engine : {"context", "free", "words"}) {
+  for (const std::string engine : {"match", "context", "free", "words"}) {
     SCOPED_TRACE(engine);
     const auto expected = CliAnswers(cases, engine);
     json batch = json::array();
@@ -200,8 +222,10 @@ TEST_F(ServiceTest, ABatchAnswersEachAddressInOrderAsTheCommandLineDoes) {
     ASSERT_EQ(a.body.size(), cases.size());
     for (std::size_t i = 0; i < cases.size() && i < expected.size(); ++i) {
       SCOPED_TRACE(cases[i].where());
-      EXPECT_EQ(a.body[i]["address"], U(cases[i][0]));
-      ExpectSameAsCli(a.body[i], expected[i]);
+      if (engine != "match") {
+        EXPECT_EQ(a.body[i]["address"], U(cases[i][0]));
+      }
+      EXPECT_EQ(AsCliLine(a.body[i]), expected[i]) << a.body[i].dump();
     }
   }
 }
@@ -209,7 +233,7 @@ TEST_F(ServiceTest, ABatchAnswersEachAddressInOrderAsTheCommandLineDoes) {
 TEST_F(ServiceTest, ConcurrentClientsGetTheSameAnswersAsTheCommandLine) {
   const std::vector<Case> cases = LoadCases("service_addresses.txt");
   ASSERT_FALSE(cases.empty());
-  const auto expected = CliAnswers(cases, "context");
+  const auto expected = CliAnswers(cases, "match");
   ASSERT_EQ(expected.size(), cases.size());
   constexpr int kClients = 12, kRounds = 5;
   std::atomic<int> wrong{0}, answered{0};
@@ -226,11 +250,8 @@ TEST_F(ServiceTest, ConcurrentClientsGetTheSameAnswersAsTheCommandLine) {
             ++wrong;
             continue;
           }
-          json a = json::parse(r->body);
           ++answered;
-          if (std::to_string(a["mark"].get<int>()) != expected[i][0] ||
-              a["code"] != expected[i][1] || a["text"] != expected[i][2])
-            ++wrong;
+          if (AsCliLine(json::parse(r->body)) != expected[i]) ++wrong;
         }
     });
   for (std::thread& c : clients) c.join();

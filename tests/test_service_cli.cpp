@@ -136,7 +136,7 @@ TEST(StreamingStep, EachPartGivesItsLinesInOrderAsTheWholeInputDoes) {
       for (const Case& c : cases) in << U(c[0]) << "\n";
   }
   const std::string step = std::string(NORVIK_CLI) + " --db " + ShellQuote(NORVIK_SAMPLE_DB) +
-                           " correct -";
+                           " correct --json -";
   const std::string script =
       "cd " + ShellQuote(dir.string()) + " && split -n l/4 -d addresses.txt part. && " +
       "for p in part.0?; do " + step + " < $p > $p.out || exit 1; done && " +

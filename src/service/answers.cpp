@@ -60,7 +60,7 @@ std::string RunEngine(Session& s, const AddressRequest& r, const std::string& te
 }  // namespace
 
 AddressBodyRules CorrectRules() {
-  return {{"context", "free", "words", "street"}, {"words"}};
+  return {{"match", "context", "free", "words", "street"}, {"match", "words"}};
 }
 
 json CorrectAnswer(Session& s, const AddressRequest& r) {

@@ -18,7 +18,8 @@ namespace norvik::service {
 // The engines of /v1/correct (the first is the default) and those that take no codes.
 AddressBodyRules CorrectRules();
 
-// One address corrected by one of the engines, then checked as the batch correction does:
+// One address corrected by the context, free, words or street engine (the match engine
+// writes its own answer), then checked as the batch correction does:
 //   {"address", "engine", "found" (the check found an object), "code" (15 digits), "text" (the classifier's text when the check
 //    found no error, else the engine's, with a leading ","), "mark" (the check's error
 //    count), "errors" (its error lines), "confidence" (1 when the mark is 0, else 0: these

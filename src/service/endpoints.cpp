@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "match/match.h"
 #include "service/address_request.h"
 #include "service/answers.h"
 #include "service/field_error.h"
@@ -152,9 +153,13 @@ void SetError(httplib::Response& res, int status, const std::string& field,
 
 void Endpoints::AddTo(httplib::Server& server) {
   server.Post("/v1/correct", [this](const httplib::Request& req, httplib::Response& res) {
-    AnswerAddresses(*this, req, res, CorrectRules(), [](Worker& w, const AddressRequest& r) {
-      return Dump(CorrectAnswer(w.S(), r));
-    });
+    AnswerAddresses(*this, req, res, CorrectRules(),
+                    [index = index](Worker& w, const AddressRequest& r) {
+                      // The match engine writes its own JSON, as "correct --json" does.
+                      if (r.engine == "match")
+                        return match::WriteMatchJson(match::MatchAddress(*index, r.text));
+                      return Dump(CorrectAnswer(w.S(), r));
+                    });
   });
   server.Post("/v1/check", [this](const httplib::Request& req, httplib::Response& res) {
     AnswerAddresses(*this, req, res, AddressBodyRules{}, [](Worker& w, const AddressRequest& r) {

@@ -3,9 +3,11 @@
 // answer.
 #pragma once
 #include <chrono>
+#include <memory>
 
 #include <httplib.h>
 
+#include "match/match_index.h"
 #include "service/metrics.h"
 #include "service/worker_pool.h"
 
@@ -15,6 +17,8 @@ struct Endpoints {
   WorkerPool& pool;
   Metrics& metrics;
   std::chrono::milliseconds time_limit;
+  // The match engine's index of the classifier, read once and shared by every worker.
+  std::shared_ptr<const match::MatchIndex> index;
   // Registers every path on server; a known path asked with another method gets 405.
   void AddTo(httplib::Server& server);
 };

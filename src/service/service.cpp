@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include "match/match_index.h"
 #include "service/endpoints.h"
 #include "service/metrics.h"
 
@@ -61,13 +62,18 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
   m.options = std::move(options);
   if (m.options.workers <= 0)
     m.options.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::shared_ptr<const match::MatchIndex> index;
   {
-    // A database that cannot be reached stops the start here, with its own message.
+    // A database that cannot be reached stops the start here, with its own message. The
+    // match engine's index is read once (from its cache beside the database when current)
+    // and shared by every worker.
     Worker probe(m.options.session);
     probe.S().ConnectDatabase();
+    index = match::OpenMatchIndex(probe.S().Cls().Connection());
   }
   m.pool = std::make_unique<WorkerPool>(m.options.workers, m.options.session);
-  m.endpoints = std::make_unique<Endpoints>(Endpoints{*m.pool, m.metrics, m.options.time_limit});
+  m.endpoints = std::make_unique<Endpoints>(
+      Endpoints{*m.pool, m.metrics, m.options.time_limit, std::move(index)});
 
   httplib::Server& srv = m.server;
   // Connections wait for a worker on their own threads, so health and metrics are answered
