@@ -1,7 +1,8 @@
 // The HTTP service (norvik-cli serve): the engines, the check, the restoration from codes
 // and the object search behind a JSON API, served by a pool of workers.
 //
-//   POST /v1/correct  {"address", "engine", "codes"} or an array of up to 1,000 of them
+//   POST /v1/correct  {"address", "engine", "codes"} or an array of up to 1,000 of them;
+//                     the match engine by default, answering with its own JSON
 //   POST /v1/check    {"address"} or an array of them
 //   GET  /v1/objects  ?q=NAME[&region=R]: objects whose name begins with NAME;
 //                     ?level=region|district|town|locality|street[&codes=R,D,T,P][&filter=T]:
