@@ -27,6 +27,7 @@ service::SessionConfig SampleConfig() {
 TEST(ServiceWorkers, RunJobsAtOnceEachOnItsOwnSession) {
   constexpr int kWorkers = 3;
   WorkerPool pool(kWorkers, SampleConfig());
+  EXPECT_EQ(pool.Workers(), kWorkers) << "every worker is connected once the pool is made";
   std::mutex m;
   std::condition_variable all_in;
   int running = 0;
@@ -76,15 +77,17 @@ TEST(ServiceWorkers, AJobStillWaitingAtItsDeadlineNeverRuns) {
 
 TEST(ServiceWorkers, AJobRunningPastItsDeadlineIsAbandonedAndItsWorkerReplaced) {
   WorkerPool pool(1, SampleConfig());
-  std::atomic<bool> saw_abandoned{false};
+  std::atomic<bool> started{false}, saw_abandoned{false};
   auto outcome = pool.Run(
       [&](Worker&, const std::atomic<bool>& abandoned) {
+        started = true;
         const auto give_up = WorkerPool::Clock::now() + 20s;
         while (!abandoned && WorkerPool::Clock::now() < give_up) std::this_thread::sleep_for(1ms);
         saw_abandoned = abandoned.load();
       },
-      WorkerPool::Clock::now() + 50ms);
+      WorkerPool::Clock::now() + 200ms);
   EXPECT_EQ(outcome, WorkerPool::Outcome::kTimedOut);
+  ASSERT_TRUE(started) << "the job did not start within its time";
   EXPECT_EQ(pool.Replaced(), 1);
   EXPECT_EQ(pool.Workers(), 1);
   // The fresh worker serves while the old one may still be finishing.

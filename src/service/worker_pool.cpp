@@ -60,6 +60,8 @@ struct WorkerPool::Shared {
   SessionConfig config;
   mutable std::mutex m;
   std::condition_variable ended;  // a worker ended
+  std::condition_variable ready;  // a worker has its session, or could not make it
+  int readied = 0;                // workers that got that far
   std::deque<std::shared_ptr<Task>> queue;  // jobs no worker was free for
   // Idle workers, the one idle for the shortest time last: it takes the next job, so under
   // a light load the same few workers serve, with their classifier pages in their caches.
@@ -113,11 +115,15 @@ void WorkerLoop(std::shared_ptr<WorkerPool::Shared> sh) {
     --sh->live;
     --sh->serving;
     ++sh->failed;
+    ++sh->readied;
+    sh->ready.notify_all();
     sh->ended.notify_all();
     return;
   }
   Slot slot;
   std::unique_lock lk(sh->m);
+  ++sh->readied;
+  sh->ready.notify_all();
   while (std::shared_ptr<Task> task = NextTask(*sh, slot, lk)) {
     if (task->state != Task::kQueued) continue;  // its caller stopped waiting
     if (WorkerPool::Clock::now() >= task->deadline) {
@@ -152,8 +158,11 @@ void WorkerLoop(std::shared_ptr<WorkerPool::Shared> sh) {
 
 WorkerPool::WorkerPool(int n, SessionConfig config) : shared_(std::make_shared<Shared>()) {
   shared_->config = std::move(config);
-  std::lock_guard lk(shared_->m);
-  for (int i = 0; i < std::max(n, 1); ++i) StartWorker(shared_);
+  std::unique_lock lk(shared_->m);
+  const int workers = std::max(n, 1);
+  for (int i = 0; i < workers; ++i) StartWorker(shared_);
+  // Ready when every worker is: the first requests then wait for no connection.
+  shared_->ready.wait(lk, [&] { return shared_->readied >= workers; });
 }
 
 WorkerPool::~WorkerPool() { Drain(Clock::duration::max()); }

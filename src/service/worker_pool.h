@@ -55,6 +55,7 @@ class WorkerPool {
   enum class Outcome { kDone, kTimedOut, kClosed };
 
   // Starts n workers (at least 1); each makes its session and connects in its own thread.
+  // Returns once every one has connected or failed to (Workers() tells how many serve).
   WorkerPool(int n, SessionConfig config);
   ~WorkerPool();  // Drain with no limit
   WorkerPool(const WorkerPool&) = delete;
