@@ -12,6 +12,7 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "session/engine_config.h"
 #include "session/session.h"
 #include "text/utf8_cp1251.h"
 
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DATABASE COUNT [SEED]\n", argv[0]);
     return 2;
   }
-  fb::UsePrivateConfig();
+  // The engine configuration every program of the build uses (Classic mode, the private
+  // lock folder), so that this runs beside other programs on the same classifier.
+  ConfigureEmbeddedEngine();
   SilentOperator op;
   const std::string ini = "/tmp/bench_correct_input.ini";
   Session s(op, ini);

@@ -16,6 +16,8 @@ packages=(
   firebird3.0-server-core   # the embedded database engine (no server is started)
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   libfbclient2 firebird-dev # the client library and its OO API headers
+  libcpp-httplib-dev        # HTTP server of norvik-cli serve, HTTP client of its tests
+  nlohmann-json3-dev        # JSON of the HTTP service
   python3-dbf               # independent DBF reader the interop tests compare against
   libdbd-xbase-perl         # Perl's XBase: the second reader, for dBase IV memo files
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)

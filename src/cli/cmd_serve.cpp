@@ -1,0 +1,119 @@
+// norvik-cli serve: the HTTP service (src/service/service.h lists its paths).
+//
+//   serve [--listen HOST:PORT] [--workers N] [--time-limit SECONDS]
+//     --listen      where to listen (default 127.0.0.1:8080: loopback only; port 0 takes
+//                   any free port)
+//     --workers     workers, each with its own classifier session (default: one a core)
+//     --time-limit  the longest a request may take, waiting for a worker included
+//                   (default 30); a request out of time is answered 503 and its worker
+//                   replaced
+//   The global --db picks the classifier, as for every command.
+//
+// Prints "listening on http://HOST:PORT" on standard output once it accepts requests.
+// SIGTERM or Ctrl-C stops accepting, lets the requests in flight finish, and exits 0; a
+// second one ends the process at once (status 1).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "cli/cli_env.h"
+#include "service/service.h"
+#include "session/settings.h"
+
+namespace norvik::cli {
+
+namespace {
+
+int g_stop_pipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const int saved = errno;
+  const char c = 's';
+  [[maybe_unused]] ssize_t n = write(g_stop_pipe[1], &c, 1);
+  errno = saved;
+}
+
+struct ServeOptions {
+  std::string listen = "127.0.0.1:8080";
+  int workers = 0;
+  double time_limit = 30;
+};
+
+void Serve(CliEnv& env, const ServeOptions& o) {
+  service::ServiceOptions options;
+  service::ParseListen(o.listen, options.host, options.port);
+  if (o.workers < 0) throw std::runtime_error("--workers: at least 1");
+  if (o.time_limit <= 0) throw std::runtime_error("--time-limit: more than 0 seconds");
+  options.workers = o.workers;
+  options.time_limit = std::chrono::milliseconds(static_cast<long>(o.time_limit * 1000));
+  if (!env.db_override.empty())
+    options.session.db = ToCp1251(env.db_override).substr(0, kDBNameWidth);
+
+  // SIGTERM and SIGINT only wake the stopper thread (through a pipe: all a signal handler
+  // may do safely). The database client chains its own handler to ours and, told so at
+  // start-up, refuses to shut its connections down on a signal.
+  if (pipe(g_stop_pipe) != 0) throw std::runtime_error("cannot make the stop pipe");
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+
+  service::Service service(options);
+  const int port = service.Bind();
+  std::atomic<bool> ended{false};
+  std::thread stopper([&] {
+    auto wait = [] {
+      char c = 0;
+      while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
+      }
+    };
+    wait();
+    if (ended) return;  // the wake-up below
+    std::fprintf(stderr, "norvik-cli serve: stopping; finishing the requests in flight "
+                         "(a second signal ends at once)\n");
+    service.Stop();
+    wait();
+    if (ended) return;
+    std::fprintf(stderr, "norvik-cli serve: ended without finishing\n");
+    std::_Exit(1);
+  });
+  std::printf("listening on http://%s:%d (%d workers)\n",
+              options.host.find(':') != std::string::npos ? ("[" + options.host + "]").c_str()
+                                                          : options.host.c_str(),
+              port, service.Workers());
+  std::fflush(stdout);
+  const bool drained = service.Serve();
+  // Serve also returns when listening fails; the stopper is then still waiting.
+  ended = true;
+  OnStopSignal(0);
+  stopper.join();
+  if (!drained) {
+    std::fprintf(stderr, "norvik-cli serve: a worker did not finish its request; exiting\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  std::fprintf(stderr, "norvik-cli serve: stopped\n");
+}
+
+Registrar reg{"serve", [](CLI::App& app, CliEnv& env) {
+  auto* cmd = app.add_subcommand("serve", "Serve the engines over HTTP (JSON)");
+  auto o = std::make_shared<ServeOptions>();
+  cmd->add_option("--listen", o->listen, "HOST:PORT to listen on (default 127.0.0.1:8080)");
+  cmd->add_option("--workers", o->workers, "Workers, each with its own session (default: the cores)");
+  cmd->add_option("--time-limit", o->time_limit, "Seconds a request may take (default 30)");
+  cmd->callback([&env, o] { Serve(env, *o); });
+}};
+
+}  // namespace
+
+}  // namespace norvik::cli

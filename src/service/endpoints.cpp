@@ -1,0 +1,202 @@
+// The API's handlers.
+#include "service/endpoints.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "match/match.h"
+#include "service/address_request.h"
+#include "service/answers.h"
+#include "service/field_error.h"
+#include "service/query_params.h"
+#include "text/utf8_cp1251.h"
+
+namespace norvik::service {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string Param(const httplib::Request& req, const char* name) {
+  return req.has_param(name) ? req.get_param_value(name) : std::string();
+}
+
+// Answers 503 when the pool gave no answer: out of time, or shutting down.
+void SetNoAnswer(Endpoints& e, httplib::Response& res, WorkerPool::Outcome outcome) {
+  if (outcome == WorkerPool::Outcome::kTimedOut) e.metrics.Timeout();
+  SetError(res, 503, "", outcome == WorkerPool::Outcome::kTimedOut
+                             ? "no answer within the time limit"
+                             : "the service is shutting down");
+}
+
+// Runs work(session) on a worker under the time limit and answers with its JSON; any fault
+// is a 500, no worker in time a 503. What the job writes is shared with it: a job that ran
+// out of time may still finish after its request was answered.
+void Answer(Endpoints& e, httplib::Response& res, std::function<json(Session&)> work) {
+  auto answer = std::make_shared<json>();
+  WorkerPool::Outcome outcome;
+  try {
+    outcome = e.pool.Run(
+        [answer, work = std::move(work)](Worker& w, const std::atomic<bool>&) {
+          *answer = work(w.S());
+        },
+        WorkerPool::Clock::now() + e.time_limit);
+  } catch (const std::exception& ex) {
+    return SetError(res, 500, "", Cp1251ToUtf8(ex.what()));
+  }
+  if (outcome != WorkerPool::Outcome::kDone) return SetNoAnswer(e, res, outcome);
+  res.set_content(Dump(*answer), kJson);
+}
+
+// POST of one address object or an array of them: each item answered by one (its JSON
+// text), in order, on one worker. An item whose work fails carries {"address", "error"};
+// a single one is then a 500.
+void AnswerAddresses(Endpoints& e, const httplib::Request& req, httplib::Response& res,
+                     const AddressBodyRules& rules,
+                     std::function<std::string(Worker&, const AddressRequest&)> one) {
+  AddressBody body;
+  try {
+    body = ParseAddressBody(req.body, rules);
+  } catch (const FieldError& fe) {
+    return SetError(res, 400, fe.field(), fe.reason());
+  }
+  struct Batch {
+    AddressBody body;
+    std::vector<std::string> items;
+    bool failed = false;
+  };
+  auto batch = std::make_shared<Batch>();
+  batch->body = std::move(body);
+  batch->items.resize(batch->body.items.size());
+  WorkerPool::Outcome outcome = e.pool.Run(
+      [batch, one = std::move(one)](Worker& w, const std::atomic<bool>& abandoned) {
+        const std::vector<AddressRequest>& requests = batch->body.items;
+        for (std::size_t i = 0; i < requests.size() && !abandoned; ++i) {
+          try {
+            batch->items[i] = one(w, requests[i]);
+          } catch (const std::exception& ex) {
+            batch->failed = true;
+            batch->items[i] = Dump({{"address", requests[i].address},
+                                    {"error", Cp1251ToUtf8(ex.what())}});
+          }
+        }
+      },
+      WorkerPool::Clock::now() + e.time_limit);
+  if (outcome != WorkerPool::Outcome::kDone) return SetNoAnswer(e, res, outcome);
+  const std::vector<std::string>& items = batch->items;
+  e.metrics.Addresses(req.path, items.size());
+  if (!batch->body.batch) {
+    res.status = batch->failed ? 500 : 200;
+    res.set_content(items.front(), kJson);
+    return;
+  }
+  std::string answer = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) answer += (i ? "," : "") + items[i];
+  answer += "]";
+  res.set_content(answer, kJson);
+}
+
+void Objects(Endpoints& e, const httplib::Request& req, httplib::Response& res) {
+  try {
+    if (req.has_param("level")) {
+      const int level = ReadLevel("level", Param(req, "level"));
+      const TKladrCodes codes = ReadCodeList("codes", Param(req, "codes"), 4);
+      if (level > 0 && codes.CODREG == 0)
+        throw FieldError("codes", "the region code is needed below the region level");
+      const std::string filter = Cp1251Field("filter", Param(req, "filter"), kMaxAddressChars);
+      return Answer(e, res, [=](Session& s) { return LevelListAnswer(s, level, codes, filter); });
+    }
+    if (!req.has_param("q")) throw FieldError("q", "missing (or give level)");
+    const std::string name = Cp1251Field("q", Param(req, "q"), 40);
+    if (name.empty()) throw FieldError("q", "empty");
+    const int32_t region = req.has_param("region") ? ReadCode("region", Param(req, "region")) : 0;
+    Answer(e, res, [=](Session& s) { return SearchAnswer(s, name, region); });
+  } catch (const FieldError& fe) {
+    SetError(res, 400, fe.field(), fe.reason());
+  }
+}
+
+void Address(Endpoints& e, const httplib::Request& req, httplib::Response& res) {
+  try {
+    if (!req.has_param("codes")) throw FieldError("codes", "missing");
+    TParsedAddress address;
+    address.Codes = ReadCodeList("codes", Param(req, "codes"), 5);
+    address.House = Cp1251Field("house", Param(req, "house"), kHousePartWidth);
+    address.Corpus = Cp1251Field("building", Param(req, "building"), kHousePartWidth);
+    address.Flat = Cp1251Field("flat", Param(req, "flat"), kHousePartWidth);
+    Answer(e, res, [=](Session& s) { return RestoreAnswer(s, address); });
+  } catch (const FieldError& fe) {
+    SetError(res, 400, fe.field(), fe.reason());
+  }
+}
+
+}  // namespace
+
+void SetError(httplib::Response& res, int status, const std::string& field,
+              const std::string& reason) {
+  json body = {{"error", field.empty() ? reason : field + ": " + reason}};
+  if (!field.empty()) {
+    body["field"] = field;
+    body["reason"] = reason;
+  }
+  res.status = status;
+  res.set_content(Dump(body), kJson);
+}
+
+void Endpoints::AddTo(httplib::Server& server) {
+  server.Post("/v1/correct", [this](const httplib::Request& req, httplib::Response& res) {
+    AnswerAddresses(*this, req, res, CorrectRules(),
+                    [index = index](Worker& w, const AddressRequest& r) {
+                      // The match engine writes its own JSON, as "correct --json" does.
+                      if (r.engine == "match")
+                        return match::WriteMatchJson(match::MatchAddress(*index, r.text));
+                      return Dump(CorrectAnswer(w.S(), r));
+                    });
+  });
+  server.Post("/v1/check", [this](const httplib::Request& req, httplib::Response& res) {
+    AnswerAddresses(*this, req, res, AddressBodyRules{}, [](Worker& w, const AddressRequest& r) {
+      return Dump(CheckAnswer(w.S(), r));
+    });
+  });
+  server.Get("/v1/objects", [this](const httplib::Request& req, httplib::Response& res) {
+    Objects(*this, req, res);
+  });
+  server.Get("/v1/address", [this](const httplib::Request& req, httplib::Response& res) {
+    Address(*this, req, res);
+  });
+  server.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+    const int workers = pool.Workers();
+    res.status = workers > 0 ? 200 : 503;
+    res.set_content(Dump({{"status", workers > 0 ? "ok" : "no worker"},
+                          {"workers", workers},
+                          {"busy", pool.Busy()}}),
+                    kJson);
+  });
+  server.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(metrics.Text({{"norvik_workers", {"Workers serving.", double(pool.Workers())}},
+                                  {"norvik_workers_busy", {"Workers running a request.", double(pool.Busy())}},
+                                  {"norvik_workers_replaced",
+                                   {"Workers replaced after a request ran out of time.",
+                                    double(pool.Replaced())}}}),
+                    "text/plain; version=0.0.4; charset=utf-8");
+  });
+  auto not_allowed = [](const char* allow) {
+    return [allow](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Allow", allow);
+      SetError(res, 405, "", std::string("method not allowed; use ") + allow);
+    };
+  };
+  for (const char* path : {"/v1/correct", "/v1/check"}) server.Get(path, not_allowed("POST"));
+  for (const char* path : {"/v1/objects", "/v1/address", "/health", "/metrics"})
+    server.Post(path, not_allowed("GET"));
+}
+
+}  // namespace norvik::service

@@ -1,0 +1,31 @@
+// The handlers of the API's paths (service.h lists them): each reads its request, hands the
+// classifier work to the worker pool under the request's time limit, and writes the
+// answer.
+#pragma once
+#include <chrono>
+#include <memory>
+
+#include <httplib.h>
+
+#include "match/match_index.h"
+#include "service/metrics.h"
+#include "service/worker_pool.h"
+
+namespace norvik::service {
+
+struct Endpoints {
+  WorkerPool& pool;
+  Metrics& metrics;
+  std::chrono::milliseconds time_limit;
+  // The match engine's index of the classifier, read once and shared by every worker.
+  std::shared_ptr<const match::MatchIndex> index;
+  // Registers every path on server; a known path asked with another method gets 405.
+  void AddTo(httplib::Server& server);
+};
+
+// Sets a JSON error answer: {"error": "<field>: <reason>", "field", "reason"}; field may
+// be empty (then only "error").
+void SetError(httplib::Response& res, int status, const std::string& field,
+              const std::string& reason);
+
+}  // namespace norvik::service

@@ -1,0 +1,169 @@
+// The server: limits, error answers, timing, start and drain.
+#include "service/service.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+#include "match/match_index.h"
+#include "service/endpoints.h"
+#include "service/metrics.h"
+
+namespace norvik::service {
+
+namespace {
+
+// When the request in hand on this connection thread was routed.
+thread_local std::chrono::steady_clock::time_point t_request_start{};
+
+const char* StatusReason(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 404: return "no such path";
+    case 405: return "method not allowed";
+    case 414: return "request line too long";
+    default: return "request failed";
+  }
+}
+
+}  // namespace
+
+void ParseListen(std::string_view text, std::string& host, int& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0)
+    throw std::invalid_argument("--listen takes HOST:PORT, not \"" + std::string(text) + "\"");
+  std::string_view h = text.substr(0, colon), p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  int v = -1;
+  auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
+  if (p.empty() || ec != std::errc() || end != p.data() + p.size() || v < 0 || v > 65535)
+    throw std::invalid_argument("--listen: \"" + std::string(p) + "\" is not a port 0 .. 65535");
+  host = std::string(h);
+  port = v;
+}
+
+struct Service::Impl {
+  ServiceOptions options;
+  Metrics metrics;
+  std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<Endpoints> endpoints;
+  httplib::Server server;
+  int port = -1;
+  int listen_socket = -1;
+};
+
+Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.options = std::move(options);
+  if (m.options.workers <= 0)
+    m.options.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::shared_ptr<const match::MatchIndex> index;
+  {
+    // A database that cannot be reached stops the start here, with its own message. The
+    // match engine's index is read once (from its cache beside the database when current)
+    // and shared by every worker.
+    Worker probe(m.options.session);
+    probe.S().ConnectDatabase();
+    index = match::OpenMatchIndex(probe.S().Cls().Connection());
+  }
+  m.pool = std::make_unique<WorkerPool>(m.options.workers, m.options.session);
+  m.endpoints = std::make_unique<Endpoints>(
+      Endpoints{*m.pool, m.metrics, m.options.time_limit, std::move(index)});
+
+  httplib::Server& srv = m.server;
+  // Connections wait for a worker on their own threads, so health and metrics are answered
+  // while every worker is busy; a keep-alive connection holds its thread while it lasts.
+  const int http_threads = std::max(64, m.options.workers * 4 + 16);
+  srv.new_task_queue = [http_threads] { return new httplib::ThreadPool(http_threads); };
+  // The port is this process's alone (the library's default would let a second process
+  // bind it too and share it silently); a port left in TIME_WAIT by a stop is reused.
+  srv.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    impl_->listen_socket = sock;
+  });
+  srv.set_payload_max_length(m.options.max_body);
+  // Answers go out at once: without it a small answer written in two pieces waits for the
+  // client's delayed acknowledgement (tens of milliseconds).
+  srv.set_tcp_nodelay(true);
+  srv.set_keep_alive_max_count(m.options.keep_alive_requests);
+  srv.set_keep_alive_timeout(m.options.keep_alive_seconds);
+  srv.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    t_request_start = std::chrono::steady_clock::now();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  srv.set_error_handler(httplib::Server::HandlerWithResponse(
+      [max_body = m.options.max_body](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
+        if (res.status == 413)
+          // The library keeps form-encoded bodies (curl -d's default type) to 8 KB.
+          SetError(res, 413, "body",
+                   req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")
+                       ? "a form-encoded body over 8 KB; send Content-Type: application/json"
+                       : "larger than " + std::to_string(max_body) + " bytes");
+        else
+          SetError(res, res.status, "", StatusReason(res.status));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  srv.set_exception_handler([](const httplib::Request&, httplib::Response& res,
+                               std::exception_ptr ep) {
+    std::string what = "internal error";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    SetError(res, 500, "", what);
+  });
+  srv.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    double seconds = -1;
+    if (t_request_start != std::chrono::steady_clock::time_point{}) {
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request_start)
+                    .count();
+      t_request_start = {};
+    }
+    impl_->metrics.Request(req.path, res.status, seconds);
+  });
+  m.endpoints->AddTo(srv);
+}
+
+Service::~Service() {
+  Stop();
+  if (impl_->pool) impl_->pool->Drain(std::chrono::seconds(60));
+}
+
+int Service::Bind() {
+  Impl& m = *impl_;
+  if (m.options.port == 0)
+    m.port = m.server.bind_to_any_port(m.options.host);
+  else
+    m.port = m.server.bind_to_port(m.options.host, m.options.port) ? m.options.port : -1;
+  if (m.port <= 0)
+    throw std::runtime_error("cannot listen on " + m.options.host + ":" +
+                             std::to_string(m.options.port) + " (in use, or not an address here)");
+  // The library listens with a backlog of 5: a burst of new connections (a balancer, 64
+  // clients at once) would overflow it and some would be reset. Listening again only
+  // raises the backlog.
+  if (m.listen_socket >= 0) ::listen(m.listen_socket, SOMAXCONN);
+  return m.port;
+}
+
+bool Service::Serve(std::chrono::milliseconds drain_wait) {
+  Impl& m = *impl_;
+  if (m.port <= 0) Bind();
+  // Returns once stopped and every connection's request in hand has been answered.
+  m.server.listen_after_bind();
+  return m.pool->Drain(drain_wait);
+}
+
+void Service::Stop() { impl_->server.stop(); }
+
+int Service::Workers() const { return impl_->pool->Workers(); }
+
+}  // namespace norvik::service

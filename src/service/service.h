@@ -1,0 +1,69 @@
+// The HTTP service (norvik-cli serve): the engines, the check, the restoration from codes
+// and the object search behind a JSON API, served by a pool of workers.
+//
+//   POST /v1/correct  {"address", "engine", "codes"} or an array of up to 1,000 of them;
+//                     the match engine by default, answering with its own JSON
+//   POST /v1/check    {"address"} or an array of them
+//   GET  /v1/objects  ?q=NAME[&region=R]: objects whose name begins with NAME;
+//                     ?level=region|district|town|locality|street[&codes=R,D,T,P][&filter=T]:
+//                     the pick list of a level below the codes
+//   GET  /v1/address  ?codes=R,D,T,P,S[&house=H][&building=B][&flat=F]: the address of codes
+//   GET  /health      {"status": "ok", "workers", "busy"}; 503 without a worker
+//   GET  /metrics     Prometheus text (metrics.h)
+//
+// Bodies and answers are UTF-8 JSON (the engines work on cp1251: converted here). A body
+// that is not JSON, a value of the wrong type, an address over the engines' width or a
+// batch over its limit: 400 {"error", "field", "reason"}; an unknown path 404; a body over
+// max_body 413; a request that runs out of its time limit 503; a database fault 500 (in a
+// batch, that item alone carries "error"). Nothing a client sends becomes SQL text: every
+// value reaches the classifier as a bound parameter.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "service/worker_pool.h"
+
+namespace norvik::service {
+
+struct ServiceOptions {
+  std::string host = "127.0.0.1";  // loopback unless told otherwise
+  int port = 8080;                 // 0: any free port (Bind tells which)
+  int workers = 0;                 // 0: one a core
+  SessionConfig session;
+  std::chrono::milliseconds time_limit{30000};  // per request, waiting for a worker included
+  std::size_t max_body = 1 << 20;
+  // Keep-alive connections are closed after this many requests or this long idle.
+  int keep_alive_requests = 1000;
+  int keep_alive_seconds = 5;
+};
+
+// "HOST:PORT" ("127.0.0.1:8080", "[::1]:8080", "0.0.0.0:80"). Throws std::invalid_argument.
+void ParseListen(std::string_view text, std::string& host, int& port);
+
+class Service {
+ public:
+  // Connects once to check the database (throws what the connection throws), then starts
+  // the workers.
+  explicit Service(ServiceOptions options);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  // Binds the listening socket; returns its port. Throws std::runtime_error.
+  int Bind();
+  // Serves until Stop, then lets the requests in flight finish and ends the workers
+  // (waiting at most drain_wait for a stuck one). Returns false when one did not end.
+  bool Serve(std::chrono::milliseconds drain_wait = std::chrono::seconds(60));
+  // Stops accepting connections; the requests in flight are still answered. Any thread.
+  void Stop();
+  int Workers() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace norvik::service

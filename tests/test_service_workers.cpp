@@ -1,0 +1,111 @@
+// The service's worker pool: jobs in parallel, each on a worker with its own session, and
+// the time limit of a job that waits or runs too long.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "service_fixture.h"
+#include "service/worker_pool.h"
+
+namespace norvik::test {
+namespace {
+
+using service::Worker;
+using service::WorkerPool;
+using namespace std::chrono_literals;
+
+service::SessionConfig SampleConfig() {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  return {(std::filesystem::temp_directory_path() /
+           ("norvik-test-workers-" + std::to_string(getpid()) + ".ini")).string(),
+          SampleDbPath()};
+}
+
+TEST(ServiceWorkers, RunJobsAtOnceEachOnItsOwnSession) {
+  constexpr int kWorkers = 3;
+  WorkerPool pool(kWorkers, SampleConfig());
+  EXPECT_EQ(pool.Workers(), kWorkers) << "every worker is connected once the pool is made";
+  std::mutex m;
+  std::condition_variable all_in;
+  int running = 0;
+  std::vector<Session*> sessions;
+  std::vector<std::thread> callers;
+  std::atomic<int> met{0};
+  for (int i = 0; i < kWorkers; ++i)
+    callers.emplace_back([&] {
+      auto outcome = pool.Run(
+          [&](Worker& w, const std::atomic<bool>&) {
+            std::unique_lock lk(m);
+            sessions.push_back(&w.S());
+            ++running;
+            all_in.notify_all();
+            // Only jobs running at the same time all get past this.
+            if (all_in.wait_for(lk, 20s, [&] { return running == kWorkers; })) ++met;
+            EXPECT_TRUE(w.S().Connected());
+          },
+          WorkerPool::Clock::now() + 30s);
+      EXPECT_EQ(outcome, WorkerPool::Outcome::kDone);
+    });
+  for (std::thread& c : callers) c.join();
+  EXPECT_EQ(met, kWorkers);
+  std::sort(sessions.begin(), sessions.end());
+  EXPECT_EQ(std::unique(sessions.begin(), sessions.end()) - sessions.begin(), kWorkers);
+}
+
+TEST(ServiceWorkers, AJobStillWaitingAtItsDeadlineNeverRuns) {
+  WorkerPool pool(1, SampleConfig());
+  std::atomic<bool> release{false}, late_ran{false};
+  std::thread busy([&] {
+    pool.Run([&](Worker&, const std::atomic<bool>&) {
+      while (!release) std::this_thread::sleep_for(1ms);
+    }, WorkerPool::Clock::now() + 30s);
+  });
+  while (pool.Busy() == 0) std::this_thread::sleep_for(1ms);
+  auto outcome = pool.Run([&](Worker&, const std::atomic<bool>&) { late_ran = true; },
+                          WorkerPool::Clock::now() + 50ms);
+  EXPECT_EQ(outcome, WorkerPool::Outcome::kTimedOut);
+  release = true;
+  busy.join();
+  EXPECT_EQ(pool.Run([](Worker&, const std::atomic<bool>&) {}, WorkerPool::Clock::now() + 30s),
+            WorkerPool::Outcome::kDone);
+  EXPECT_FALSE(late_ran);
+  EXPECT_EQ(pool.Replaced(), 0);
+}
+
+TEST(ServiceWorkers, AJobRunningPastItsDeadlineIsAbandonedAndItsWorkerReplaced) {
+  WorkerPool pool(1, SampleConfig());
+  std::atomic<bool> started{false}, saw_abandoned{false};
+  auto outcome = pool.Run(
+      [&](Worker&, const std::atomic<bool>& abandoned) {
+        started = true;
+        const auto give_up = WorkerPool::Clock::now() + 20s;
+        while (!abandoned && WorkerPool::Clock::now() < give_up) std::this_thread::sleep_for(1ms);
+        saw_abandoned = abandoned.load();
+      },
+      WorkerPool::Clock::now() + 200ms);
+  EXPECT_EQ(outcome, WorkerPool::Outcome::kTimedOut);
+  ASSERT_TRUE(started) << "the job did not start within its time";
+  EXPECT_EQ(pool.Replaced(), 1);
+  EXPECT_EQ(pool.Workers(), 1);
+  // The fresh worker serves while the old one may still be finishing.
+  EXPECT_EQ(pool.Run([](Worker& w, const std::atomic<bool>&) { EXPECT_TRUE(w.S().Connected()); },
+                     WorkerPool::Clock::now() + 30s),
+            WorkerPool::Outcome::kDone);
+  EXPECT_TRUE(pool.Drain(30s));
+  EXPECT_TRUE(saw_abandoned);
+  EXPECT_EQ(pool.Run([](Worker&, const std::atomic<bool>&) {}, WorkerPool::Clock::now() + 1s),
+            WorkerPool::Outcome::kClosed);
+}
+
+TEST(ServiceWorkers, AJobsFaultReachesItsCaller) {
+  WorkerPool pool(1, SampleConfig());
+  EXPECT_THROW(pool.Run([](Worker&, const std::atomic<bool>&) { throw std::runtime_error("x"); },
+                        WorkerPool::Clock::now() + 30s),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace norvik::test
