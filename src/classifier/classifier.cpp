@@ -24,6 +24,10 @@ void Classifier::Open(const fb::ConnectParams& params) {
     qNAME_ = std::make_unique<fb::Query>(conn_);
     qABBR_ = std::make_unique<fb::Query>(conn_);
     qTMP_ = std::make_unique<fb::Query>(conn_);
+    if (cache_budget_ > 0) {
+      cache_ = std::make_unique<LookupCache>(cache_budget_);
+      for (auto* q : {&qCLADR_, &qSOCR_, &qNAME_, &qABBR_, &qTMP_}) UseCache(**q);
+    }
   } catch (...) {
     Close();
     throw;
@@ -40,6 +44,7 @@ void Classifier::Close() {
   qNAME_.reset();
   qSOCR_.reset();
   qCLADR_.reset();
+  cache_.reset();
   conn_.Close();
 }
 

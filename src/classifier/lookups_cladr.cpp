@@ -116,7 +116,10 @@ bool Classifier::FindCladrInContext(const TKladrCodes& context, int32_t idn, int
 
 int32_t Classifier::NarrowestIdxMax(int32_t index) {
   if (no_segments_) return -1;
-  if (!qSEG_) qSEG_ = std::make_unique<fb::Query>(conn_);
+  if (!qSEG_) {
+    qSEG_ = std::make_unique<fb::Query>(conn_);
+    UseCache(*qSEG_);
+  }
   fb::Query& q = *qSEG_;
   q.SetSQL("select first 1 HI, IDXMAX from CLIDXSEG where LO <= ?IDX order by LO desc");
   q.SetParam("IDX", index);
