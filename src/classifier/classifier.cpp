@@ -2,6 +2,8 @@
 // every connection. The lookups themselves live in lookups_*.cpp.
 #include "classifier/classifier.h"
 
+#include "classifier/lookup_rules.h"
+
 namespace norvik {
 
 Classifier::Classifier() = default;
@@ -24,6 +26,7 @@ void Classifier::Open(const fb::ConnectParams& params) {
     qNAME_ = std::make_unique<fb::Query>(conn_);
     qABBR_ = std::make_unique<fb::Query>(conn_);
     qTMP_ = std::make_unique<fb::Query>(conn_);
+    walk_indexes_ = HasWalkIndexes();
     if (cache_budget_ > 0) {
       cache_ = std::make_unique<LookupCache>(cache_budget_);
       for (auto* q : {&qCLADR_, &qSOCR_, &qNAME_, &qABBR_, &qTMP_}) UseCache(**q);
@@ -32,6 +35,16 @@ void Classifier::Open(const fb::ConnectParams& params) {
     Close();
     throw;
   }
+}
+
+bool Classifier::HasWalkIndexes() {
+  fb::Query q(conn_);
+  q.SetSQL("select count(*) from RDB$INDICES where RDB$RELATION_NAME = 'CLADR2' and "
+           "RDB$INDEX_NAME in (?I1, ?I2, ?I3, ?I4)");
+  int i = 0;
+  for (const char* name : lookup::kWalkIndexes) q.SetParam("I" + std::to_string(++i), name);
+  q.Execute();
+  return q.Int(1) == int(std::size(lookup::kWalkIndexes));
 }
 
 void Classifier::Close() {
@@ -45,6 +58,7 @@ void Classifier::Close() {
   qSOCR_.reset();
   qCLADR_.reset();
   cache_.reset();
+  walk_indexes_ = false;
   conn_.Close();
 }
 

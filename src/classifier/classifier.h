@@ -64,6 +64,11 @@ class Classifier {
   // --- A. Object rows (qCLADR). Rows start with IDN, IDS, CODREG..CODSTREET.
   bool FindCladrByNameType(int32_t idn, int32_t ids);
   bool FindCladrByName(int32_t idn);
+  // Where the walk over the rows of FindCladrByName, standing on row (a row of that name
+  // outside region codreg; qCLADR itself may hold it), would next meet a row of region
+  // codreg: qCLADR on that row. False when no such row follows. The region bounds the
+  // query, so the rows of other regions are never read.
+  bool FindCladrInRegionAfter(const fb::Query& row, int32_t codreg);
   bool FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg);
   bool FindCladrInDistrict(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr);
   bool FindCladrInTown(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
@@ -149,6 +154,9 @@ class Classifier {
   bool no_segments_ = false;
 
   fb::Connection conn_;
+  // Whether the classifier has the indexes of the walks (lookup::kWalkIndexes).
+  bool walk_indexes_ = false;
+  bool HasWalkIndexes();
   std::size_t cache_budget_ = DefaultLookupCacheBudget();
   std::unique_ptr<LookupCache> cache_;
   void UseCache(fb::Query& q) { q.UseRowStore(cache_.get()); }

@@ -179,12 +179,35 @@ bool Classifier::FindDistrictByPrefix(int32_t codreg, std::string_view text) {
   return q.ExecuteFindsRow();
 }
 
+namespace {
+
+// The names holding a word whose objects lie within the codes, each once, in IDN order:
+// the condition on the objects is a test per name (EXISTS), so no name's rows are joined,
+// and the unique index of WLIST gives the names of the word in IDN order as they are read.
+// The rows are those the joined SELECT DISTINCT gives, in its order.
+std::string WordNamesSql(std::string_view also, int depth) {
+  std::string sql = "SELECT L1.IDN FROM WLIST L1 WHERE L1.IDW=?IDW";
+  if (!also.empty()) {
+    sql += " AND EXISTS (SELECT 1 FROM WLIST L2 WHERE L2.IDN=L1.IDN AND L2.IDW IN (";
+    sql += also;
+    sql += "))";
+  }
+  sql += "\nAND EXISTS (SELECT 1 FROM CLADR2 C WHERE C.IDN=L1.IDN";
+  const char* line = kWordFilter[depth];
+  if (*line) {
+    sql += ' ';
+    sql += line;
+  }
+  sql += ")\nORDER BY L1.IDW, L1.IDN";
+  return sql;
+}
+
+}  // namespace
+
 int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
   fb::Query& q = qNAME();
   int depth = ContextDepth(context);
-  q.SetSQL(JoinSql(
-      "SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 C on L1.IDN=C.IDN WHERE L1.IDW=?IDW",
-      kWordFilter, depth));
+  q.SetSQL(WordNamesSql({}, depth));
   q.SetParam("IDW", idw);
   BindContext(q, context, depth);
   return q.ExecuteFindsRow() ? q.Int(1) : -1;
@@ -211,11 +234,7 @@ int32_t Classifier::FindObjectByWords(const TParsedAddress& address, int32_t idw
   auto ids = lookup::ParseIdList(idws);
   if (!ids || ids->empty()) return -1;
   int depth = ContextDepth(address.Codes);
-  std::string head =
-      "SELECT Distinct L1.IDN FROM WLIST L1 inner join WLIST L2 on L1.IDN=L2.IDN inner join "
-      "CLADR2 C on L1.IDN=C.IDN\nWHERE L1.IDW=?IDW  AND L2.IDW IN (" +
-      lookup::IdListPlaceholders(ids->size()) + ")";
-  q.SetSQL(JoinSql(head, kWordFilter, depth));
+  q.SetSQL(WordNamesSql(lookup::IdListPlaceholders(ids->size()), depth));
   q.SetParam("IDW", idw);
   for (std::size_t i = 0; i < ids->size(); ++i) q.SetParam(lookup::IdListParam(i + 1), (*ids)[i]);
   BindContext(q, address.Codes, depth);
