@@ -93,7 +93,6 @@ bool LookupCache::Append(Entry& e, const unsigned char* row) {
 void LookupCache::Charge(Slot& slot, std::size_t bytes) {
   stats_.bytes = stats_.bytes - slot.bytes + bytes;
   slot.bytes = bytes;
-  if (stats_.bytes > stats_.peak_bytes) stats_.peak_bytes = stats_.bytes;
 }
 
 void LookupCache::Trim() {
@@ -102,6 +101,7 @@ void LookupCache::Trim() {
     Drop(slots_.find(*lru_.back()));
     ++stats_.evicted;
   }
+  if (stats_.bytes > stats_.peak_bytes) stats_.peak_bytes = stats_.bytes;
 }
 
 void LookupCache::Drop(std::unordered_map<std::string, Slot>::iterator it) {
