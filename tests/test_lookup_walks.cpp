@@ -1,0 +1,229 @@
+// The lookups that read only what their callers use give what the plain queries they
+// replace give, over every key of the sample classifier: the same rows in the same order
+// (the rows of a name and type, the names of words), the same first row of the highest
+// score (the best type of a name), the same next row of a name in a region.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "classifier/classifier.h"
+#include "classifier/fb/query.h"
+#include "classifier/lookup_rules.h"
+#include "sample_db.h"
+
+namespace norvik::test {
+namespace {
+
+class LookupWalks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+    cls_ = std::make_unique<Classifier>();
+    cls_->SetLookupCacheBudget(0);  // every answer from the database
+    fb::ConnectParams p;
+    p.database = SampleDbPath();
+    p.user = "SYSDBA";
+    cls_->Open(p);
+  }
+  static void TearDownTestSuite() { cls_.reset(); }
+  Classifier& C() { return *cls_; }
+
+  // Every remaining row of q, all columns as text.
+  static std::string Rows(fb::Query& q) {
+    std::string r;
+    for (; !q.Eof(); q.Next()) {
+      for (int k = 1; k <= q.FieldCount(); ++k) r += q.Str(k) + ",";
+      r += ";";
+    }
+    return r;
+  }
+  // The rows of an SQL text with integer parameters, through a plain query.
+  std::string Plain(const std::string& sql, const std::map<std::string, int32_t>& params) {
+    fb::Query q(C().Connection());
+    q.SetSQL(sql);
+    for (auto& [name, v] : params) q.SetParam(name, v);
+    q.Execute();
+    return Rows(q);
+  }
+  std::vector<std::vector<int32_t>> Table(const std::string& sql) {
+    fb::Query q(C().Connection());
+    q.SetSQL(sql);
+    std::vector<std::vector<int32_t>> rows;
+    for (q.Execute(); !q.Eof(); q.Next()) {
+      rows.emplace_back();
+      for (int k = 1; k <= q.FieldCount(); ++k) rows.back().push_back(q.Int(k));
+    }
+    return rows;
+  }
+  static inline std::unique_ptr<Classifier> cls_;
+};
+
+TEST_F(LookupWalks, TheClassifierHasTheWalksIndexes) {
+  C().FindCladrByNameType(1, 1);
+  EXPECT_NE(C().qCLADR().Plan().find("CLADR2_IDN_IDS"), std::string::npos);
+  TParsedAddress a;
+  C().FindBestTypeForName(a, 1);
+  EXPECT_NE(C().qCLADR().Plan().find("CLADR2_BEST_NAME"), std::string::npos);
+}
+
+TEST_F(LookupWalks, RowsOfANameAndTypeAreThoseOfThePlainQuery) {
+  auto pairs = Table("select distinct IDN, IDS from CLADR2");
+  ASSERT_GT(pairs.size(), 300u);
+  int out_of_code_order = 0;
+  for (auto& p : pairs) {
+    std::string want = Plain("select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS",
+                             {{"IDN", p[0]}, {"IDS", p[1]}});
+    ASSERT_TRUE(C().FindCladrByNameType(p[0], p[1]));
+    ASSERT_EQ(Rows(C().qCLADR()), want) << p[0] << " " << p[1];
+    // A walk down the primary key (code order) would give these in another order.
+    std::string by_codes = Plain(
+        "select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS order by CODREG, CODDISTR, CODTOWN, "
+        "CODPUNKT, CODSTREET",
+        {{"IDN", p[0]}, {"IDS", p[1]}});
+    out_of_code_order += by_codes != want;
+  }
+  EXPECT_GT(out_of_code_order, 10);
+}
+
+TEST_F(LookupWalks, BestTypeIsThatOfThePlainQuerysFirstHighestRow) {
+  auto rows = Table("select IDN, CODREG, CODDISTR, CODTOWN from CLADR2");
+  std::set<std::vector<int32_t>> keys;  // IDN and an address's codes
+  for (auto& r : rows) {
+    keys.insert({r[0], 0, 0, 0});
+    keys.insert({r[0], r[1], 0, 0});
+    keys.insert({r[0], r[1], r[2], 0});
+    keys.insert({r[0], r[1], 0, r[3]});
+    keys.insert({r[0], r[1] + 1, 0, 0});  // a region without the name
+  }
+  ASSERT_GT(keys.size(), 1000u);
+  int ties = 0;
+  for (auto& k : keys) {
+    TParsedAddress a;
+    a.Codes.CODREG = k[1];
+    a.Codes.CODDISTR = k[2];
+    a.Codes.CODTOWN = k[3];
+    lookup::BestTypeSql how = lookup::BestTypeSqlFor(a.Codes);
+    fb::Query q(C().Connection());
+    q.SetSQL(how.sql);
+    q.SetParam("IDN", k[0]);
+    lookup::BindContext(q, a.Codes, how.depth);
+    lookup::BestTypePick pick;
+    std::map<int64_t, std::set<int32_t>> types_by_score;
+    for (q.Execute(); !q.Eof(); q.Next()) {
+      pick.Offer(q.Int(2), q.Int(5), q.Int(6));
+      types_by_score[int64_t{q.Int(5)} * 1000 + q.Int(6)].insert(q.Int(2));
+    }
+    ASSERT_EQ(C().FindBestTypeForName(a, k[0]), pick.Ids())
+        << k[0] << " in " << k[1] << " " << k[2] << " " << k[3];
+    EXPECT_TRUE(C().qCLADR().Eof());
+    ties += !types_by_score.empty() && types_by_score.rbegin()->second.size() > 1;
+  }
+  EXPECT_GT(ties, 10);  // the first of equal scores is what decides these
+}
+
+TEST_F(LookupWalks, NextRowOfANameInARegionIsThatOfTheWalk) {
+  auto names = Table("select IDN from CLADR2 group by IDN having count(distinct CODREG) > 1");
+  ASSERT_GT(names.size(), 20u);
+  int found = 0, before_the_row = 0;
+  for (auto& n : names) {
+    const int32_t idn = n[0];
+    auto rows = Table("select IDS, CODREG, CODDISTR from CLADR2 WHERE IDN=" + std::to_string(idn));
+    std::set<int32_t> regions{99};
+    for (auto& r : rows) regions.insert(r[1]);
+    // The callers stand on the first or the second row.
+    for (std::size_t at = 0; at < 2 && at < rows.size(); ++at) {
+      for (int32_t region : regions) {
+        if (region == rows[at][1]) continue;
+        std::string want;
+        for (std::size_t j = at + 1; j < rows.size() && want.empty(); ++j)
+          if (rows[j][1] == region)
+            want = std::to_string(rows[j][0]) + "," + std::to_string(rows[j][2]);
+        for (std::size_t j = 0; j < at; ++j) before_the_row += rows[j][1] == region;
+        fb::Query walk(C().Connection());
+        walk.SetSQL("select * from CLADR2 WHERE IDN=?IDN");
+        walk.SetParam("IDN", idn);
+        walk.Execute();
+        for (std::size_t j = 0; j < at; ++j) walk.Next();
+        std::string got;
+        if (C().FindCladrInRegionAfter(walk, region))
+          got = std::to_string(C().qCLADR().Int("IDS")) + "," +
+                std::to_string(C().qCLADR().Int("CODDISTR"));
+        ASSERT_EQ(got, want) << idn << " row " << at << " region " << region;
+        found += !want.empty();
+      }
+    }
+  }
+  EXPECT_GT(found, 20);
+  EXPECT_GT(before_the_row, 0);  // rows of the region before the row are passed over
+}
+
+TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
+  const std::vector<TKladrCodes> contexts = [] {
+    std::vector<TKladrCodes> c(6);
+    c[1].CODREG = 33;
+    c[2].CODREG = 33, c[2].CODDISTR = 2;
+    c[3].CODREG = 33, c[3].CODTOWN = 5;
+    c[4].CODREG = 33, c[4].CODTOWN = 5, c[4].CODPUNKT = 1;
+    c[5].CODREG = 37;
+    return c;
+  }();
+  const char* filters[] = {
+      "", "and C.CODREG =?CODREG", "and C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR",
+      "and C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR AND C.CODTOWN =?CODTOWN",
+      "and C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR AND C.CODTOWN =?CODTOWN AND "
+      "C.CODPUNKT =?CODPUNKT"};
+  auto params = [](const TKladrCodes& k, int depth, int32_t idw) {
+    std::map<std::string, int32_t> p{{"IDW", idw}};
+    const char* names[] = {"CODREG", "CODDISTR", "CODTOWN", "CODPUNKT"};
+    for (int l = 0; l < depth; ++l) p[names[l]] = k[l];
+    return p;
+  };
+  // Words alone.
+  auto words = Table("select IDW from CLWORDS where IDW > 24");
+  ASSERT_GT(words.size(), 200u);
+  int many = 0;
+  for (auto& w : words)
+    for (const TKladrCodes& k : contexts) {
+      const int depth = lookup::ContextDepth(k);
+      std::string want = Plain(std::string("SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 "
+                                           "C on L1.IDN=C.IDN WHERE L1.IDW=?IDW\n") + filters[depth],
+                               params(k, depth, w[0]));
+      const bool ok = C().FindObjectByWord(k, w[0]) != -1;
+      ASSERT_EQ(ok ? Rows(C().qNAME()) : std::string(), want) << w[0];
+      many += std::count(want.begin(), want.end(), ';') > 1;
+    }
+  EXPECT_GT(many, 50);
+  // A word with the other words of its names and one more.
+  auto name_words = Table("select IDN, IDW from WLIST order by IDN, IDW");
+  std::map<int32_t, std::vector<int32_t>> by_name;
+  for (auto& r : name_words) by_name[r[0]].push_back(r[1]);
+  int cases = 0;
+  for (auto& [idn, ws] : by_name) {
+    if (ws.size() < 2) continue;
+    std::string list;
+    for (std::size_t i = 1; i < ws.size(); ++i) list += std::to_string(ws[i]) + ",";
+    list += std::to_string(ws[0] + 1);
+    for (const TKladrCodes& k : contexts) {
+      const int depth = lookup::ContextDepth(k);
+      std::string want = Plain(
+          "SELECT Distinct L1.IDN FROM WLIST L1 inner join WLIST L2 on L1.IDN=L2.IDN inner join "
+          "CLADR2 C on L1.IDN=C.IDN\nWHERE L1.IDW=?IDW  AND L2.IDW IN (" + list + ")\n" +
+              filters[depth],
+          params(k, depth, ws[0]));
+      TParsedAddress a;
+      a.Codes = k;
+      const bool ok = C().FindObjectByWords(a, ws[0], list) != -1;
+      ASSERT_EQ(ok ? Rows(C().qNAME()) : std::string(), want) << ws[0] << " with " << list;
+      ++cases;
+    }
+  }
+  EXPECT_GT(cases, 300);
+}
+
+}  // namespace
+}  // namespace norvik::test
