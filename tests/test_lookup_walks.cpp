@@ -66,6 +66,8 @@ class LookupWalks : public ::testing::Test {
 TEST_F(LookupWalks, TheClassifierHasTheWalksIndexes) {
   C().FindCladrByNameType(1, 1);
   EXPECT_NE(C().qCLADR().Plan().find("CLADR2_IDN_IDS"), std::string::npos);
+  C().FindCladrByName(1);
+  EXPECT_NE(C().qCLADR().Plan().find("ORDER CLADR2_IDN)"), std::string::npos);
   TParsedAddress a;
   C().FindBestTypeForName(a, 1);
   EXPECT_NE(C().qCLADR().Plan().find("CLADR2_BEST_NAME"), std::string::npos);
@@ -86,6 +88,22 @@ TEST_F(LookupWalks, RowsOfANameAndTypeAreThoseOfThePlainQuery) {
         "CODPUNKT, CODSTREET",
         {{"IDN", p[0]}, {"IDS", p[1]}});
     out_of_code_order += by_codes != want;
+  }
+  EXPECT_GT(out_of_code_order, 10);
+}
+
+TEST_F(LookupWalks, RowsOfANameAreThoseOfThePlainQuery) {
+  auto names = Table("select distinct IDN from CLADR2");
+  ASSERT_GT(names.size(), 300u);
+  int out_of_code_order = 0;
+  for (auto& n : names) {
+    std::string want = Plain("select * from CLADR2 WHERE IDN=?IDN", {{"IDN", n[0]}});
+    ASSERT_TRUE(C().FindCladrByName(n[0]));
+    ASSERT_EQ(Rows(C().qCLADR()), want) << n[0];
+    out_of_code_order +=
+        Plain("select * from CLADR2 WHERE IDN=?IDN order by IDS, CODREG, CODDISTR, CODTOWN, "
+              "CODPUNKT, CODSTREET",
+              {{"IDN", n[0]}}) != want;
   }
   EXPECT_GT(out_of_code_order, 10);
 }

@@ -151,9 +151,7 @@ TEST_F(SampleSchema, TheIndexesAQueryPlanNames) {
   };
   const Plan plans[] = {
       {"select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX", {"CLADR2_IDXMAX"}},
-      {"select * from CLADR2 WHERE IDN=?IDN",
-       {"PK_CLADR2", "CLADR2_IDN_CODES", "CLADR2_IDN_IDS", "CLADR2_BEST_NAME",
-        "CLADR2_BEST_REGION", "CLADR2_BEST_DISTRICT"}},
+      {"select * from CLADR2 WHERE IDN=?IDN", {"PK_CLADR2", "CLADR2_IDN", "CLADR2_BEST_"}},
       {"select * from CLNAME WHERE NAME=?NAME", {"PK_CLNAME"}},
       {"SELECT * FROM CLNAME WHERE NAME STARTING WITH 'В' AND SOUNDEXC(NAME)=?NAME", {"CLNAME_SOUND"}},
       {"select IDW from CLWORDS WHERE SOUNDEXC(WRD)=?WRD", {"CLWORDS_SOUND"}},

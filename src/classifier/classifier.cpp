@@ -40,7 +40,7 @@ void Classifier::Open(const fb::ConnectParams& params) {
 bool Classifier::HasWalkIndexes() {
   fb::Query q(conn_);
   q.SetSQL("select count(*) from RDB$INDICES where RDB$RELATION_NAME = 'CLADR2' and "
-           "RDB$INDEX_NAME in (?I1, ?I2, ?I3, ?I4)");
+           "RDB$INDEX_NAME in (?I1, ?I2, ?I3, ?I4, ?I5)");
   int i = 0;
   for (const char* name : lookup::kWalkIndexes) q.SetParam("I" + std::to_string(++i), name);
   q.Execute();

@@ -62,9 +62,9 @@ bool FindInCodes(fb::Query& q, int32_t idn, int32_t ids, const TKladrCodes& code
 
 }  // namespace
 
-// With CLADR2_IDN_IDS the rows come one at a time down the index, in the order of the plain
-// query (equal keys lie in the order of their rows), and a caller that reads two rows reads
-// two, however many the pair has.
+// With CLADR2_IDN_IDS (CLADR2_IDN below) the rows come one at a time down the index, in the
+// order of the plain query (equal keys lie in the order of their rows), and a caller that
+// reads two rows reads two, however many the pair (or the name) has.
 bool Classifier::FindCladrByNameType(int32_t idn, int32_t ids) {
   fb::Query& q = qCLADR();
   q.SetSQL(walk_indexes_ ? "select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS\n"
@@ -78,7 +78,10 @@ bool Classifier::FindCladrByNameType(int32_t idn, int32_t ids) {
 
 bool Classifier::FindCladrByName(int32_t idn) {
   fb::Query& q = qCLADR();
-  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN");
+  q.SetSQL(walk_indexes_ ? "select * from CLADR2 WHERE IDN=?IDN\n"
+                           "PLAN (CLADR2 ORDER CLADR2_IDN)\n"
+                           "ORDER BY IDN"
+                         : "select * from CLADR2 WHERE IDN=?IDN");
   q.SetParam("IDN", idn);
   return q.ExecuteFindsRow();
 }

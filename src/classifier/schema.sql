@@ -314,9 +314,11 @@ ALTER TABLE CLADR2 ADD CONSTRAINT PK_CLADR2
 CREATE UNIQUE INDEX CLADR2_IDN_CODES ON CLADR2 (IDN, CODREG, CODDISTR, CODTOWN, CODPUNKT,
   CODSTREET)
 ^
--- The rows of a name and type in the order a walk by name and type gives them (equal keys
--- of an index lie in the order of their rows), read one at a time: the object
--- confirmation takes the first two rows of a pair that may have tens of thousands.
+-- The rows of a name, and of a name and type, in the order a lookup by name (and type)
+-- gives them (equal keys of an index lie in the order of their rows), read one at a time:
+-- the engines take the first row or two of names and pairs that may have tens of thousands.
+CREATE INDEX CLADR2_IDN ON CLADR2 (IDN)
+^
 CREATE INDEX CLADR2_IDN_IDS ON CLADR2 (IDN, IDS)
 ^
 -- The most local object of a name (highest CODTOWN, then CODPUNKT), nationwide, in a
@@ -390,6 +392,8 @@ CREATE UNIQUE INDEX CLATD_CODES ON CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT)
 SET STATISTICS INDEX PK_CLADR2
 ^
 SET STATISTICS INDEX CLADR2_IDN_CODES
+^
+SET STATISTICS INDEX CLADR2_IDN
 ^
 SET STATISTICS INDEX CLADR2_IDN_IDS
 ^
