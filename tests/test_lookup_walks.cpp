@@ -180,6 +180,35 @@ TEST_F(LookupWalks, NextRowOfANameInARegionIsThatOfTheWalk) {
   EXPECT_GT(before_the_row, 0);  // rows of the region before the row are passed over
 }
 
+// Without a context: the rows of every name, and of the name of every word.
+TEST_F(LookupWalks, ObjectsOfANameAreThoseOfTheJoin) {
+  fb::Query names(C().Connection());
+  names.SetSQL("select NAME from CLNAME");
+  int n = 0;
+  const TKladrCodes none;
+  for (names.Execute(); !names.Eof(); names.Next(), ++n) {
+    fb::Query q(C().Connection());
+    q.SetSQL("SELECT  N.NAME, N.IDN, A.IDS, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
+             "A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL FROM CLNAME N INNER JOIN CLADR2 A ON "
+             "N.IDN=A.IDN WHERE N.NAME =?NAME");
+    q.SetParam("NAME", names.Str(1));
+    q.Execute();
+    const std::string want = Rows(q);
+    ASSERT_TRUE(C().FindObjectByName(none, names.Str(1)));
+    ASSERT_EQ(Rows(C().qNAME()), want);
+  }
+  EXPECT_GT(n, 300);
+  auto words = Table("select IDW from CLWORDS where IDW > 24");
+  for (auto& w : words) {
+    std::string want = Plain(
+        "Select N.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLNAME N inner "
+        "JOIN CLADR2 C on n.idn=c.idn where N.NAME=(select WRD from clwords where IDW=?IDW)",
+        {{"IDW", w[0]}});
+    const bool ok = C().FindObjectByWordName(none, w[0]) != -1;
+    ASSERT_EQ(ok ? Rows(C().qNAME()) : std::string(), want) << w[0];
+  }
+}
+
 TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
   const std::vector<TKladrCodes> contexts = [] {
     std::vector<TKladrCodes> c(6);

@@ -87,10 +87,20 @@ bool Classifier::FindName(std::string_view name) {
   });
 }
 
+// Without a context the rows are all rows of the name, which may be tens of thousands:
+// then they come one at a time down CLADR2_IDN, in the order of the join (a name is one
+// CLNAME row; equal keys of the index lie in the order of their rows).
+constexpr const char* kByNameWalk =
+    "SELECT  (SELECT N.NAME FROM CLNAME N WHERE N.IDN=A.IDN) AS NAME, A.IDN, A.IDS, A.CODREG, "
+    "A.CODDISTR, A.CODTOWN, A.CODPUNKT, A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL FROM "
+    "CLADR2 A WHERE A.IDN=(SELECT IDN FROM CLNAME WHERE NAME =?NAME)\n"
+    "PLAN (A ORDER CLADR2_IDN)\n"
+    "ORDER BY A.IDN";
+
 bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view name) {
   return Guarded(qNAME_, [&](fb::Query& q) {
     int depth = ContextDepth(context);
-    q.SetSQL(JoinSql(kByNameHead, kObjectFilter, depth));
+    q.SetSQL(depth == 0 && walk_indexes_ ? kByNameWalk : JoinSql(kByNameHead, kObjectFilter, depth));
     q.SetParam("NAME", Cut(name, kNameWidth));
     BindContext(q, context, depth);
     return q.ExecuteFindsRow();
@@ -216,7 +226,14 @@ int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
 int32_t Classifier::FindObjectByWordName(const TKladrCodes& context, int32_t idw) {
   fb::Query& q = qNAME();
   int depth = ContextDepth(context);
-  q.SetSQL(JoinSql(
+  // Without a context, the rows of the name one at a time, as FindObjectByName gives them.
+  if (depth == 0 && walk_indexes_)
+    q.SetSQL(
+        "Select C.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLADR2 C where "
+        "C.IDN=(select N.IDN from CLNAME N where N.NAME=(select WRD from clwords where "
+        "IDW=?IDW))\nPLAN (C ORDER CLADR2_IDN)\nORDER BY C.IDN");
+  else
+    q.SetSQL(JoinSql(
       "Select N.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLNAME N inner "
       "JOIN CLADR2 C on n.idn=c.idn where N.NAME=(select WRD from clwords where IDW=?IDW)",
       kWordFilter, depth));
