@@ -82,6 +82,13 @@ TEST_F(LookupWalks, RowsOfANameAndTypeAreThoseOfThePlainQuery) {
                              {{"IDN", p[0]}, {"IDS", p[1]}});
     ASSERT_TRUE(C().FindCladrByNameType(p[0], p[1]));
     ASSERT_EQ(Rows(C().qCLADR()), want) << p[0] << " " << p[1];
+    // The same rows, without a context, from the context lookup (its column list).
+    ASSERT_TRUE(C().FindCladrInContext(TKladrCodes{}, p[0], p[1]));
+    std::string in_context = Rows(C().qCLADR());
+    ASSERT_EQ(in_context, Plain("SELECT  c2.idn, c2.ids, c2.codreg, c2.coddistr, c2.codtown, "
+                                "c2.codpunkt, c2.codstreet, c2.idx, c2.idxmax, c2.status, c2.lvl "
+                                "FROM  cladr2 c2 WHERE  C2.IDN =?IDN AND C2.IDS =?IDS",
+                                {{"IDN", p[0]}, {"IDS", p[1]}}));
     // A walk down the primary key (code order) would give these in another order.
     std::string by_codes = Plain(
         "select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS order by CODREG, CODDISTR, CODTOWN, "
@@ -100,6 +107,12 @@ TEST_F(LookupWalks, RowsOfANameAreThoseOfThePlainQuery) {
     std::string want = Plain("select * from CLADR2 WHERE IDN=?IDN", {{"IDN", n[0]}});
     ASSERT_TRUE(C().FindCladrByName(n[0]));
     ASSERT_EQ(Rows(C().qCLADR()), want) << n[0];
+    // The type of the first of them, without a context.
+    fb::Query first(C().Connection());
+    first.SetSQL("select IDS from CLADR2 WHERE IDN=?IDN");
+    first.SetParam("IDN", n[0]);
+    first.Execute();
+    ASSERT_EQ(C().FindTypeInContext(TKladrCodes{}, n[0]), first.Int(1)) << n[0];
     out_of_code_order +=
         Plain("select * from CLADR2 WHERE IDN=?IDN order by IDS, CODREG, CODDISTR, CODTOWN, "
               "CODPUNKT, CODSTREET",

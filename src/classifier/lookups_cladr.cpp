@@ -146,8 +146,17 @@ bool Classifier::FindCladrInPunkt(int32_t idn, int32_t ids, int32_t codreg, int3
   return FindInCodes(qCLADR(), idn, ids, c, 4, false);
 }
 
+// Without a context these are all rows of the pair (or the name): then down the index, one at
+// a time, in the order of the plain query, as FindCladrByNameType and FindCladrByName do.
 bool Classifier::FindCladrInContext(const TKladrCodes& context, int32_t idn, int32_t ids) {
-  return FindInCodes(qCLADR(), idn, ids, context, ContextDepth(context), false);
+  const int depth = ContextDepth(context);
+  if (depth > 0 || !walk_indexes_) return FindInCodes(qCLADR(), idn, ids, context, depth, false);
+  fb::Query& q = qCLADR();
+  q.SetSQL(std::string(kCladrSelect) + "\n" + kNameTypeWhere[0] +
+           "\nPLAN (C2 ORDER CLADR2_IDN_IDS)\nORDER BY C2.IDN, C2.IDS");
+  q.SetParam("IDN", idn);
+  q.SetParam("IDS", ids);
+  return q.ExecuteFindsRow();
 }
 
 int32_t Classifier::NarrowestIdxMax(int32_t index) {
@@ -217,7 +226,10 @@ int32_t Classifier::FindBestTypeForName(const TParsedAddress& address, int32_t i
 int32_t Classifier::FindTypeInContext(const TKladrCodes& context, int32_t idn) {
   fb::Query& q = qCLADR();
   int depth = ContextDepth(context);
-  q.SetSQL(JoinSql(kCladrSelect, kNameWhere, depth));
+  q.SetSQL(depth == 0 && walk_indexes_
+               ? std::string(kCladrSelect) + "\n" + kNameWhere[0] +
+                     "\nPLAN (C2 ORDER CLADR2_IDN)\nORDER BY C2.IDN"
+               : JoinSql(kCladrSelect, kNameWhere, depth));
   q.SetParam("IDN", idn);
   BindContext(q, context, depth);
   return q.ExecuteFindsRow() ? q.Int(2) : -1;
