@@ -13,6 +13,7 @@
 #include "check/check_address.h"
 #include "classifier/fb/query.h"
 #include "classifier/lookup_cache.h"
+#include "cli_runner.h"
 #include "correct/correct.h"
 #include "sample_db.h"
 #include "test_check_util.h"
@@ -247,6 +248,27 @@ TEST(LookupCache, EmptiedAtEveryConnectionAndOffOnRequest) {
   cs.s.ConnectDatabase();
   EXPECT_EQ(cs.s.Cls().Cache(), nullptr);
   EXPECT_TRUE(cs.s.Cls().FindName("МУРОМ"));
+}
+
+// The switch of the command line: the same lines either way, and what the cache did.
+TEST(LookupCache, CommandLineSwitches) {
+  const std::string lines = U("Владимирская обл г Муром ул Советская д 5\n"
+                              "г Муром ул Советская д 7\nМУРОМ СОВЕТСКАЯ 9\n");
+  CliRun with = RunCli({"--cache-stats", "correct", "-"}, lines);
+  CliRun without = RunCli({"--no-cache", "--cache-stats", "correct", "-"}, lines);
+  ASSERT_EQ(with.status, 0) << with.err;
+  ASSERT_EQ(without.status, 0) << without.err;
+  ASSERT_EQ(with.out.size(), 3u);
+  EXPECT_EQ(with.out, without.out);
+  EXPECT_NE(with.err.find("lookup cache: "), std::string::npos) << with.err;
+  EXPECT_NE(with.err.find(" from memory ("), std::string::npos) << with.err;
+  EXPECT_NE(without.err.find("lookup cache: off"), std::string::npos) << without.err;
+  // The environment variable turns it off as well.
+  setenv("NORVIK_LOOKUP_CACHE", "off", 1);
+  CliRun env = RunCli({"--cache-stats", "correct", "-"}, lines);
+  unsetenv("NORVIK_LOOKUP_CACHE");
+  EXPECT_EQ(env.out, with.out);
+  EXPECT_NE(env.err.find("lookup cache: off"), std::string::npos) << env.err;
 }
 
 }  // namespace
