@@ -13,6 +13,7 @@
 
 #include "classifier/classifier.h"
 #include "classifier/fb/query.h"
+#include "classifier/import/schema_script.h"
 #include "classifier/lookup_rules.h"
 #include "sample_db.h"
 
@@ -283,6 +284,43 @@ TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
     }
   }
   EXPECT_GT(cases, 300);
+}
+
+// A classifier imported before the walks' indexes existed: the lookups keep to the plain
+// queries and still find their rows.
+TEST(LookupWalksWithoutIndexes, PlainQueriesOnAnOlderClassifier) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("norvik-walks-" + std::to_string(getpid()) + ".fdb")).string();
+  std::filesystem::remove(path);
+  fb::ConnectParams p;
+  p.database = path;
+  p.user = "SYSDBA";
+  p.forced_writes = false;
+  {
+    fb::Connection conn;
+    conn.CreateDatabase(p);
+    for (auto& st : classifier::Schema().before_load) conn.ExecuteImmediate(st);
+    conn.ExecuteImmediate("insert into CLNAME (NAME, IDN) values ('A', 1)");
+    for (const char* codes : {"10, 1, 5, 0, 1", "10, 1, 5, 0, 2", "11, 0, 7, 0, 0"})
+      conn.ExecuteImmediate(std::string("insert into CLADR2 values (1, 19, ") + codes +
+                            ", 0, 0, 0, 5, 0)");
+  }
+  Classifier c;
+  c.Open(p);
+  ASSERT_TRUE(c.FindCladrByNameType(1, 19));
+  EXPECT_EQ(c.qCLADR().SQL(), "select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS");
+  ASSERT_TRUE(c.FindCladrByName(1));
+  EXPECT_EQ(c.qCLADR().SQL(), "select * from CLADR2 WHERE IDN=?IDN");
+  EXPECT_TRUE(c.FindCladrInRegionAfter(c.qCLADR(), 11));
+  EXPECT_EQ(c.qCLADR().Int("CODTOWN"), 7);
+  TParsedAddress a;
+  EXPECT_EQ(c.FindBestTypeForName(a, 1), 19);
+  EXPECT_EQ(c.qCLADR().SQL(), "select * from CLADR2 WHERE IDN=?IDN");
+  EXPECT_TRUE(c.FindObjectByName(TKladrCodes{}, "A"));
+  EXPECT_EQ(c.qNAME().Int(2), 1);
+  c.Close();
+  std::filesystem::remove(path);
 }
 
 }  // namespace
