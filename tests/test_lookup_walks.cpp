@@ -263,13 +263,20 @@ TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
   auto name_words = Table("select IDN, IDW from WLIST order by IDN, IDW");
   std::map<int32_t, std::vector<int32_t>> by_name;
   for (auto& r : name_words) by_name[r[0]].push_back(r[1]);
-  int cases = 0;
+  // Each name also within the codes of one of its objects (a locality's among them).
+  std::map<int32_t, TKladrCodes> own;
+  for (auto& r : Table("select IDN, CODREG, CODDISTR, CODTOWN, CODPUNKT from CLADR2 order by "
+                       "CODPUNKT"))
+    for (int l = 0; l < 4; ++l) own[r[0]][l] = r[1 + l];
+  int cases = 0, found_in_locality = 0;
   for (auto& [idn, ws] : by_name) {
     if (ws.size() < 2) continue;
     std::string list;
     for (std::size_t i = 1; i < ws.size(); ++i) list += std::to_string(ws[i]) + ",";
     list += std::to_string(ws[0] + 1);
-    for (const TKladrCodes& k : contexts) {
+    std::vector<TKladrCodes> in = contexts;
+    in.push_back(own[idn]);
+    for (const TKladrCodes& k : in) {
       const int depth = lookup::ContextDepth(k);
       std::string want = Plain(
           "SELECT Distinct L1.IDN FROM WLIST L1 inner join WLIST L2 on L1.IDN=L2.IDN inner join "
@@ -281,9 +288,11 @@ TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
       const bool ok = C().FindObjectByWords(a, ws[0], list) != -1;
       ASSERT_EQ(ok ? Rows(C().qNAME()) : std::string(), want) << ws[0] << " with " << list;
       ++cases;
+      found_in_locality += ok && depth == 4;
     }
   }
   EXPECT_GT(cases, 300);
+  EXPECT_GT(found_in_locality, 3);
 }
 
 // A classifier imported before the walks' indexes existed: the lookups keep to the plain

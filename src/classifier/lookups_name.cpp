@@ -212,6 +212,21 @@ std::string WordNamesSql(std::string_view also, int depth) {
   return sql;
 }
 
+// The same rows within a locality (all four codes), found from the locality's few objects
+// instead of from every name holding the word; DISTINCT gives them in IDN order.
+std::string LocalityNamesSql(std::string_view also) {
+  std::string sql =
+      "SELECT DISTINCT C.IDN FROM CLADR2 C WHERE C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR AND "
+      "C.CODTOWN =?CODTOWN AND C.CODPUNKT =?CODPUNKT\n"
+      "AND EXISTS (SELECT 1 FROM WLIST L1 WHERE L1.IDW=?IDW AND L1.IDN=C.IDN)";
+  if (!also.empty()) {
+    sql += " AND EXISTS (SELECT 1 FROM WLIST L2 WHERE L2.IDN=C.IDN AND L2.IDW IN (";
+    sql += also;
+    sql += "))";
+  }
+  return sql;
+}
+
 }  // namespace
 
 int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
@@ -251,7 +266,8 @@ int32_t Classifier::FindObjectByWords(const TParsedAddress& address, int32_t idw
   auto ids = lookup::ParseIdList(idws);
   if (!ids || ids->empty()) return -1;
   int depth = ContextDepth(address.Codes);
-  q.SetSQL(WordNamesSql(lookup::IdListPlaceholders(ids->size()), depth));
+  const std::string also = lookup::IdListPlaceholders(ids->size());
+  q.SetSQL(depth == 4 ? LocalityNamesSql(also) : WordNamesSql(also, depth));
   q.SetParam("IDW", idw);
   for (std::size_t i = 0; i < ids->size(); ++i) q.SetParam(lookup::IdListParam(i + 1), (*ids)[i]);
   BindContext(q, address.Codes, depth);
