@@ -167,8 +167,8 @@ TEST_F(LookupWalks, NextRowOfANameInARegionIsThatOfTheWalk) {
     auto rows = Table("select IDS, CODREG, CODDISTR from CLADR2 WHERE IDN=" + std::to_string(idn));
     std::set<int32_t> regions{99};
     for (auto& r : rows) regions.insert(r[1]);
-    // The callers stand on the first or the second row.
-    for (std::size_t at = 0; at < 2 && at < rows.size(); ++at) {
+    // The callers stand on any row: the first, the second, a region's.
+    for (std::size_t at = 0; at < rows.size(); ++at) {
       for (int32_t region : regions) {
         if (region == rows[at][1]) continue;
         std::string want;
