@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier/address_hints.h"
 #include "classifier/classifier.h"
 #include "classifier/fb/query.h"
 #include "classifier/import/schema_script.h"
@@ -120,6 +121,34 @@ TEST_F(LookupWalks, RowsOfANameAreThoseOfThePlainQuery) {
               {{"IDN", n[0]}}) != want;
   }
   EXPECT_GT(out_of_code_order, 10);
+}
+
+// The region of a name: the first row of level 1 the walk over all its rows meets, and
+// qCLADR left on it (or at its end).
+TEST_F(LookupWalks, RegionOfANameIsThatOfTheWalk) {
+  int regions = 0;
+  for (auto& n : Table("select distinct IDN from CLADR2")) {
+    fb::Query walk(C().Connection());
+    walk.SetSQL("select * from CLADR2 WHERE IDN=?IDN");
+    walk.SetParam("IDN", n[0]);
+    std::string want = "-1";
+    for (walk.Execute(); !walk.Eof(); walk.Next()) {
+      bool region = walk.Int(3) > 0;
+      for (int col = 4; col <= 7; ++col) region = region && walk.Int(col) == 0;
+      if (region) {
+        want = std::to_string(walk.Int(2)) + " " + std::to_string(walk.Int(3));
+        break;
+      }
+    }
+    const int32_t ids = RegionTypeOfName(C(), n[0]);
+    fb::Query& q = C().qCLADR();
+    ASSERT_EQ(ids < 0 ? "-1" : std::to_string(ids) + " " + std::to_string(q.Int(3)), want) << n[0];
+    if (ids < 0) {
+      EXPECT_TRUE(q.Eof());
+    }
+    regions += ids > 0;
+  }
+  EXPECT_GT(regions, 0);
 }
 
 TEST_F(LookupWalks, BestTypeIsThatOfThePlainQuerysFirstHighestRow) {

@@ -64,6 +64,9 @@ class Classifier {
   // --- A. Object rows (qCLADR). Rows start with IDN, IDS, CODREG..CODSTREET.
   bool FindCladrByNameType(int32_t idn, int32_t ids);
   bool FindCladrByName(int32_t idn);
+  // The rows of FindCladrByName(idn) that may be regions (LVL 1), in its order; where the
+  // classifier lacks their index, all its rows.
+  bool FindCladrRegionsByName(int32_t idn);
   // Where the walk over the rows of FindCladrByName, standing on row (a row of that name
   // outside region codreg; qCLADR itself may hold it), would next meet a row of region
   // codreg: qCLADR on that row. False when no such row follows. The region bounds the

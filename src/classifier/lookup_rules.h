@@ -98,8 +98,8 @@ BestTypeSql BestTypeFirstSqlFor(const TKladrCodes& codes);
 
 // The indexes the walks above need; a classifier imported before them has none, and the
 // lookups then keep to the plain queries.
-inline constexpr const char* kWalkIndexes[] = {"CLADR2_IDN", "CLADR2_IDN_IDS",
-                                               "CLADR2_BEST_NAME", "CLADR2_BEST_REGION",
-                                               "CLADR2_BEST_DISTRICT"};
+inline constexpr const char* kWalkIndexes[] = {"CLADR2_IDN",         "CLADR2_IDN_IDS",
+                                               "CLADR2_IDN_LVL",     "CLADR2_BEST_NAME",
+                                               "CLADR2_BEST_REGION", "CLADR2_BEST_DISTRICT"};
 
 }  // namespace norvik::lookup

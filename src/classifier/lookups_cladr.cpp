@@ -86,6 +86,15 @@ bool Classifier::FindCladrByName(int32_t idn) {
   return q.ExecuteFindsRow();
 }
 
+bool Classifier::FindCladrRegionsByName(int32_t idn) {
+  if (!walk_indexes_) return FindCladrByName(idn);
+  fb::Query& q = qCLADR();
+  // No ORDER BY: the rows in the order of the rows, as those of FindCladrByName.
+  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN and LVL=1\nPLAN (CLADR2 INDEX (CLADR2_IDN_LVL))");
+  q.SetParam("IDN", idn);
+  return q.ExecuteFindsRow();
+}
+
 bool Classifier::FindCladrInRegionAfter(const fb::Query& row, int32_t codreg) {
   // The key of the row, read before the query object takes the new statement.
   const int32_t idn = row.Int("IDN"), ids = row.Int("IDS");

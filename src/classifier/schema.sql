@@ -321,6 +321,9 @@ CREATE INDEX CLADR2_IDN ON CLADR2 (IDN)
 ^
 CREATE INDEX CLADR2_IDN_IDS ON CLADR2 (IDN, IDS)
 ^
+-- The regions bearing a name (level 1), without reading the name's other rows.
+CREATE INDEX CLADR2_IDN_LVL ON CLADR2 (IDN, LVL)
+^
 -- The most local object of a name (highest CODTOWN, then CODPUNKT), nationwide, in a
 -- region or in a district: the first entry of these descending indexes, the first row of
 -- equal ones first.
@@ -396,6 +399,8 @@ SET STATISTICS INDEX CLADR2_IDN_CODES
 SET STATISTICS INDEX CLADR2_IDN
 ^
 SET STATISTICS INDEX CLADR2_IDN_IDS
+^
+SET STATISTICS INDEX CLADR2_IDN_LVL
 ^
 SET STATISTICS INDEX CLADR2_BEST_NAME
 ^
