@@ -23,6 +23,7 @@ packages=(
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
   qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
+  time                      # peak memory of the benchmark runs (/usr/bin/time)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -151,13 +151,13 @@ TEST_F(SampleSchema, TheIndexesAQueryPlanNames) {
   };
   const Plan plans[] = {
       {"select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX", {"CLADR2_IDXMAX"}},
-      {"select * from CLADR2 WHERE IDN=?IDN", {"PK_CLADR2", "CLADR2_IDN_CODES"}},
+      {"select * from CLADR2 WHERE IDN=?IDN", {"PK_CLADR2", "CLADR2_IDN", "CLADR2_BEST_"}},
       {"select * from CLNAME WHERE NAME=?NAME", {"PK_CLNAME"}},
       {"SELECT * FROM CLNAME WHERE NAME STARTING WITH 'В' AND SOUNDEXC(NAME)=?NAME", {"CLNAME_SOUND"}},
       {"select IDW from CLWORDS WHERE SOUNDEXC(WRD)=?WRD", {"CLWORDS_SOUND"}},
       {"select IDW from CLWORDS WHERE WRD=?WRD", {"CLWORDS_WRD"}},
       {"SELECT  c2.idn FROM  cladr2 c2 WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND "
-       "C2.CODDISTR =?CODDISTR", {"CLADR2_IDN_CODES"}},
+       "C2.CODDISTR =?CODDISTR", {"CLADR2_IDN_CODES", "CLADR2_BEST_DISTRICT"}},
       {"select CATD from CLATD WHERE CREGN=?CREGN and CDIST =?CDIST and CTOWN =?CTOWN and "
        "CPNKT =?CPNKT and CSTRT =?CSTRT", {"CLATD_CODES"}},
       {"SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 C on L1.IDN=C.IDN WHERE "

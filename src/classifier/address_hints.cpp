@@ -42,7 +42,7 @@ bool IsClassifierIndex(Classifier& cls, int32_t index) {
 }
 
 int32_t RegionTypeOfName(Classifier& cls, int32_t idn) {
-  if (idn <= 0 || !cls.FindCladrByName(idn)) return -1;
+  if (idn <= 0 || !cls.FindCladrRegionsByName(idn)) return -1;
   fb::Query& q = cls.qCLADR();
   for (; !q.Eof(); q.Next()) {
     bool region = q.Int(3) > 0;

@@ -2,6 +2,8 @@
 // every connection. The lookups themselves live in lookups_*.cpp.
 #include "classifier/classifier.h"
 
+#include "classifier/lookup_rules.h"
+
 namespace norvik {
 
 Classifier::Classifier() = default;
@@ -24,10 +26,28 @@ void Classifier::Open(const fb::ConnectParams& params) {
     qNAME_ = std::make_unique<fb::Query>(conn_);
     qABBR_ = std::make_unique<fb::Query>(conn_);
     qTMP_ = std::make_unique<fb::Query>(conn_);
+    walk_indexes_ = HasWalkIndexes();
+    if (cache_budget_ > 0) {
+      cache_ = std::make_unique<LookupCache>(cache_budget_);
+      for (auto* q : {&qCLADR_, &qSOCR_, &qNAME_, &qABBR_, &qTMP_}) UseCache(**q);
+    }
   } catch (...) {
     Close();
     throw;
   }
+}
+
+bool Classifier::HasWalkIndexes() {
+  fb::Query q(conn_);
+  std::string names;
+  for (std::size_t i = 1; i <= std::size(lookup::kWalkIndexes); ++i)
+    names += (i > 1 ? ", ?I" : "?I") + std::to_string(i);
+  q.SetSQL("select count(*) from RDB$INDICES where RDB$RELATION_NAME = 'CLADR2' and "
+           "RDB$INDEX_NAME in (" + names + ")");
+  int i = 0;
+  for (const char* name : lookup::kWalkIndexes) q.SetParam("I" + std::to_string(++i), name);
+  q.Execute();
+  return q.Int(1) == int(std::size(lookup::kWalkIndexes));
 }
 
 void Classifier::Close() {
@@ -40,6 +60,8 @@ void Classifier::Close() {
   qNAME_.reset();
   qSOCR_.reset();
   qCLADR_.reset();
+  cache_.reset();
+  walk_indexes_ = false;
   conn_.Close();
 }
 

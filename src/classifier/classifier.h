@@ -8,6 +8,9 @@
 // closes it. "Not found" is false, -1 or "" and never an exception; database faults leave
 // as fb::Error except where a lookup says it swallows them.
 //
+// Answers are kept in the session's lookup cache (lookup_cache.h) unless it is turned off:
+// a repeated lookup gives the same rows, in the same order, from memory.
+//
 // All texts are cp1251 and expected upper case.
 #pragma once
 #include <cstdint>
@@ -17,6 +20,7 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "classifier/lookup_cache.h"
 #include "text/kladr_types.h"
 
 namespace norvik {
@@ -37,6 +41,12 @@ class Classifier {
   // Closes qABBR, qCLADR, qSOCR and qNAME, in this order.
   void CloseQueries();
 
+  // The lookup cache's budget in bytes (0: off); DefaultLookupCacheBudget() at first.
+  // Takes effect at the next Open; emptied at every Open and Close.
+  void SetLookupCacheBudget(std::size_t bytes) { cache_budget_ = bytes; }
+  // The cache of the current connection; nullptr while off or not connected.
+  const LookupCache* Cache() const { return cache_.get(); }
+
   // Type identifiers of "ОБЛ" and "Р-Н"; re-read by ReadTypeIds at every connection.
   int32_t FRegionSocrId = 148;
   int32_t FDistrictSocrId = 232;
@@ -54,6 +64,14 @@ class Classifier {
   // --- A. Object rows (qCLADR). Rows start with IDN, IDS, CODREG..CODSTREET.
   bool FindCladrByNameType(int32_t idn, int32_t ids);
   bool FindCladrByName(int32_t idn);
+  // The rows of FindCladrByName(idn) that may be regions (LVL 1), in its order; where the
+  // classifier lacks their index, all its rows.
+  bool FindCladrRegionsByName(int32_t idn);
+  // Where the walk over the rows of FindCladrByName, standing on row (a row of that name
+  // outside region codreg; qCLADR itself may hold it), would next meet a row of region
+  // codreg: qCLADR on that row. False when no such row follows. The region bounds the
+  // query, so the rows of other regions are never read.
+  bool FindCladrInRegionAfter(const fb::Query& row, int32_t codreg);
   bool FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg);
   bool FindCladrInDistrict(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr);
   bool FindCladrInTown(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
@@ -139,6 +157,12 @@ class Classifier {
   bool no_segments_ = false;
 
   fb::Connection conn_;
+  // Whether the classifier has the indexes of the walks (lookup::kWalkIndexes).
+  bool walk_indexes_ = false;
+  bool HasWalkIndexes();
+  std::size_t cache_budget_ = DefaultLookupCacheBudget();
+  std::unique_ptr<LookupCache> cache_;
+  void UseCache(fb::Query& q) { q.UseRowStore(cache_.get()); }
   std::unique_ptr<fb::Query> qCLADR_, qSOCR_, qNAME_, qABBR_, qTMP_;
   static fb::Query& Need(const std::unique_ptr<fb::Query>& q);
 };

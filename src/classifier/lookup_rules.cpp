@@ -125,4 +125,22 @@ BestTypeSql BestTypeSqlFor(const TKladrCodes& codes) {
   return {"select * from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG", 1};
 }
 
+BestTypeSql BestTypeFirstSqlFor(const TKladrCodes& codes) {
+  if (codes.CODREG <= 0)
+    return {"select first 1 IDS from CLADR2 WHERE IDN=?IDN\n"
+            "PLAN (CLADR2 ORDER CLADR2_BEST_NAME)\n"
+            "ORDER BY IDN DESC, CODTOWN DESC, CODPUNKT DESC",
+            0};
+  if (codes.CODDISTR > 0 || codes.CODTOWN > 0)
+    return {"select first 1 IDS from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG and "
+            "CODDISTR=?CODDISTR\n"
+            "PLAN (CLADR2 ORDER CLADR2_BEST_DISTRICT)\n"
+            "ORDER BY IDN DESC, CODREG DESC, CODDISTR DESC, CODTOWN DESC, CODPUNKT DESC",
+            2};
+  return {"select first 1 IDS from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG\n"
+          "PLAN (CLADR2 ORDER CLADR2_BEST_REGION)\n"
+          "ORDER BY IDN DESC, CODREG DESC, CODTOWN DESC, CODPUNKT DESC",
+          1};
+}
+
 }  // namespace norvik::lookup

@@ -90,5 +90,16 @@ struct BestTypeSql {
   int depth;
 };
 BestTypeSql BestTypeSqlFor(const TKladrCodes& codes);
+// The same choice as one row: the IDS of the first row of the highest CODTOWN, then
+// CODPUNKT, walked down a descending index of the same filter (equal entries lie in the
+// order of their rows, so ties go to the row the walk above meets first). CODPUNKT has
+// three digits, so this order is the order of the score.
+BestTypeSql BestTypeFirstSqlFor(const TKladrCodes& codes);
+
+// The indexes the walks above need; a classifier imported before them has none, and the
+// lookups then keep to the plain queries.
+inline constexpr const char* kWalkIndexes[] = {"CLADR2_IDN",         "CLADR2_IDN_IDS",
+                                               "CLADR2_IDN_LVL",     "CLADR2_BEST_NAME",
+                                               "CLADR2_BEST_REGION", "CLADR2_BEST_DISTRICT"};
 
 }  // namespace norvik::lookup

@@ -62,9 +62,15 @@ bool FindInCodes(fb::Query& q, int32_t idn, int32_t ids, const TKladrCodes& code
 
 }  // namespace
 
+// With CLADR2_IDN_IDS (CLADR2_IDN below) the rows come one at a time down the index, in the
+// order of the plain query (equal keys lie in the order of their rows), and a caller that
+// reads two rows reads two, however many the pair (or the name) has.
 bool Classifier::FindCladrByNameType(int32_t idn, int32_t ids) {
   fb::Query& q = qCLADR();
-  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS");
+  q.SetSQL(walk_indexes_ ? "select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS\n"
+                           "PLAN (CLADR2 ORDER CLADR2_IDN_IDS)\n"
+                           "ORDER BY IDN, IDS"
+                         : "select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS");
   q.SetParam("IDN", idn);
   q.SetParam("IDS", ids);
   return q.ExecuteFindsRow();
@@ -72,9 +78,48 @@ bool Classifier::FindCladrByNameType(int32_t idn, int32_t ids) {
 
 bool Classifier::FindCladrByName(int32_t idn) {
   fb::Query& q = qCLADR();
-  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN");
+  q.SetSQL(walk_indexes_ ? "select * from CLADR2 WHERE IDN=?IDN\n"
+                           "PLAN (CLADR2 ORDER CLADR2_IDN)\n"
+                           "ORDER BY IDN"
+                         : "select * from CLADR2 WHERE IDN=?IDN");
   q.SetParam("IDN", idn);
   return q.ExecuteFindsRow();
+}
+
+bool Classifier::FindCladrRegionsByName(int32_t idn) {
+  if (!walk_indexes_) return FindCladrByName(idn);
+  fb::Query& q = qCLADR();
+  // No ORDER BY: the rows in the order of the rows, as those of FindCladrByName.
+  q.SetSQL("select * from CLADR2 WHERE IDN=?IDN and LVL=1\nPLAN (CLADR2 INDEX (CLADR2_IDN_LVL))");
+  q.SetParam("IDN", idn);
+  return q.ExecuteFindsRow();
+}
+
+bool Classifier::FindCladrInRegionAfter(const fb::Query& row, int32_t codreg) {
+  // The key of the row, read before the query object takes the new statement.
+  const int32_t idn = row.Int("IDN"), ids = row.Int("IDS");
+  TKladrCodes after;
+  for (int l = 0; l < 5; ++l) after[l] = row.Int(3 + l);
+  fb::Query& q = qCLADR();
+  // No ORDER BY: the rows come in the order of the rows, as those of FindCladrByName do.
+  q.SetSQL(
+      "select * from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG or IDN=?IDN and IDS=?IDS and "
+      "CODREG=?AREG and CODDISTR=?ADISTR and CODTOWN=?ATOWN and CODPUNKT=?APUNKT and "
+      "CODSTREET=?ASTREET");
+  q.SetParam("IDN", idn);
+  q.SetParam("CODREG", codreg);
+  q.SetParam("IDS", ids);
+  q.SetParam("AREG", after.CODREG);
+  q.SetParam("ADISTR", after.CODDISTR);
+  q.SetParam("ATOWN", after.CODTOWN);
+  q.SetParam("APUNKT", after.CODPUNKT);
+  q.SetParam("ASTREET", after.CODSTREET);
+  q.Execute();
+  // Rows of the region up to the row itself (the one row outside it) come before it.
+  while (!q.Eof() && q.Int(3) == codreg) q.Next();
+  if (q.Eof()) return false;
+  q.Next();
+  return !q.Eof();
 }
 
 bool Classifier::FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg) {
@@ -110,13 +155,25 @@ bool Classifier::FindCladrInPunkt(int32_t idn, int32_t ids, int32_t codreg, int3
   return FindInCodes(qCLADR(), idn, ids, c, 4, false);
 }
 
+// Without a context these are all rows of the pair (or the name): then down the index, one at
+// a time, in the order of the plain query, as FindCladrByNameType and FindCladrByName do.
 bool Classifier::FindCladrInContext(const TKladrCodes& context, int32_t idn, int32_t ids) {
-  return FindInCodes(qCLADR(), idn, ids, context, ContextDepth(context), false);
+  const int depth = ContextDepth(context);
+  if (depth > 0 || !walk_indexes_) return FindInCodes(qCLADR(), idn, ids, context, depth, false);
+  fb::Query& q = qCLADR();
+  q.SetSQL(std::string(kCladrSelect) + "\n" + kNameTypeWhere[0] +
+           "\nPLAN (C2 ORDER CLADR2_IDN_IDS)\nORDER BY C2.IDN, C2.IDS");
+  q.SetParam("IDN", idn);
+  q.SetParam("IDS", ids);
+  return q.ExecuteFindsRow();
 }
 
 int32_t Classifier::NarrowestIdxMax(int32_t index) {
   if (no_segments_) return -1;
-  if (!qSEG_) qSEG_ = std::make_unique<fb::Query>(conn_);
+  if (!qSEG_) {
+    qSEG_ = std::make_unique<fb::Query>(conn_);
+    UseCache(*qSEG_);
+  }
   fb::Query& q = *qSEG_;
   q.SetSQL("select first 1 HI, IDXMAX from CLIDXSEG where LO <= ?IDX order by LO desc");
   q.SetParam("IDX", index);
@@ -154,6 +211,17 @@ bool Classifier::FindCladrByIndex(int32_t index) {
 
 int32_t Classifier::FindBestTypeForName(const TParsedAddress& address, int32_t idn) {
   fb::Query& q = qCLADR();
+  if (walk_indexes_) {
+    // One row, the winner, from the top of a descending index; then at the end as well.
+    lookup::BestTypeSql how = lookup::BestTypeFirstSqlFor(address.Codes);
+    q.SetSQL(how.sql);
+    q.SetParam("IDN", idn);
+    BindContext(q, address.Codes, how.depth);
+    if (!q.ExecuteFindsRow()) return -1;
+    const int32_t ids = q.Int(1);
+    q.Next();
+    return ids;
+  }
   lookup::BestTypeSql how = lookup::BestTypeSqlFor(address.Codes);
   q.SetSQL(how.sql);
   q.SetParam("IDN", idn);
@@ -167,7 +235,10 @@ int32_t Classifier::FindBestTypeForName(const TParsedAddress& address, int32_t i
 int32_t Classifier::FindTypeInContext(const TKladrCodes& context, int32_t idn) {
   fb::Query& q = qCLADR();
   int depth = ContextDepth(context);
-  q.SetSQL(JoinSql(kCladrSelect, kNameWhere, depth));
+  q.SetSQL(depth == 0 && walk_indexes_
+               ? std::string(kCladrSelect) + "\n" + kNameWhere[0] +
+                     "\nPLAN (C2 ORDER CLADR2_IDN)\nORDER BY C2.IDN"
+               : JoinSql(kCladrSelect, kNameWhere, depth));
   q.SetParam("IDN", idn);
   BindContext(q, context, depth);
   return q.ExecuteFindsRow() ? q.Int(2) : -1;

@@ -87,10 +87,20 @@ bool Classifier::FindName(std::string_view name) {
   });
 }
 
+// Without a context the rows are all rows of the name, which may be tens of thousands:
+// then they come one at a time down CLADR2_IDN, in the order of the join (a name is one
+// CLNAME row; equal keys of the index lie in the order of their rows).
+constexpr const char* kByNameWalk =
+    "SELECT  (SELECT N.NAME FROM CLNAME N WHERE N.IDN=A.IDN) AS NAME, A.IDN, A.IDS, A.CODREG, "
+    "A.CODDISTR, A.CODTOWN, A.CODPUNKT, A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL FROM "
+    "CLADR2 A WHERE A.IDN=(SELECT IDN FROM CLNAME WHERE NAME =?NAME)\n"
+    "PLAN (A ORDER CLADR2_IDN)\n"
+    "ORDER BY A.IDN";
+
 bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view name) {
   return Guarded(qNAME_, [&](fb::Query& q) {
     int depth = ContextDepth(context);
-    q.SetSQL(JoinSql(kByNameHead, kObjectFilter, depth));
+    q.SetSQL(depth == 0 && walk_indexes_ ? kByNameWalk : JoinSql(kByNameHead, kObjectFilter, depth));
     q.SetParam("NAME", Cut(name, kNameWidth));
     BindContext(q, context, depth);
     return q.ExecuteFindsRow();
@@ -179,12 +189,50 @@ bool Classifier::FindDistrictByPrefix(int32_t codreg, std::string_view text) {
   return q.ExecuteFindsRow();
 }
 
+namespace {
+
+// The names holding a word whose objects lie within the codes, each once, in IDN order:
+// the condition on the objects is a test per name (EXISTS), so no name's rows are joined,
+// and the unique index of WLIST gives the names of the word in IDN order as they are read.
+// The rows are those the joined SELECT DISTINCT gives, in its order.
+std::string WordNamesSql(std::string_view also, int depth) {
+  std::string sql = "SELECT L1.IDN FROM WLIST L1 WHERE L1.IDW=?IDW";
+  if (!also.empty()) {
+    sql += " AND EXISTS (SELECT 1 FROM WLIST L2 WHERE L2.IDN=L1.IDN AND L2.IDW IN (";
+    sql += also;
+    sql += "))";
+  }
+  sql += "\nAND EXISTS (SELECT 1 FROM CLADR2 C WHERE C.IDN=L1.IDN";
+  const char* line = kWordFilter[depth];
+  if (*line) {
+    sql += ' ';
+    sql += line;
+  }
+  sql += ")\nORDER BY L1.IDW, L1.IDN";
+  return sql;
+}
+
+// The same rows within a locality (all four codes), found from the locality's few objects
+// instead of from every name holding the word; DISTINCT gives them in IDN order.
+std::string LocalityNamesSql(std::string_view also) {
+  std::string sql =
+      "SELECT DISTINCT C.IDN FROM CLADR2 C WHERE C.CODREG =?CODREG AND C.CODDISTR =?CODDISTR AND "
+      "C.CODTOWN =?CODTOWN AND C.CODPUNKT =?CODPUNKT\n"
+      "AND EXISTS (SELECT 1 FROM WLIST L1 WHERE L1.IDW=?IDW AND L1.IDN=C.IDN)";
+  if (!also.empty()) {
+    sql += " AND EXISTS (SELECT 1 FROM WLIST L2 WHERE L2.IDN=C.IDN AND L2.IDW IN (";
+    sql += also;
+    sql += "))";
+  }
+  return sql;
+}
+
+}  // namespace
+
 int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
   fb::Query& q = qNAME();
   int depth = ContextDepth(context);
-  q.SetSQL(JoinSql(
-      "SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 C on L1.IDN=C.IDN WHERE L1.IDW=?IDW",
-      kWordFilter, depth));
+  q.SetSQL(WordNamesSql({}, depth));
   q.SetParam("IDW", idw);
   BindContext(q, context, depth);
   return q.ExecuteFindsRow() ? q.Int(1) : -1;
@@ -193,7 +241,14 @@ int32_t Classifier::FindObjectByWord(const TKladrCodes& context, int32_t idw) {
 int32_t Classifier::FindObjectByWordName(const TKladrCodes& context, int32_t idw) {
   fb::Query& q = qNAME();
   int depth = ContextDepth(context);
-  q.SetSQL(JoinSql(
+  // Without a context, the rows of the name one at a time, as FindObjectByName gives them.
+  if (depth == 0 && walk_indexes_)
+    q.SetSQL(
+        "Select C.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLADR2 C where "
+        "C.IDN=(select N.IDN from CLNAME N where N.NAME=(select WRD from clwords where "
+        "IDW=?IDW))\nPLAN (C ORDER CLADR2_IDN)\nORDER BY C.IDN");
+  else
+    q.SetSQL(JoinSql(
       "Select N.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLNAME N inner "
       "JOIN CLADR2 C on n.idn=c.idn where N.NAME=(select WRD from clwords where IDW=?IDW)",
       kWordFilter, depth));
@@ -211,11 +266,8 @@ int32_t Classifier::FindObjectByWords(const TParsedAddress& address, int32_t idw
   auto ids = lookup::ParseIdList(idws);
   if (!ids || ids->empty()) return -1;
   int depth = ContextDepth(address.Codes);
-  std::string head =
-      "SELECT Distinct L1.IDN FROM WLIST L1 inner join WLIST L2 on L1.IDN=L2.IDN inner join "
-      "CLADR2 C on L1.IDN=C.IDN\nWHERE L1.IDW=?IDW  AND L2.IDW IN (" +
-      lookup::IdListPlaceholders(ids->size()) + ")";
-  q.SetSQL(JoinSql(head, kWordFilter, depth));
+  const std::string also = lookup::IdListPlaceholders(ids->size());
+  q.SetSQL(depth == 4 ? LocalityNamesSql(also) : WordNamesSql(also, depth));
   q.SetParam("IDW", idw);
   for (std::size_t i = 0; i < ids->size(); ++i) q.SetParam(lookup::IdListParam(i + 1), (*ids)[i]);
   BindContext(q, address.Codes, depth);

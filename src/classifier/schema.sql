@@ -314,6 +314,26 @@ ALTER TABLE CLADR2 ADD CONSTRAINT PK_CLADR2
 CREATE UNIQUE INDEX CLADR2_IDN_CODES ON CLADR2 (IDN, CODREG, CODDISTR, CODTOWN, CODPUNKT,
   CODSTREET)
 ^
+-- The rows of a name, and of a name and type, in the order a lookup by name (and type)
+-- gives them (equal keys of an index lie in the order of their rows), read one at a time:
+-- the engines take the first row or two of names and pairs that may have tens of thousands.
+CREATE INDEX CLADR2_IDN ON CLADR2 (IDN)
+^
+CREATE INDEX CLADR2_IDN_IDS ON CLADR2 (IDN, IDS)
+^
+-- The regions bearing a name (level 1), without reading the name's other rows.
+CREATE INDEX CLADR2_IDN_LVL ON CLADR2 (IDN, LVL)
+^
+-- The most local object of a name (highest CODTOWN, then CODPUNKT), nationwide, in a
+-- region or in a district: the first entry of these descending indexes, the first row of
+-- equal ones first.
+CREATE DESCENDING INDEX CLADR2_BEST_NAME ON CLADR2 (IDN, CODTOWN, CODPUNKT)
+^
+CREATE DESCENDING INDEX CLADR2_BEST_REGION ON CLADR2 (IDN, CODREG, CODTOWN, CODPUNKT)
+^
+CREATE DESCENDING INDEX CLADR2_BEST_DISTRICT ON CLADR2 (IDN, CODREG, CODDISTR, CODTOWN,
+  CODPUNKT)
+^
 -- Code filters: the object with given codes (procedures, level lists of the restore page,
 -- the district or region of a postal index), every prefix of the five codes.
 CREATE UNIQUE INDEX CLADR2_CODES ON CLADR2 (CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET)
@@ -375,6 +395,18 @@ CREATE UNIQUE INDEX CLATD_CODES ON CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT)
 SET STATISTICS INDEX PK_CLADR2
 ^
 SET STATISTICS INDEX CLADR2_IDN_CODES
+^
+SET STATISTICS INDEX CLADR2_IDN
+^
+SET STATISTICS INDEX CLADR2_IDN_IDS
+^
+SET STATISTICS INDEX CLADR2_IDN_LVL
+^
+SET STATISTICS INDEX CLADR2_BEST_NAME
+^
+SET STATISTICS INDEX CLADR2_BEST_REGION
+^
+SET STATISTICS INDEX CLADR2_BEST_DISTRICT
 ^
 SET STATISTICS INDEX CLADR2_CODES
 ^

@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.add_option("--db", env.db_override, "Classifier database for this call (path, alias or host:path)");
   app.add_flag("--yes,-y", env.op.assume_yes, "Answer yes to confirmations");
+  app.add_flag("--no-cache", env.no_cache,
+               "Ask the database for every lookup (also NORVIK_LOOKUP_CACHE=off)");
+  app.add_flag("--cache-stats", env.cache_stats, "Print what the lookup cache did on stderr");
   for (auto& [name, setup] : Commands()) setup(app, env);
   // --db and --yes may also follow a command and its arguments.
   for (CLI::App* cmd : app.get_subcommands({})) cmd->fallthrough();
@@ -27,5 +30,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   env.op.EndProgress();
+  if (env.cache_stats) env.PrintCacheStats();
   return ExitStatus();
 }

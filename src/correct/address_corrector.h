@@ -47,7 +47,8 @@ class AddressCorrector {
 
   // --- Type words and confirmation (type_words.cpp, confirm_object.cpp).
   bool FindTypeWord(int first, int last);
-  // row: the query positioned on the classifier row the type was taken from, or nullptr.
+  // row: the query positioned on the classifier row the type was taken from, or nullptr:
+  // on qCLADR a row of FindCladrByName, on qNAME one of FindRegionByName.
   void InsertTypeWord(int32_t type_id, int at, fb::Query* row);
   bool ConfirmObject();
   // Of several objects of one name and type (their codes), the one that no code known so

@@ -117,6 +117,12 @@ void AddressCorrector::InsertTypeWord(int32_t type_id, int at, fb::Query* row) {
     const int32_t idn = row->Int("IDN");
     if (row->Int("CODREG") == found.Codes.CODREG) {
       if (found.Codes.CODDISTR <= 0) found.Codes.CODDISTR = row->Int("CODDISTR");
+    } else if (row == &cls_.qCLADR()) {
+      // The rows of the name that follow, within the region only.
+      if (cls_.FindCladrInRegionAfter(*row, found.Codes.CODREG)) {
+        type_id = cls_.qCLADR().Int("IDS");
+        if (found.Codes.CODDISTR <= 0) found.Codes.CODDISTR = cls_.qCLADR().Int("CODDISTR");
+      }
     } else {
       for (row->Next(); !row->Eof() && row->Int("IDN") == idn; row->Next()) {
         if (row->Int("CODREG") == found.Codes.CODREG) {

@@ -106,8 +106,16 @@ void Query::Forget() {
   if (cursor_) static_cast<IResultSet*>(cursor_)->release();
   cursor_ = nullptr;
   st_ = nullptr;
+  keepable_ = -1;
   open_ = false;
   eof_ = true;
+  serve_.reset();
+  StopFilling();
+}
+
+void Query::UseRowStore(RowStore* store) {
+  Close();
+  store_ = store;
 }
 
 void Query::SetSQL(std::string sql) {
@@ -118,6 +126,7 @@ void Query::SetSQL(std::string sql) {
   }
   conn_.Release(st_);
   st_ = nullptr;
+  keepable_ = -1;
   std::vector<std::string> names;
   fb_sql_ = ParseParams(sql, names);
   sql_ = std::move(sql);
@@ -200,23 +209,75 @@ void Query::Bind(std::vector<unsigned char>& buf) {
   }
 }
 
-void Query::Execute() {
-  Close();
-  if (fb_sql_.empty()) throw Error("no SQL text to execute");
-  if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
+// Whether the rows of the current statement may be kept: a cursor and no blob column
+// (a blob is read through its id, which lives only as long as its transaction).
+bool Query::Keepable() {
+  if (keepable_ < 0) {
+    keepable_ = st_->has_cursor ? 1 : 0;
+    for (const Slot& sl : st_->out)
+      if (sl.type == SQL_BLOB) keepable_ = 0;
+  }
+  return keepable_ == 1;
+}
+
+// The values of the placeholders as a key: per placeholder its kind, and for a value its
+// length and bytes.
+std::string Query::ValuesKey() const {
+  std::string key;
+  for (size_t i = 0; i < values_.size(); ++i) {
+    key.push_back(char(value_kinds_[i]));
+    if (value_kinds_[i] == ValueKind::kNull) continue;
+    const std::string& v = values_[i];
+    uint16_t len = uint16_t(std::min<size_t>(v.size(), 0xFFFF));
+    key.append(reinterpret_cast<const char*>(&len), sizeof len);
+    key.append(v, 0, len);
+  }
+  return key;
+}
+
+void Query::OpenCursor() {
   std::vector<unsigned char> in;
   Bind(in);
   ITransaction* tra =
       static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
+  cursor_ = Call([&](ThrowStatusWrapper* s) {
+    return st_->stmt->openCursor(s, tra, st_->in_meta, in.data(), st_->out_meta, 0);
+  });
+  open_ = true;
+}
+
+void Query::Execute() {
+  Close();
+  if (fb_sql_.empty()) throw Error("no SQL text to execute");
+  if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
   auto start = std::chrono::steady_clock::now();
   row_.assign(st_->out_length, 0);
+  const bool keep = store_ && Keepable();
+  std::string values;
+  if (keep) {
+    values = ValuesKey();
+    std::shared_ptr<RowStore::Entry> e = store_->Find(fb_sql_, values);
+    if (e && e->row_length == st_->out_length && (e->rows > 0 || e->complete)) {
+      serve_ = std::move(e);
+      serve_pos_ = 0;
+      open_ = true;
+      ServeRow();
+      if (conn_.Trace()) conn_.Trace()(sql_, std::chrono::microseconds(0));
+      return;
+    }
+  }
   if (st_->has_cursor) {
-    cursor_ = Call([&](ThrowStatusWrapper* s) {
-      return st_->stmt->openCursor(s, tra, st_->in_meta, in.data(), st_->out_meta, 0);
-    });
-    open_ = true;
+    OpenCursor();
+    if (keep) {
+      fill_ = store_->Add(fb_sql_, values, st_->out_length);
+      if (fill_) fill_->filling = true;
+    }
     Fetch();
   } else {
+    std::vector<unsigned char> in;
+    Bind(in);
+    ITransaction* tra =
+        static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
     Call([&](ThrowStatusWrapper* s) {
       st_->stmt->execute(s, tra, st_->in_meta, in.data(), st_->out_meta,
                          st_->out.empty() ? nullptr : row_.data());
@@ -229,16 +290,71 @@ void Query::Execute() {
                             std::chrono::steady_clock::now() - start));
 }
 
+// The kept row at serve_pos_ becomes the current row; past the kept rows the query is at
+// its end when they are complete, else it goes on in the database.
+void Query::ServeRow() {
+  if (serve_pos_ < serve_->rows) {
+    std::memcpy(row_.data(), serve_->bytes.data() + serve_pos_ * serve_->row_length,
+                serve_->row_length);
+    eof_ = false;
+  } else if (serve_->complete) {
+    eof_ = true;
+  } else {
+    Resume();
+  }
+}
+
+// Runs the statement again, passes over the rows already served, and from there on
+// fetches from the database (appending to the entry when nobody else is).
+void Query::Resume() {
+  std::shared_ptr<RowStore::Entry> e = std::move(serve_);
+  serve_.reset();
+  const size_t skip = serve_pos_;
+  store_->Resumed();
+  OpenCursor();
+  auto* rs = static_cast<IResultSet*>(cursor_);
+  for (size_t i = 0; i < skip; ++i) {
+    int r = Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); });
+    if (r != IStatus::RESULT_OK) {
+      eof_ = true;
+      return;
+    }
+  }
+  if (!e->filling && !e->complete && e->rows == skip) {
+    fill_ = std::move(e);
+    fill_->filling = true;
+  }
+  Fetch();
+}
+
+void Query::StopFilling() {
+  if (fill_) fill_->filling = false;
+  fill_.reset();
+}
+
 void Query::Fetch() {
   auto* rs = static_cast<IResultSet*>(cursor_);
   int r = Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); });
   eof_ = (r != IStatus::RESULT_OK);
+  if (fill_) {
+    if (eof_) {
+      fill_->complete = true;
+      StopFilling();
+    } else if (!store_->Append(*fill_, row_.data())) {
+      StopFilling();
+    }
+  }
 }
 
 bool Query::Eof() const { return !open_ || eof_; }
 
 void Query::Next() {
   if (!open_ || eof_) return;
+  if (serve_) {
+    ++serve_pos_;
+    ServeRow();
+    return;
+  }
   if (!cursor_) {
     eof_ = true;
     return;
@@ -256,6 +372,8 @@ void Query::Close() {
     }
     cursor_ = nullptr;
   }
+  serve_.reset();
+  StopFilling();
   open_ = false;
   eof_ = true;
 }

@@ -5,7 +5,9 @@
 // may occur several times; all its occurrences take the value. Names are case-insensitive.
 // Character columns come back with trailing blanks trimmed; NULL reads as "" or 0.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,35 @@
 namespace norvik::fb {
 
 struct Slot;
+
+// Rows a query keeps so that the same SQL text with the same values is answered again
+// without the database: for a database that does not change while it is read (the
+// classifier). The store itself lives above this layer; a query uses one when given it
+// (Query::UseRowStore) and only for statements that open a cursor and return no blobs.
+class RowStore {
+ public:
+  // The rows of one execution, as the engine's row buffers, in the order fetched.
+  struct Entry {
+    std::string key;          // the store's key
+    std::size_t row_length = 0;
+    std::size_t rows = 0;
+    std::vector<unsigned char> bytes;  // rows * row_length
+    bool complete = false;    // the statement's rows end here
+    bool filling = false;     // a query is appending the rows it fetches
+  };
+  virtual ~RowStore() = default;
+  // The entry kept for this SQL text (with plain ? markers) and these values (an encoding
+  // of kinds and values), or nullptr.
+  virtual std::shared_ptr<Entry> Find(const std::string& sql, const std::string& values) = 0;
+  // A new empty entry for them, replacing any old one; nullptr when none is to be kept.
+  virtual std::shared_ptr<Entry> Add(const std::string& sql, const std::string& values,
+                                     std::size_t row_length) = 0;
+  // Appends a fetched row to e; false when e has grown beyond what the store keeps (the
+  // store has then dropped it and the query stops appending).
+  virtual bool Append(Entry& e, const unsigned char* row) = 0;
+  // A query served from e needed rows beyond those kept and went to the database.
+  virtual void Resumed() = 0;
+};
 
 class Query {
  public:
@@ -64,6 +95,10 @@ class Query {
   // Rows changed by the last executed statement (insert, update, delete).
   uint64_t AffectedRows();
 
+  // Keeps rows in store and answers from it (nullptr: never). The store must outlive the
+  // query or be unset first. A SQL trace still sees every execution, answered or not.
+  void UseRowStore(RowStore* store);
+
   // Called by the connection before it detaches: drops the cursor and the statement
   // without touching the engine objects again. Never throws.
   void Forget();
@@ -101,6 +136,19 @@ class Query {
   std::vector<unsigned char> row_;
   bool open_ = false;
   bool eof_ = true;
+  // Row store: the entry rows are served from (and the position in it), the entry the
+  // fetched rows are appended to.
+  RowStore* store_ = nullptr;
+  std::shared_ptr<RowStore::Entry> serve_;
+  std::size_t serve_pos_ = 0;
+  std::shared_ptr<RowStore::Entry> fill_;
+  int keepable_ = -1;  // whether the statement's rows may be kept: -1 not known yet
+  bool Keepable();
+  std::string ValuesKey() const;
+  void ServeRow();
+  void OpenCursor();
+  void Resume();
+  void StopFilling();
   void Fetch();
   void Bind(std::vector<unsigned char>& buf);
   const Slot& OutSlot(int col) const;

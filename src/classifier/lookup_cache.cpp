@@ -1,0 +1,121 @@
+#include "classifier/lookup_cache.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace norvik {
+
+namespace {
+
+// Bookkeeping an entry costs beyond its key and rows: map and list nodes, the entry.
+constexpr std::size_t kEntryOverhead = 192;
+
+std::size_t BudgetFromEnvironment() {
+  constexpr std::size_t kDefaultMegabytes = 64;
+  const char* v = std::getenv("NORVIK_LOOKUP_CACHE");
+  if (!v || !*v) return kDefaultMegabytes << 20;
+  std::string_view s(v);
+  if (s == "off" || s == "OFF" || s == "no") return 0;
+  char* end = nullptr;
+  unsigned long long mb = std::strtoull(v, &end, 10);
+  if (end == v || *end != '\0') return kDefaultMegabytes << 20;
+  return std::size_t(mb) << 20;
+}
+
+std::size_t& DefaultBudget() {
+  static std::size_t budget = BudgetFromEnvironment();
+  return budget;
+}
+
+}  // namespace
+
+std::size_t DefaultLookupCacheBudget() { return DefaultBudget(); }
+
+void SetDefaultLookupCacheBudget(std::size_t bytes) { DefaultBudget() = bytes; }
+
+LookupCache::LookupCache(std::size_t budget_bytes)
+    : budget_(budget_bytes), entry_limit_(budget_bytes / 64) {}
+
+std::string LookupCache::Key(const std::string& sql, const std::string& values) {
+  auto it = sql_ids_.find(sql);
+  if (it == sql_ids_.end()) it = sql_ids_.emplace(sql, uint32_t(sql_ids_.size())).first;
+  std::string key(sizeof(uint32_t), '\0');
+  std::memcpy(key.data(), &it->second, sizeof(uint32_t));
+  key += values;
+  return key;
+}
+
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
+                                                       const std::string& values) {
+  ++stats_.lookups;
+  auto it = slots_.find(Key(sql, values));
+  if (it == slots_.end() || (it->second.entry->rows == 0 && !it->second.entry->complete))
+    return nullptr;
+  ++stats_.hits;
+  lru_.splice(lru_.begin(), lru_, it->second.lru);
+  return it->second.entry;
+}
+
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Add(const std::string& sql,
+                                                      const std::string& values,
+                                                      std::size_t row_length) {
+  if (budget_ == 0) return nullptr;
+  std::string key = Key(sql, values);
+  auto old = slots_.find(key);
+  if (old != slots_.end()) Drop(old);
+  auto entry = std::make_shared<Entry>();
+  entry->row_length = row_length;
+  auto [it, added] = slots_.emplace(std::move(key), Slot{});
+  (void)added;
+  entry->key = it->first;
+  it->second.entry = entry;
+  lru_.push_front(&it->first);
+  it->second.lru = lru_.begin();
+  stats_.entries = slots_.size();
+  Charge(it->second, kEntryOverhead + 2 * it->first.size());
+  Trim();
+  return entry;
+}
+
+bool LookupCache::Append(Entry& e, const unsigned char* row) {
+  auto it = slots_.find(e.key);
+  if (it == slots_.end() || it->second.entry.get() != &e) return false;  // dropped meanwhile
+  const std::size_t now = it->second.bytes + e.row_length;
+  if (now > entry_limit_) return false;  // kept as far as it goes
+  e.bytes.insert(e.bytes.end(), row, row + e.row_length);
+  ++e.rows;
+  Charge(it->second, now);
+  Trim();
+  return true;
+}
+
+void LookupCache::Charge(Slot& slot, std::size_t bytes) {
+  stats_.bytes = stats_.bytes - slot.bytes + bytes;
+  slot.bytes = bytes;
+}
+
+void LookupCache::Trim() {
+  // The entry used last (the one just added or grown) is never the one dropped.
+  while (stats_.bytes > budget_ && lru_.size() > 1) {
+    Drop(slots_.find(*lru_.back()));
+    ++stats_.evicted;
+  }
+  if (stats_.bytes > stats_.peak_bytes) stats_.peak_bytes = stats_.bytes;
+}
+
+void LookupCache::Drop(std::unordered_map<std::string, Slot>::iterator it) {
+  stats_.bytes -= it->second.bytes;
+  lru_.erase(it->second.lru);
+  slots_.erase(it);
+  stats_.entries = slots_.size();
+}
+
+void LookupCache::Clear() {
+  slots_.clear();
+  lru_.clear();
+  sql_ids_.clear();
+  stats_ = Stats{};
+}
+
+}  // namespace norvik
