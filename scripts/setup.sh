@@ -20,6 +20,10 @@ packages=(
   nlohmann-json3-dev        # JSON of the HTTP service
   python3-dbf               # independent DBF reader the interop tests compare against
   libdbd-xbase-perl         # Perl's XBase: the second reader, for dBase IV memo files
+  libcsv-dev                # CSV parsing of address lists (quoting, delimiters)
+  libxlsxwriter-dev         # writing .xlsx workbooks
+  libzip-dev libpugixml-dev # reading .xlsx workbooks (the zip and its XML parts)
+  python3-openpyxl          # independent .xlsx reader the round-trip tests compare against
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
   qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen

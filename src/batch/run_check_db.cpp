@@ -1,9 +1,12 @@
 // "Check DBF": addresses of the source field checked against the classifier; those with at
 // most one error are rewritten in the classifier's own form, with the count as their mark.
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "batch/address_runs.h"
+#include "batch/worker_pool.h"
 #include "check/check_address.h"
 #include "session/session.h"
 #include "text/text_routines.h"
@@ -15,6 +18,14 @@ namespace {
 // Records with fewer check errors than this are rewritten.
 constexpr int kRewriteBelow = 2;
 
+// A record checked by a worker (jobs above 1).
+struct AheadRecord {
+  bool empty = false;          // nothing to do: the prepared text is empty
+  int a = 0;                   // the check's count (a failing check is the future's failure)
+  std::string text;            // the classifier's text, when a is below kRewriteBelow
+  std::exception_ptr failure;  // reading that text failed (inside the per-record wrapper)
+};
+
 class CheckDbBody : public RunBody {
  public:
   void Resolve(Session& s, dbf::Table& t) override {
@@ -23,26 +34,69 @@ class CheckDbBody : public RunBody {
     mark_ = MarkField(t, s.file.edtFErrCount);
   }
 
+  void Begin(Session& s, dbf::Table& t) override {
+    if (const int jobs = JobCount(s.file.jobs, t.RecordCount()); jobs > 1) StartWorkers(s, t, jobs);
+  }
+
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
+    if (ahead_) return RecordAhead(t, c);
     const std::string text = PrepareText(*source_);
     if (text.empty()) return;
     // Outside the wrapper: a failing check ends the run.
     const int a = CheckAddress(s, text);
     if (a > 0) ++c.e;
     if (a >= kRewriteBelow) return;
-    Guarded(t, c, [&] {
-      const std::string result = s.Cls().GetAddressText(s.FAddress);
-      t.Edit();
-      target_->SetString(result);
-      WriteErrorMark(mark_, a);  // below 2: the count itself
-      t.Post();
-    });
+    Guarded(t, c, [&] { Write(t, s.Cls().GetAddressText(s.FAddress), a); });
   }
 
   std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
-  std::optional<dbf::Field> source_, target_, mark_;
+  void Write(dbf::Table& t, const std::string& result, int a) {
+    t.Edit();
+    target_->SetString(result);
+    WriteErrorMark(mark_, a);  // below 2: the count itself
+    t.Post();
+  }
+
+  // The texts are read ahead, checked by the workers and written here in table order.
+  void StartWorkers(Session& s, dbf::Table& t, int jobs) {
+    pool_ = std::make_unique<WorkerPool>(s, jobs);
+    ahead_ = std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
+    ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
+    ahead_->SetRead([this](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {
+      std::string text = PrepareText(*ahead_source_);
+      if (text.empty()) return [](Session&) { return AheadRecord{true, 0, {}, nullptr}; };
+      return [text = std::move(text)](Session& w) {
+        AheadRecord r;
+        r.a = CheckAddress(w, text);  // a failure here ends the run when its record comes
+        if (r.a < kRewriteBelow) {
+          try {
+            r.text = w.Cls().GetAddressText(w.FAddress);
+          } catch (...) {
+            r.failure = std::current_exception();
+          }
+        }
+        return r;
+      };
+    });
+  }
+
+  void RecordAhead(dbf::Table& t, RunCounters& c) {
+    const AheadRecord r = ahead_->Take(t);
+    if (r.empty) return;
+    if (r.a > 0) ++c.e;
+    if (r.a >= kRewriteBelow) return;
+    Guarded(t, c, [&] {
+      if (r.failure) std::rethrow_exception(r.failure);
+      Write(t, r.text, r.a);
+    });
+  }
+
+  static constexpr int kWindowPerJob = 64;  // records read ahead per worker
+  std::optional<dbf::Field> source_, target_, mark_, ahead_source_;
+  std::unique_ptr<WorkerPool> pool_;  // declared before ahead_: outlives its work
+  std::unique_ptr<RecordsAhead<AheadRecord>> ahead_;
 };
 
 }  // namespace

@@ -1,14 +1,16 @@
 // "Коррекция": free-text addresses of the source field turned into classifier form in the
-// target field, with the check's error count in the mark field.
+// target field, with the check's error count (the match engine's mark) in the mark field.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "batch/address_runs.h"
 #include "batch/correct_commands.h"
-#include "match/match.h"
+#include "batch/worker_pool.h"
 #include "check/check_address.h"
 #include "correct/correct.h"
+#include "match/match.h"
 #include "session/session.h"
 #include "text/text_routines.h"
 #include "wordindex/wordindex.h"
@@ -16,6 +18,50 @@
 namespace norvik::batch {
 
 namespace {
+
+// One record's result: the text to write (with its leading comma) and the error mark.
+struct Corrected {
+  std::string result;
+  int k = 0;
+};
+
+// The engines of the run, as chosen when it starts (chkNew: for each record).
+struct EngineChoice {
+  const match::MatchIndex* index = nullptr;  // the match engine, when chosen
+  bool use_context = true;
+  bool use_new = false;
+};
+
+// One record's work on a prepared text. s is the run's session or a worker's; the match
+// engine only reads its index, which every worker shares.
+Corrected CorrectText(Session& s, const EngineChoice& e, const std::string& text) {
+  Corrected r;
+  if (e.index) {
+    const match::MatchResult m = match::MatchAddress(*e.index, text);
+    r.result = WithLeadingComma(m.text);
+    r.k = m.mark;
+    return r;
+  }
+  if (e.use_context) {
+    TParsedAddress context;  // all zeros: nothing carries over from the record before
+    r.result = CorrectAddressInContext(s, context, text);
+  } else if (e.use_new) {
+    r.result = CorrectByWordIndex(s, text);
+  } else {
+    r.result = CorrectAddress(s, text);
+  }
+  r.k = CheckAddress(s, r.result);
+  if (r.k == 0) r.result = s.Cls().GetAddressText(s.FAddress);
+  r.result = WithLeadingComma(std::move(r.result));
+  return r;
+}
+
+// A record worked on by a worker (jobs above 1).
+struct AheadRecord {
+  bool empty = false;          // nothing to do: the prepared text is empty
+  Corrected r;
+  std::exception_ptr failure;  // the engine failed (inside the per-record wrapper)
+};
 
 class CorrectDbBody : public RunBody {
  public:
@@ -32,59 +78,77 @@ class CorrectDbBody : public RunBody {
     mark_ = MarkField(t, s.file.edtFErrCount);
   }
 
+  void Begin(Session& s, dbf::Table& t) override {
+    // The session's index, taken now that the run is connected.
+    if (use_match_) index_ = SessionMatchIndex(s);
+    if (const int jobs = JobCount(s.file.jobs, t.RecordCount()); jobs > 1) StartWorkers(s, t, jobs);
+  }
+
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
+    if (ahead_) return RecordAhead(t, c);
     std::string text = PrepareText(*source_);
     if (text.empty()) return;
-    // The session's index, taken at the first record (the run is connected by then).
-    if (use_match_ && !index_) index_ = SessionMatchIndex(s);
     Guarded(t, c, [&] {
       // chkReplace and chkNew are read for every record: a change takes effect at once.
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
-      if (index_) {
-        WriteMatch(t, match::MatchAddress(*index_, text), c);
-        return;
-      }
-      std::string result = Correct(s, text);
-      const int k = CheckAddress(s, result);
-      if (k == 0)
-        result = s.Cls().GetAddressText(s.FAddress);
-      else
-        ++c.e;
-      result = WithLeadingComma(std::move(result));
-      t.Edit();
-      target_->SetString(result);
-      WriteErrorMark(mark_, k);
-      t.Post();
+      Write(t, c, CorrectText(s, Engines(s), text));
     });
   }
 
   std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
-  std::string Correct(Session& s, const std::string& text) {
-    if (use_context_) {
-      TParsedAddress context;  // all zeros: nothing carries over from the record before
-      return CorrectAddressInContext(s, context, text);
-    }
-    if (s.file.chkNew) return CorrectByWordIndex(s, text);
-    return CorrectAddress(s, text);
-  }
+  EngineChoice Engines(Session& s) const { return {index_.get(), use_context_, s.file.chkNew}; }
 
-  // The match engine's result: its text and mark (capped at 9); a mark above 0 counts.
-  void WriteMatch(dbf::Table& t, const match::MatchResult& r, RunCounters& c) {
-    if (r.mark != 0) ++c.e;
+  // A mark above 0 counts as an error.
+  void Write(dbf::Table& t, RunCounters& c, const Corrected& r) {
+    if (r.k != 0) ++c.e;
     t.Edit();
-    target_->SetString(WithLeadingComma(r.text));
-    WriteErrorMark(mark_, r.mark);
+    target_->SetString(r.result);
+    WriteErrorMark(mark_, r.k);
     t.Post();
   }
 
+  // The texts are read and prepared ahead (chkReplace and chkNew as they are when the
+  // record is read), corrected by the workers and written here in table order.
+  void StartWorkers(Session& s, dbf::Table& t, int jobs) {
+    pool_ = std::make_unique<WorkerPool>(s, jobs);
+    ahead_ = std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
+    ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
+    ahead_->SetRead([this, &s](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {
+      std::string text = PrepareText(*ahead_source_);  // outside the wrapper, as above
+      if (text.empty()) return [](Session&) { return AheadRecord{true, {}, nullptr}; };
+      text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
+      return [text = std::move(text), e = Engines(s)](Session& w) {
+        AheadRecord a;
+        try {
+          a.r = CorrectText(w, e, text);
+        } catch (...) {
+          a.failure = std::current_exception();
+        }
+        return a;
+      };
+    });
+  }
+
+  void RecordAhead(dbf::Table& t, RunCounters& c) {
+    const AheadRecord a = ahead_->Take(t);
+    if (a.empty) return;
+    Guarded(t, c, [&] {
+      if (a.failure) std::rethrow_exception(a.failure);
+      Write(t, c, a.r);
+    });
+  }
+
+  static constexpr int kWindowPerJob = 64;  // records read ahead per worker
   bool use_match_ = false;
-  // With chkMatch: the session's index, from the first record on.
+  // With chkMatch: the session's index, from the run's start on.
   std::shared_ptr<const match::MatchIndex> index_;
   bool use_context_ = true;
   std::string find_, replace_;
-  std::optional<dbf::Field> source_, target_, mark_;
+  std::optional<dbf::Field> source_, target_, mark_, ahead_source_;
+  std::unique_ptr<WorkerPool> pool_;  // declared before ahead_: outlives its work
+  std::unique_ptr<RecordsAhead<AheadRecord>> ahead_;
 };
 
 }  // namespace

@@ -8,11 +8,14 @@
 //                A line that cannot be checked (a character with no cp1251 form, a
 //                database fault) gives "-1<TAB><TAB>" and a message naming the line on
 //                standard error; the run goes on and ends with a non-zero status.
+//                --jobs N: N workers check lines at once (default: one per core); the
+//                output keeps the input's order.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "batch/worker_pool.h"
 #include "check/check_address.h"
 #include "check/check_report.h"
 #include "cli/cli_env.h"
@@ -38,17 +41,18 @@ void CheckOne(CliEnv& env, const std::string& text) {
   PrintLine(report.result);
 }
 
-void CheckLines(CliEnv& env) {
+void CheckLines(CliEnv& env, int jobs) {
   Session& s = env.GetSession();
   s.ConnectDatabase();
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
-  ForEachInputLine("checked", [&](long, const std::string& text) {
-    int n = CheckAddress(s, UpperCyr(text));
-    std::string code = FormatKladrCode(s.FAddress.Codes);
-    std::string address = s.Cls().GetAddressText(s.FAddress);
-    std::printf("%d\t%s\t%s\n", n, code.c_str(), ToUtf8(address).c_str());
+  ForEachInputLineInJobs("checked", s, batch::JobCount(jobs),
+                         [](Session& w, long, const std::string& text) {
+    int n = CheckAddress(w, UpperCyr(text));
+    std::string code = FormatKladrCode(w.FAddress.Codes);
+    std::string address = w.Cls().GetAddressText(w.FAddress);
+    return LineOutput{std::to_string(n) + "\t" + code + "\t" + ToUtf8(address) + "\n", {}, {}};
   });
 }
 
@@ -57,9 +61,15 @@ Registrar reg{"check", [](CLI::App& app, CliEnv& env) {
       "check", "Check an address against the classifier (TEXT '-': one address a line from stdin)");
   auto text = std::make_shared<std::string>();
   cmd->add_option("TEXT", *text, "The address as typed, or - for standard input")->required();
-  cmd->callback([&env, text] {
+  auto jobs = std::make_shared<int>(0);
+  cmd->add_option("--jobs", *jobs,
+                  "With -: lines checked by this many workers at once, each with its own "
+                  "classifier session, written in input order (0: one per core)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  cmd->callback([&env, text, jobs] {
     if (*text == "-")
-      CheckLines(env);
+      CheckLines(env, *jobs);
     else
       CheckOne(env, *text);
   });

@@ -38,6 +38,8 @@
 //                 line. A line that cannot be corrected (a character with no cp1251 form, a
 //                 database fault) gives "-1<TAB><TAB>" and a message naming the line on
 //                 standard error; the run goes on and ends with a non-zero status.
+//                 --jobs N: N workers correct lines at once (default: one per core; one
+//                 with --trace); the output keeps the input's order.
 //
 // Input is upper-cased (UpperCyr) before correcting.
 #include <cstdio>
@@ -47,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/worker_pool.h"
 #include "check/check_address.h"
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
@@ -67,6 +70,7 @@ struct CorrectOptions {
   bool codes_given = false;  // --codes was given (an empty list is five empty codes)
   bool log = false;
   bool trace = false;
+  int jobs = 0;  // correct -: workers (0: one per core)
   std::string text;
   bool has_codes() const { return codes_given; }
   // The engine hands back the codes of its context (free and context engines).
@@ -184,42 +188,45 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   s.Log().FLogEnabled = o.log;
   s.FTraceToMemo = o.trace;
   MemoCapture memo(env.op);
-  ForEachInputLine("corrected", [&](long line_no, const std::string& line) {
+  // The trace reaches this terminal only from the tool's own session: with --trace the
+  // lines are corrected one after another.
+  const int jobs = o.trace ? 1 : batch::JobCount(o.jobs);
+  ForEachInputLineInJobs("corrected", s, jobs, [&](Session& w, long line_no, const std::string& line) {
+    LineOutput out;
     std::string text = UpperCyr(line);
     if (text.empty()) {
-      std::printf("\t\t%s\n", o.shows_codes() ? "\t" : "");
-      return;
+      out.out = o.shows_codes() ? "\t\t\t\n" : "\t\t\n";
+      return out;
     }
-    memo.lines.clear();
+    if (&w == &s) memo.lines.clear();
     TParsedAddress context = start;  // no context carries over from line to line
-    struct LogCopy {  // the engine's log goes to standard error, also when it fails
-      const CorrectOptions& o;
-      Session& s;
-      long line_no;
-      std::vector<std::string> lines;
-      MemoCapture& memo;
-      ~LogCopy() {
-        for (const std::string& l : memo.lines)
-          std::fprintf(stderr, "%ld: %s\n", line_no, ToUtf8(l).c_str());
-        if (o.log)
-          for (const std::string& l : lines) std::fprintf(stderr, "%ld: %s\n", line_no, ToUtf8(l).c_str());
-      }
-    } log_copy{o, s, line_no, {}, memo};
-    std::string result;
+    // The engine's trace and log go to standard error, also when it fails.
+    bool copied = false;
+    auto copy_lines = [&] {
+      copied = true;
+      auto add = [&](const std::string& l) {
+        out.err += std::to_string(line_no) + ": " + ToUtf8(l) + "\n";
+      };
+      if (&w == &s)
+        for (const std::string& l : memo.lines) add(l);
+      if (o.log)
+        for (const std::string& l : w.Log().FLog) add(l);
+    };
     try {
-      result = RunEngine(s, o, context, text);
-    } catch (...) {
-      log_copy.lines = s.Log().FLog;
-      throw;
+      std::string result = RunEngine(w, o, context, text);
+      copy_lines();
+      int errors = CheckAddress(w, result);
+      std::string code = FormatKladrCode(w.FAddress.Codes);
+      if (errors == 0) result = w.Cls().GetAddressText(w.FAddress);
+      result = WithLeadingComma(result);
+      out.out = std::to_string(errors) + "\t" + code + "\t" + ToUtf8(result);
+      if (o.shows_codes()) out.out += "\t" + ShowCodes(context.Codes);
+      out.out += "\n";
+    } catch (const std::exception& e) {
+      if (!copied) copy_lines();
+      out.failure = e.what();
     }
-    log_copy.lines = s.Log().FLog;
-    int errors = CheckAddress(s, result);
-    std::string code = FormatKladrCode(s.FAddress.Codes);
-    if (errors == 0) result = s.Cls().GetAddressText(s.FAddress);
-    result = WithLeadingComma(result);
-    std::printf("%d\t%s\t%s", errors, code.c_str(), ToUtf8(result).c_str());
-    if (o.shows_codes()) std::printf("\t%s", ShowCodes(context.Codes).c_str());
-    std::printf("\n");
+    return out;
   });
 }
 
@@ -239,6 +246,11 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
                   "the engine left");
   cmd->add_flag("--log", o->log, "Print the engine's operator log");
   cmd->add_flag("--trace", o->trace, "Print the trace lines of the words and street engines");
+  cmd->add_option("--jobs", o->jobs,
+                  "With -: lines corrected by this many workers at once, each with its own "
+                  "classifier session, written in input order (0: one per core; --trace: 1)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
   cmd->add_option("TEXT", o->text, "The address as typed, or - for standard input")->required();
   cmd->callback([&env, o, codes] {
     o->codes_given = codes->count() > 0;

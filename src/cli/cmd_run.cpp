@@ -1,6 +1,14 @@
-// norvik-cli run NAME TABLE.dbf: one table run, as its button on the page "Файл" starts it.
+// norvik-cli run NAME FILE: one table run, as its button on the page "Файл" starts it, over
+// a DBF table, a CSV file or an .xlsx workbook.
 //
-//   run NAME TABLE.dbf [field roles] [options]
+//   run NAME FILE [field roles] [options]
+//     FILE ending in .csv or .txt is a CSV list, .xlsx a workbook (first sheet or --sheet),
+//     anything else a DBF table. A list has a header row; the field roles name its columns;
+//     the columns the run writes and the list lacks are added. The results go to --out
+//     (default: FILE with ".norvik" before its extension) in the list's format; a DBF table
+//     is changed in place unless --out is given (then the run works on a copy). The output
+//     appears whole, at the end, or not at all. --jobs N: the correct and check runs do
+//     their record work in N workers (default: one per core), written in table order.
 //     The table is opened and its fields checked first (a table another program holds, a
 //     code page named against the table's, a missing field: refused at once); then the
 //     run's confirmation is asked on the terminal (--yes answers it); progress shows the
@@ -32,6 +40,8 @@
 #include <string>
 
 #include "cli/cli_env.h"
+#include "batch/list_file_run.h"
+#include "cli/list_args.h"
 #include "cli/run_registry.h"
 
 namespace norvik::cli {
@@ -41,8 +51,8 @@ std::vector<RunEntry>& Runs() {
   return runs;
 }
 
-RunRegistrar::RunRegistrar(std::string name, std::string help, RunFn fn) {
-  Runs().push_back({std::move(name), std::move(help), std::move(fn)});
+RunRegistrar::RunRegistrar(std::string name, std::string help, RunFn fn, WritesFn writes) {
+  Runs().push_back({std::move(name), std::move(help), std::move(fn), std::move(writes)});
 }
 
 namespace {
@@ -67,6 +77,7 @@ struct RunArgs {
   bool replace_given = false;
   std::string engine;     // --engine; empty: match unless --context, --no-context, --new
   bool engine_flags = false;
+  ListArgs list;
 };
 
 // A field-role option and the page text it sets.
@@ -115,6 +126,7 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.chkCP1251 = a.f.chkCP1251;
   f.cp866_named = a.f.cp866_named;
   if (f.chkCP1251 && f.cp866_named) throw std::runtime_error("--cp1251 and --cp866 contradict each other");
+  f.jobs = a.f.jobs;
   f.chkReplace = a.replace_given;
   if (a.replace_given && !a.replace.empty()) {
     std::size_t eq = a.replace.find('=');
@@ -138,7 +150,7 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   a->f.edtReplace = ToUtf8(a->f.edtReplace);
   auto* cmd = app.add_subcommand("run", "Run a table run over a DBF table");
   cmd->add_option("NAME", a->name, "The run")->required();
-  cmd->add_option("TABLE", a->table, "The DBF table")->required();
+  cmd->add_option("FILE", a->table, "The DBF table, CSV file or .xlsx workbook")->required();
   for (const RoleOption& r : kRoles)
     cmd->add_option(r.flag, a->f.*r.text, r.help)->capture_default_str();
   cmd->add_option("--engine", a->engine,
@@ -161,6 +173,13 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
   cmd->add_flag("--cp866", a->f.cp866_named,
                 "Code page 866 for a table whose language byte names none; a table whose "
                 "byte says 1251 is refused");
+  a->f.jobs = 0;
+  cmd->add_option("--jobs", a->f.jobs,
+                  "Workers of the correct and check runs, each with its own classifier "
+                  "session (0: one per core)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  AddListOptions(*cmd, a->list);
   // The tool's own options (--yes, --db) may also follow the run's arguments.
   cmd->fallthrough();
   // Each run with its help (UTF-8 sources compiled to cp1251, shown as UTF-8).
@@ -181,7 +200,9 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     batch::RunOutcome out;
     {
       StopHonoured during(env.op);
-      out = run->fn(s);
+      out = batch::RunOnListFile(s, run->fn, run->writes ? run->writes(s.file)
+                                                         : std::vector<batch::WrittenField>{},
+                                 ListRunOptionsOf(a->table, a->list));
     }
     env.op.EndProgress();
     if (!out.confirmed) {

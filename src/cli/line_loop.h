@@ -30,4 +30,19 @@ inline constexpr const char* kFailedLine = "-1\t\t";
 void ForEachInputLine(std::string_view verb,
                       const std::function<void(long line_no, const std::string& text)>& work);
 
+// What one line's work gives: its standard output and standard error texts (UTF-8, whole
+// lines), written one after the other in input order. A work that failed after writing
+// some of err sets failure (the cause, cp1251): err is written, then the failed line. A
+// work that throws is a failed line too.
+struct LineOutput {
+  std::string out, err;
+  std::string failure;
+};
+using LineWork = std::function<LineOutput(Session& s, long line_no, const std::string& text)>;
+
+// ForEachInputLine with the work of each line done on `jobs` sessions at once (a worker
+// pool of sessions like s; 1: s itself, line after line), each line's output written in
+// input order as soon as it and the lines before it are done. Failures as there.
+void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work);
+
 }  // namespace norvik::cli

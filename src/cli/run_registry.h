@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/run_frame.h"
+#include "batch/run_writes.h"
 #include "session/session.h"
 
 namespace norvik::cli {
@@ -15,16 +16,20 @@ namespace norvik::cli {
 // session's file settings, fedtDBF included). Throws what ends the run.
 using RunFn = std::function<batch::RunOutcome(Session&)>;
 
+// The fields a run writes (added to a CSV or workbook list that lacks them).
+using WritesFn = std::function<std::vector<batch::WrittenField>(const FileSettings&)>;
+
 struct RunEntry {
   std::string name;
   std::string help;
   RunFn fn;
+  WritesFn writes;  // empty: the run writes only columns the list must have already
 };
 
 std::vector<RunEntry>& Runs();
 
 struct RunRegistrar {
-  RunRegistrar(std::string name, std::string help, RunFn fn);
+  RunRegistrar(std::string name, std::string help, RunFn fn, WritesFn writes = {});
 };
 
 }  // namespace norvik::cli

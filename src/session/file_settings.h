@@ -40,6 +40,9 @@ struct FileSettings {
   bool chkCP1251 = false;               // tables opened afterwards are read as 1251
   // 866 named explicitly (the command line's --cp866; the page has no such box).
   bool cp866_named = false;
+  // Workers doing the record work of the correcting and checking runs, each with a
+  // classifier session of its own; 1: the run's own session only; 0: one per core.
+  int jobs = 1;
 
   // The code page tables are opened and created with (the "windows cp" switch).
   // It applies to tables whose language byte names no code page.

@@ -61,6 +61,40 @@ class Operator {
   }
 };
 
+// An operator that passes everything on to another one: the base of a wrapper that
+// changes a few of the calls for one action. A new call of Operator is passed on here too.
+class ForwardingOperator : public Operator {
+ public:
+  explicit ForwardingOperator(Operator& inner) : inner_(inner) {}
+  bool Confirm(std::string_view q) override { return inner_.Confirm(q); }
+  void Message(std::string_view t) override { inner_.Message(t); }
+  void Progress(std::string_view t, int64_t done, int64_t total) override {
+    inner_.Progress(t, done, total);
+  }
+  void RunProgress(std::string_view label, const norvik::RunProgress& p) override {
+    inner_.RunProgress(label, p);
+  }
+  void RunEnded(std::string_view m, bool also_to_memo) override { inner_.RunEnded(m, also_to_memo); }
+  bool ProcessPendingInput() override { return inner_.ProcessPendingInput(); }
+  void MemoLine(std::string_view t) override { inner_.MemoLine(t); }
+  void ClearMemo() override { inner_.ClearMemo(); }
+  void TableOpened(int64_t n, const std::vector<std::string>& names) override {
+    inner_.TableOpened(n, names);
+  }
+  void RecordCount(int64_t n) override { inner_.RecordCount(n); }
+  void ShowNextPage() override { inner_.ShowNextPage(); }
+  void BusyCursor(bool busy) override { inner_.BusyCursor(busy); }
+  std::optional<std::string> AskPassword(std::string_view db, std::string_view user) override {
+    return inner_.AskPassword(db, user);
+  }
+
+ protected:
+  Operator& Inner() { return inner_; }
+
+ private:
+  Operator& inner_;
+};
+
 // An operator that says yes, shows nothing and never gives a password.
 class SilentOperator : public Operator {
  public:

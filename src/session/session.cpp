@@ -5,10 +5,10 @@
 namespace norvik {
 
 Session::Session(Operator& op, std::string ini_path)
-    : op_(op), ini_path_(ini_path.empty() ? GetExeDir() + "zuviduv.ini" : std::move(ini_path)) {
+    : op_(&op), ini_path_(ini_path.empty() ? GetExeDir() + "zuviduv.ini" : std::move(ini_path)) {
   std::string warning;
   preset = LoadCredentials(&warning);
-  if (!warning.empty()) op_.Message(warning);
+  if (!warning.empty()) op_->Message(warning);
   settings.UserName = preset.user.substr(0, kUserNameWidth);
   settings.DBFName = GetExeDir() + "*.dbf";
   FAddress = TParsedAddress{};
@@ -20,7 +20,7 @@ Session::~Session() {
   try {
     SaveSettings();
   } catch (const std::exception& e) {
-    op_.Message(e.what());
+    op_->Message(e.what());
   }
 }
 
@@ -51,7 +51,7 @@ void Session::ConnectDatabase() {
     silent_connected_ = true;
   } catch (const fb::Error& e) {
     silent_error = e.what();
-    op_.Message("Ошибка при подключении к ");
+    op_->Message("Ошибка при подключении к ");
   }
   if (!cls_.IsConnected()) {
     // The prompted attempt: the operator's account, role and the password asked for now.
@@ -59,7 +59,7 @@ void Session::ConnectDatabase() {
     p.database = settings.DBName;
     p.user = settings.UserName;
     p.role = settings.UserRole;
-    auto password = op_.AskPassword(settings.DBName, settings.UserName);
+    auto password = op_->AskPassword(settings.DBName, settings.UserName);
     if (!password)
       throw fb::Error("connection cancelled: no password given (the first attempt: " +
                       silent_error + ")");

@@ -30,7 +30,14 @@ class Session {
   // Writes the settings back (SaveSettings); a failure is told to the operator.
   ~Session();
 
-  Operator& Op() { return op_; }
+  Operator& Op() { return *op_; }
+  // Talks to op from now on (a front end's wrapper of the operator for one action) and
+  // returns the operator it talked to before; op must outlive its use.
+  Operator& ReplaceOperator(Operator& op) {
+    Operator& before = *op_;
+    op_ = &op;
+    return before;
+  }
   Classifier& Cls() { return cls_; }
   OperatorLog& Log() { return log_; }
 
@@ -79,7 +86,7 @@ class Session {
   std::string match_index_db;
 
  private:
-  Operator& op_;
+  Operator* op_;
   std::string ini_path_;
   Classifier cls_;
   OperatorLog log_;

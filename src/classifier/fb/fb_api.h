@@ -13,22 +13,24 @@ Firebird::IMaster* Master();
 
 // Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
 // the client's formatted message.
+// The status object of the calling thread, made once and cleared for each call: a status
+// made and disposed of for every call goes through the client's process-wide memory pool,
+// and threads working on their own attachments would queue on its lock. (Kept for the
+// thread's life; one small object a thread.)
+inline Firebird::IStatus* ThreadStatus() {
+  thread_local Firebird::IStatus* status = Master()->getStatus();
+  status->init();
+  return status;
+}
+
 template <class F>
 auto Call(F&& f) {
-  Firebird::ThrowStatusWrapper status(Master()->getStatus());
+  Firebird::ThrowStatusWrapper status(ThreadStatus());
   try {
-    if constexpr (std::is_void_v<decltype(f(&status))>) {
-      f(&status);
-      status.dispose();
-    } else {
-      auto r = f(&status);
-      status.dispose();
-      return r;
-    }
+    return f(&status);
   } catch (const Firebird::FbException& e) {
     char buf[1024];
     Master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-    status.dispose();
     throw Error(buf);
   }
 }

@@ -1,0 +1,152 @@
+#include <zip.h>
+
+#include <memory>
+#include <pugixml.hpp>
+
+#include "tabular/xlsx_file.h"
+
+namespace norvik::tabular {
+
+namespace {
+
+using Archive = std::unique_ptr<zip_t, void (*)(zip_t*)>;
+
+void Discard(zip_t* z) { zip_discard(z); }
+
+// Reads the part called name into out; false when the workbook has no such part or it
+// cannot be read whole.
+bool ReadPart(zip_t* z, const std::string& name, std::string& out) {
+  zip_stat_t st;
+  if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(z, name.c_str(), 0), zip_fclose);
+  if (!f) return false;
+  out.resize(st.size);
+  zip_int64_t got = 0;
+  while (got < zip_int64_t(st.size)) {
+    const zip_int64_t n = zip_fread(f.get(), out.data() + got, st.size - got);
+    if (n <= 0) return false;
+    got += n;
+  }
+  return true;
+}
+
+pugi::xml_document ParsePart(zip_t* z, const std::string& path, const std::string& name,
+                             bool required) {
+  pugi::xml_document doc;
+  std::string bytes;
+  if (!ReadPart(z, name, bytes)) {
+    if (required) throw Error(path + ": not a workbook (no part " + name + ")");
+    return doc;
+  }
+  if (!doc.load_buffer(bytes.data(), bytes.size()))
+    throw Error(path + ": damaged workbook part " + name);
+  return doc;
+}
+
+// The text of a string item: its <t>, or the <t> of each of its runs.
+std::string ItemText(pugi::xml_node si) {
+  if (pugi::xml_node t = si.child("t")) return t.text().get();
+  std::string s;
+  for (pugi::xml_node r : si.children("r")) s += r.child("t").text().get();
+  return s;
+}
+
+// "BC12" -> column 54 (0-based 54), row 11 (0-based); false when malformed.
+bool ParseRef(const char* ref, long& col, long& row) {
+  col = 0;
+  const char* p = ref;
+  while (*p >= 'A' && *p <= 'Z') col = col * 26 + (*p++ - 'A' + 1);
+  if (p == ref || *p < '1' || *p > '9') return false;
+  row = 0;
+  while (*p >= '0' && *p <= '9') row = row * 10 + (*p++ - '0');
+  if (*p) return false;
+  --col;
+  --row;
+  return true;
+}
+
+// The path of a relation's target inside the archive.
+std::string PartPath(std::string target) {
+  if (!target.empty() && target.front() == '/') return target.substr(1);
+  return "xl/" + target;
+}
+
+}  // namespace
+
+Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
+  int err = 0;
+  Archive z(zip_open(path.c_str(), ZIP_RDONLY, &err), Discard);
+  if (!z) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    std::string what = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    throw Error(path + ": not a workbook: " + what);
+  }
+  pugi::xml_document wb = ParsePart(z.get(), path, "xl/workbook.xml", true);
+  pugi::xml_node chosen;
+  for (pugi::xml_node sh : wb.child("workbook").child("sheets").children("sheet")) {
+    if (sheet_name.empty() || sheet_name == sh.attribute("name").value()) {
+      chosen = sh;
+      break;
+    }
+  }
+  if (!chosen)
+    throw Error(path + (sheet_name.empty() ? ": the workbook has no sheet" : ": no sheet named " + sheet_name));
+  const std::string rid = chosen.attribute("r:id").value();
+  pugi::xml_document rels = ParsePart(z.get(), path, "xl/_rels/workbook.xml.rels", true);
+  std::string target;
+  for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
+    if (rid == r.attribute("Id").value()) target = r.attribute("Target").value();
+  if (target.empty()) throw Error(path + ": damaged workbook (sheet without a part)");
+
+  std::vector<std::string> shared;
+  pugi::xml_document sst = ParsePart(z.get(), path, "xl/sharedStrings.xml", false);
+  for (pugi::xml_node si : sst.child("sst").children("si")) shared.push_back(ItemText(si));
+
+  pugi::xml_document ws = ParsePart(z.get(), path, PartPath(target), true);
+  Sheet sheet;
+  sheet.name = chosen.attribute("name").value();
+  std::vector<Row> rows;  // by row number
+  for (pugi::xml_node r : ws.child("worksheet").child("sheetData").children("row")) {
+    long next_col = 0;
+    long row_no = r.attribute("r") ? r.attribute("r").as_int() - 1 : long(rows.size());
+    if (row_no < 0 || row_no < long(rows.size()) - 1) row_no = long(rows.size());
+    if (row_no >= long(rows.size())) rows.resize(row_no + 1);
+    Row& row = rows[row_no];
+    for (pugi::xml_node c : r.children("c")) {
+      long col = next_col, ref_row = row_no;
+      if (c.attribute("r") && !ParseRef(c.attribute("r").value(), col, ref_row))
+        throw Error(path + ": damaged cell reference " + c.attribute("r").value());
+      next_col = col + 1;
+      const std::string type = c.attribute("t").value();
+      Cell cell;
+      if (type == "s") {
+        const long k = c.child("v").text().as_int(-1);
+        if (k < 0 || k >= long(shared.size())) throw Error(path + ": damaged shared string index");
+        cell.text = shared[k];
+      } else if (type == "inlineStr") {
+        cell.text = ItemText(c.child("is"));
+      } else if (type == "b") {
+        cell.text = c.child("v").text().as_int() ? "TRUE" : "FALSE";
+      } else {
+        cell.text = c.child("v").text().get();
+        cell.number = (type.empty() || type == "n") && !cell.text.empty();
+      }
+      if (cell.text.empty()) continue;
+      if (col >= long(row.size())) row.resize(col + 1);
+      row[col] = std::move(cell);
+    }
+  }
+  // The header is the first row that has a cell; trailing empty rows are dropped.
+  std::size_t first = 0;
+  while (first < rows.size() && rows[first].empty()) ++first;
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  if (first < rows.size()) {
+    for (Cell& c : rows[first]) sheet.header.push_back(std::move(c.text));
+    for (std::size_t i = first + 1; i < rows.size(); ++i) sheet.rows.push_back(std::move(rows[i]));
+  }
+  return sheet;
+}
+
+}  // namespace norvik::tabular

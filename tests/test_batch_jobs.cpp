@@ -1,0 +1,120 @@
+// The correcting and checking runs with their record work in several workers: the table
+// they leave is byte for byte the table one worker leaves, for every engine, and a stop
+// request ends the run after the record in hand with every record before it written and
+// none after it. The line commands keep the input's order with several workers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/address_runs.h"
+#include "cli_runner.h"
+#include "dbf_fixture.h"
+#include "file_bytes.h"
+#include "generated_addresses.h"
+#include "sample_table_test.h"
+#include "text/utf8_cp1251.h"
+
+namespace norvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 3000;
+
+class BatchJobs : public SampleTableTest {
+ protected:
+  BatchJobs() : SampleTableTest("batch-jobs") {}
+  void SetUp() override {
+    SampleTableTest::SetUp();
+    if (addresses_.empty()) addresses_ = GeneratedAddresses(S(), kRecords);
+    ASSERT_EQ(addresses_.size(), std::size_t(kRecords));
+    Rows rows;
+    for (const std::string& a : addresses_) rows.push_back({a, "", ""});
+    original_ = path_ + ".original";
+    WriteTable(original_, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
+               rows);
+  }
+  void TearDown() override {
+    fs::remove(original_);
+    SampleTableTest::TearDown();
+  }
+  // The table after run with jobs workers, as bytes.
+  std::string After(batch::RunOutcome (*run)(Session&), int jobs) {
+    fs::copy_file(original_, path_, fs::copy_options::overwrite_existing);
+    S().file.jobs = jobs;
+    const batch::RunOutcome out = run(S());
+    EXPECT_TRUE(out.confirmed);
+    EXPECT_EQ(out.counters.n, kRecords);
+    return Slurp(path_);
+  }
+  static inline std::vector<std::string> addresses_;
+  std::string original_;
+};
+
+struct EngineSetting {
+  const char* name;
+  bool match, context, words;
+};
+
+TEST_F(BatchJobs, EveryEngineWritesTheSameTableWithFourWorkersAsWithOne) {
+  const EngineSetting engines[] = {{"match", true, false, false},
+                                   {"context", false, true, false},
+                                   {"free", false, false, false},
+                                   {"words", false, false, true}};
+  for (const EngineSetting& e : engines) {
+    SCOPED_TRACE(e.name);
+    S().file.chkMatch = e.match;
+    S().file.chkUseInfo = e.context;
+    S().file.chkNew = e.words;
+    const std::string one = After(&batch::RunCorrectDB, 1);
+    EXPECT_EQ(After(&batch::RunCorrectDB, 4), one);
+    // Not vacuous: most records were written.
+    EXPECT_NE(one, Slurp(original_));
+    int written = 0;
+    for (const auto& r : ReadTable(path_)) written += !r[1].empty();
+    EXPECT_GT(written, kRecords / 2);
+  }
+  S().file.chkMatch = false;
+  S().file.chkUseInfo = true;
+  const std::string checked = After(&batch::RunCheckDB, 1);
+  EXPECT_EQ(After(&batch::RunCheckDB, 3), checked);
+}
+
+TEST_F(BatchJobs, StopWithWorkersLeavesTheRecordsBeforeItWrittenAndNoneAfter) {
+  const Rows whole = (After(&batch::RunCorrectDB, 1), ReadTable(path_));
+  const Rows before = ReadTable(original_);
+  fs::copy_file(original_, path_, fs::copy_options::overwrite_existing);
+  S().file.jobs = 4;
+  op_->stop_at_progress = 300;  // progress every 2nd record: about 600 records
+  const batch::RunOutcome out = batch::RunCorrectDB(S());
+  ASSERT_TRUE(out.stopped);
+  const Rows now = ReadTable(path_);
+  ASSERT_EQ(now.size(), std::size_t(kRecords));
+  ASSERT_GT(out.counters.n, 0);
+  ASSERT_LT(out.counters.n, kRecords);
+  for (int64_t i = 0; i < kRecords; ++i)
+    ASSERT_EQ(now[i], i < out.counters.n ? whole[i] : before[i]) << "record " << i + 1;
+}
+
+TEST_F(BatchJobs, LineCommandsKeepTheInputOrderWithWorkers) {
+  std::string input;
+  for (int i = 0; i < 1500; ++i) input += Cp1251ToUtf8(addresses_[i]) + "\n";
+  input += "\xF0\x9F\x98\x80 no cp1251 form\n" + Cp1251ToUtf8(addresses_[1]) + "\n";
+  for (const char* cmd : {"correct", "check"}) {
+    SCOPED_TRACE(cmd);
+    const CliRun one = RunCli({cmd, "-", "--jobs", "1"}, input);
+    const CliRun four = RunCli({cmd, "-", "--jobs", "4"}, input);
+    ASSERT_EQ(one.out.size(), 1502u);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(one.out[1500], "-1\t\t");
+    EXPECT_EQ(one.out[1501], one.out[1]);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(four.status, 1);
+    EXPECT_NE(four.err.find("line 1501"), std::string::npos) << four.err;
+  }
+}
+
+}  // namespace
+}  // namespace norvik::test
