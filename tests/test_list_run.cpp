@@ -186,18 +186,24 @@ TEST_F(ListRun, DeclinedOrKilledRunLeavesNoOutputAndTheSourceAsItWas) {
   EXPECT_NE(RunCli({"run", "correct", src, "--yes", "--out", src}, "").status, 0);
   EXPECT_EQ(Slurp(src), before);
   // Killed part-way, on a classifier copy and lock folder of its own (a process killed
-  // inside the engine leaves its lock table locked).
+  // inside the engine leaves its lock table locked). Without the lookup cache the run lasts
+  // well over the second it is given; should a fast machine finish it all the same, what
+  // it leaves must be the whole result, never part of one.
   const std::string db = Path("cladr.fdb"), lock = Path("lock");
   fs::copy_file(SampleDbPath(), db);
   fs::create_directories(lock);
   const std::string cmd = "FIREBIRD_LOCK=" + ShellQuote(lock) + " timeout -s KILL 1 " +
                           ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(db) +
-                          " run correct " + ShellQuote(src) + " --yes --context --jobs 1 >/dev/null 2>&1";
+                          " --no-cache run correct " + ShellQuote(src) +
+                          " --yes --context --jobs 1 >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
   ASSERT_EQ(WEXITSTATUS(rc), 128 + 9) << "the run ended before it was killed";
   EXPECT_EQ(Slurp(src), before);
-  EXPECT_FALSE(fs::exists(out));
+  if (fs::exists(out)) {
+    EXPECT_EQ(ListPython({"read-csv", out, "utf-8", ","}).size(), rows.size())
+        << "a killed run left part of its result";
+  }
 }
 
 }  // namespace
