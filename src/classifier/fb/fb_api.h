@@ -11,6 +11,9 @@ namespace norvik::fb {
 
 Firebird::IMaster* Master();
 
+// The engine's error codes and the system error number of a status vector.
+void ParseStatus(const Firebird::IStatus* status, std::vector<long>& codes, int& os_errno);
+
 // Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
 // the client's formatted message.
 // The status object of the calling thread, made once and cleared for each call: a status
@@ -31,7 +34,11 @@ auto Call(F&& f) {
   } catch (const Firebird::FbException& e) {
     char buf[1024];
     Master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-    throw Error(buf);
+    std::vector<long> codes;
+    int os_errno = 0;
+    ParseStatus(e.getStatus(), codes, os_errno);
+    status.dispose();
+    throw Error(buf, std::move(codes), os_errno);
   }
 }
 
