@@ -14,8 +14,6 @@ Firebird::IMaster* Master();
 // The engine's error codes and the system error number of a status vector.
 void ParseStatus(const Firebird::IStatus* status, std::vector<long>& codes, int& os_errno);
 
-// Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
-// the client's formatted message.
 // The status object of the calling thread, made once and cleared for each call: a status
 // made and disposed of for every call goes through the client's process-wide memory pool,
 // and threads working on their own attachments would queue on its lock. (Kept for the
@@ -26,6 +24,8 @@ inline Firebird::IStatus* ThreadStatus() {
   return status;
 }
 
+// Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
+// the client's formatted message, its error codes and the system's error number.
 template <class F>
 auto Call(F&& f) {
   Firebird::ThrowStatusWrapper status(ThreadStatus());
@@ -37,7 +37,6 @@ auto Call(F&& f) {
     std::vector<long> codes;
     int os_errno = 0;
     ParseStatus(e.getStatus(), codes, os_errno);
-    status.dispose();
     throw Error(buf, std::move(codes), os_errno);
   }
 }
