@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 #include "classifier/fb/fb_api.h"
@@ -46,9 +47,12 @@ struct Connection::Impl {
   }
   // What a dropped attachment leaves: kept reachable and never released, since releasing
   // them calls into an engine that has failed.
-  static std::vector<void*>& Abandoned() {
+  // Keeps p (threads with attachments of their own drop them at once).
+  static void KeepAbandoned(void* p) {
+    static auto* lock = new std::mutex;
     static auto* kept = new std::vector<void*>;  // never destroyed: reachable to the end
-    return *kept;
+    std::lock_guard<std::mutex> hold(*lock);
+    kept->push_back(p);
   }
 };
 
@@ -151,13 +155,12 @@ void Connection::Abandon(const Fault& fault) {
   if (!broken_) broken_ = std::make_unique<Fault>(fault);
   if (!impl_->att) return;
   for (Query* q : impl_->queries) q->Abandon();
-  auto& kept = Impl::Abandoned();
   for (auto& [sql, list] : impl_->cache)
-    for (auto& st : list) kept.push_back(st.release());
+    for (auto& st : list) Impl::KeepAbandoned(st.release());
   impl_->cache.clear();
   if (impl_->read_tra) impl_->read_tra->Forget();
   impl_->read_tra.reset();
-  kept.push_back(impl_->att);
+  Impl::KeepAbandoned(impl_->att);
   impl_->att = nullptr;
 }
 
@@ -347,7 +350,7 @@ void Connection::Discard(PreparedStatement* st) {
   auto& list = it->second;
   for (auto p = list.begin(); p != list.end(); ++p)
     if (p->get() == st) {
-      Impl::Abandoned().push_back(p->release());
+      Impl::KeepAbandoned(p->release());
       list.erase(p);
       return;
     }
