@@ -2,7 +2,7 @@
 set(NORVIK_FIREBIRD_DIR ${CMAKE_BINARY_DIR}/firebird)
 set(NORVIK_SAMPLE_DB ${CMAKE_BINARY_DIR}/sample/cladr.fdb)
 set(_fb_root /usr/lib/x86_64-linux-gnu/firebird/3.0)
-file(MAKE_DIRECTORY ${NORVIK_FIREBIRD_DIR}/intl ${NORVIK_FIREBIRD_DIR}/lock ${CMAKE_BINARY_DIR}/sample)
+file(MAKE_DIRECTORY ${NORVIK_FIREBIRD_DIR}/intl ${CMAKE_BINARY_DIR}/sample)
 # The character set library must be a real copy, not a link.
 file(COPY ${_fb_root}/intl/libfbintl.so ${_fb_root}/intl/fbintl.conf DESTINATION ${NORVIK_FIREBIRD_DIR}/intl)
 file(COPY ${_fb_root}/firebird.msg DESTINATION ${NORVIK_FIREBIRD_DIR})

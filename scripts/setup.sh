@@ -13,8 +13,10 @@ packages=(
   libcli11-dev              # command-line parsing of norvik-cli
   libfmt-dev                # text formatting
   nlohmann-json3-dev        # JSON lines of the match engine (correct --json)
+  libxxhash-dev             # the content checksum the importer stores in the classifier
   firebird3.0-server-core   # the embedded database engine (no server is started)
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
+  firebird3.0-server        # the server the tests of the server path start (scripts/fb_server.sh)
   libfbclient2 firebird-dev # the client library and its OO API headers
   libcpp-httplib-dev        # HTTP server of norvik-cli serve, HTTP client of its tests
   nlohmann-json3-dev        # JSON of the HTTP service
@@ -28,6 +30,7 @@ packages=(
   qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
   time                      # peak memory of the benchmark runs (/usr/bin/time)
+  clang libclang-rt-14-dev  # the fuzz targets (libFuzzer with the sanitizers)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -51,4 +51,43 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& in
   return r;
 }
 
+// The worker of a norvik-cli (the child its watcher runs the work in), or 0 when none
+// shows within three seconds.
+inline pid_t CliWorker(pid_t watcher) {
+  namespace fs = std::filesystem;
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream children("/proc/" + std::to_string(watcher) + "/task/" +
+                           std::to_string(watcher) + "/children");
+    for (pid_t child = 0; children >> child;) {
+      std::error_code ec;
+      if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) ==
+          fs::path(NORVIK_CLI))
+        return child;
+    }
+    usleep(10000);
+  }
+  return 0;
+}
+
+// Waits (at most five seconds) until process pid has ended: gone, or a zombie whose
+// threads have all ended (only then are its files closed and their locks released).
+inline void WaitUntilEnded(pid_t pid) {
+  namespace fs = std::filesystem;
+  for (int i = 0; i < 500 && pid > 0; ++i) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return;
+    const auto close = line.rfind(')');
+    const bool zombie = close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    std::error_code ec;
+    int threads = 0;
+    for (auto it = fs::directory_iterator(proc + "/task", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      ++threads;
+    if (zombie && threads <= 1) return;
+    usleep(10000);
+  }
+}
+
 }  // namespace norvik::test

@@ -213,9 +213,12 @@ TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
     ASSERT_GT(pid, 0);
     if (!WaitForWrite(path, before, pid)) continue;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    // norvik-cli does its work in a child, which dies with it (a moment later).
+    const pid_t worker = CliWorker(pid);
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    WaitUntilEnded(worker);
     // Killed at the first write, the run had thousands of records left.
     if (delay == 0) {
       EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "cli_runner.h"
 #include "sample_db.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::test {
 namespace {
@@ -92,20 +95,99 @@ TEST_F(Connect, AfterDisconnectTheNextActionConnectsAgain) {
   EXPECT_EQ(session_->Cls().FRegionSocrId, ids);
 }
 
-TEST_F(Connect, FailedSilentAttemptSaysSoOnceThenAsksForThePassword) {
+TEST_F(Connect, MissingFileIsReportedAtOnceWithItsPathAndReason) {
   session_->settings.DBName = "/nonexistent/none.fdb";
-  op_.password = std::nullopt;  // the operator cancels
-  EXPECT_THROW(session_->ConnectDatabase(), fb::Error);
+  op_.password = "typed";  // never asked: no password can help
+  try {
+    session_->ConnectDatabase();
+    FAIL() << "connected to a missing database";
+  } catch (const fb::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot connect to the database /nonexistent/none.fdb: /nonexistent/none.fdb: No "
+              "such file or directory");
+  }
   EXPECT_FALSE(session_->Connected());
-  ASSERT_EQ(op_.messages.size(), 1u);
-  EXPECT_EQ(op_.messages[0], "Ошибка при подключении к ");
-  EXPECT_EQ(op_.password_asks, 1);
+  EXPECT_EQ(op_.password_asks, 0);
+  EXPECT_TRUE(op_.messages.empty());
+}
 
-  op_.password = "typed";  // a password that cannot help: the file is missing
-  EXPECT_THROW(session_->ConnectDatabase(), fb::Error);
-  EXPECT_EQ(op_.messages.size(), 2u);
-  EXPECT_EQ(op_.password_asks, 2);
-  EXPECT_FALSE(session_->Connected());
+TEST_F(Connect, UnreadableFileIsReportedAtOnce) {
+  const std::string copy = ini_ + ".fdb";
+  std::filesystem::copy_file(SampleDbPath(), copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::none);
+  const std::string want =
+      "cannot connect to the database " + copy + ": " + copy + ": Permission denied";
+  if (geteuid() != 0) {
+    session_->settings.DBName = copy;
+    try {
+      session_->ConnectDatabase();
+      FAIL() << "connected to an unreadable file";
+    } catch (const fb::Error& e) {
+      EXPECT_EQ(std::string(e.what()), want);
+    }
+    EXPECT_EQ(op_.password_asks, 0);
+  } else if (std::system("id nobody >/dev/null 2>&1") == 0) {
+    // Root reads every file: the command runs as another user.
+    const std::string err = ini_ + ".err";
+    const std::string cmd = "su -s /bin/sh nobody -c " +
+                            ShellQuote(ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(copy) +
+                                       " summary 2>" + ShellQuote(err)) +
+                            " </dev/null";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    const std::string said = Slurp(err);
+    EXPECT_EQ(said.substr(0, said.find('\n')), "norvik-cli: " + want);
+    std::filesystem::remove(err);
+  } else {
+    GTEST_SKIP() << "root reads every file and there is no other user to try with";
+  }
+  std::filesystem::remove(copy);
+}
+
+TEST_F(Connect, NotADatabaseIsNamedAsSuch) {
+  const std::string junk = ini_ + ".junk.fdb";
+  {
+    std::ofstream out(junk, std::ios::binary);
+    for (int i = 0; i < 5000; ++i) out.put(char(i * 37 % 251));
+  }
+  session_->settings.DBName = junk;
+  try {
+    session_->ConnectDatabase();
+    FAIL() << "connected to a file that is no database";
+  } catch (const fb::Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot connect to the database " + junk +
+                                              ": the database is damaged or is no Firebird "
+                                              "database (",
+                                          0),
+              0u)
+        << e.what();
+  }
+  EXPECT_EQ(op_.password_asks, 0);
+  std::filesystem::remove(junk);
+}
+
+// A UTF-8 text whatever the narrow literals' code page.
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A path with Cyrillic letters, through DBName (cp1251, as zuviduv.ini holds it).
+TEST_F(Connect, CyrillicPathOpens) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
+                       (U8(u8"norvik-классификатор-") + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path db = dir / U8(u8"кладр.fdb");
+  fs::copy_file(SampleDbPath(), db, fs::copy_options::overwrite_existing);
+  {
+    std::ofstream ini(ini_, std::ios::binary);
+    ini << "[INIT]\r\nDBName=" << *Utf8ToCp1251(db.string()) << "\r\n";
+  }
+  Session s(op_, ini_);
+  s.preset = Credentials{"SYSDBA", ""};
+  EXPECT_EQ(s.settings.DBName, *Utf8ToCp1251(db.string()));
+  s.ConnectDatabase();
+  EXPECT_TRUE(s.Connected());
+  EXPECT_TRUE(s.Cls().FindSocr("ОБЛ"));
+  s.Disconnect();
+  fs::remove_all(dir);
 }
 
 TEST_F(Connect, ErrorsNeverCarryThePassword) {
@@ -120,6 +202,22 @@ TEST_F(Connect, ErrorsNeverCarryThePassword) {
     EXPECT_EQ(what.find("secret"), std::string::npos) << what;
   }
   for (auto& m : op_.messages) EXPECT_EQ(m.find("secret"), std::string::npos);
+}
+
+// The same path on the command line (--db takes UTF-8).
+TEST_F(Connect, CyrillicPathOpensThroughTheCommandLine) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
+                       (U8(u8"norvik-кли-") + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path db = dir / U8(u8"Классификатор.fdb");
+  fs::copy_file(SampleDbPath(), db, fs::copy_options::overwrite_existing);
+  const CliRun r =
+      RunCli({"correct", "--engine", "context", U8(u8"Муром, ул. Мечникова, д. 10")}, "",
+             db.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::vector<std::string>{U8(u8"МУРОМ Г,МЕЧНИКОВА УЛ,Д. 10")});
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -157,6 +157,19 @@ TEST_F(Export, ReadsTheTableReadOnlyBesideAnotherReader) {
   fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// A run that fails part way leaves the earlier file as it was and nothing beside it.
+TEST_F(Export, FailedRunLeavesTheEarlierFile) {
+  WriteTable(path_, {CharField("NAME", 30)}, {{"ВЛАДИМИР"}, {"МУРОМ"}, {"КОВРОВ"}});
+  // The table's last record is cut off: reading it fails.
+  fs::resize_file(path_, fs::file_size(path_) - 20);
+  Spit(out_, "the earlier export\r\n");
+  EXPECT_ANY_THROW(batch::RunDBF2Txt(S(), out_));
+  EXPECT_EQ(Slurp(out_), "the earlier export\r\n");
+  for (const auto& e : fs::directory_iterator(fs::path(out_).parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind(fs::path(out_).filename().string() + ".", 0), 0u)
+        << e.path();
+}
+
 TEST_F(Export, DeclinedDoesNothing) {
   WriteTable(path_, {CharField("NAME", 3)}, {{"ABC"}});
   op_.answer = false;

@@ -278,3 +278,25 @@ TEST(WordListClear, ZeroesEveryItem) {
 
 }  // namespace
 }  // namespace norvik
+
+namespace norvik::test {
+namespace {
+
+// An engine that walks past the list's 48 items reads empty items and writes to a spare
+// one, never to memory beyond the list (found by the engine fuzz target).
+TEST(WordListLimits, PositionsOutsideTheListReadEmptyAndWriteNowhere) {
+  TWordList w;
+  SplitAddress(w, "МУРОМ, МЕЧНИКОВА 10");
+  const TWordList before = w;
+  EXPECT_TRUE(w[kMaxWords + 1].Text().empty());
+  EXPECT_TRUE(w[0].Text().empty());
+  w[kMaxWords + 2].SetText("ЛИШНЕЕ");
+  w[-1].SetText("ЛИШНЕЕ");
+  EXPECT_TRUE(w[kMaxWords + 2].Text().empty());
+  EXPECT_EQ(JoinAllWords(w), JoinAllWords(before));
+  const TWordList& c = w;
+  EXPECT_TRUE(c[kMaxWords + 1].Text().empty());
+}
+
+}  // namespace
+}  // namespace norvik::test

@@ -63,6 +63,8 @@ class DivideAdrBody : public RunBody {
     if (okato_) {
       try {
         s.Cls().GetCatd(s.FAddress.Codes);
+      } catch (const fb::Fault&) {
+        throw;
       } catch (const std::exception&) {
         okato_.reset();
       }

@@ -15,8 +15,9 @@
 //     once the run has started, also when it ends by an error.
 //   - A record whose work fails inside Guarded is cancelled whole (it keeps what it had),
 //     counted in RunCounters::failed with the first failure's text, and the run goes on.
-//     A dbf::WriteError (the file cannot be written: a full disk) is not swallowed: like
-//     any exception escaping RunBody::Record it ends the run.
+//     A dbf::WriteError (the file cannot be written: a full disk) and a fault of the
+//     database (fb::Fault: damaged, engine failure, lost server) are not swallowed: like
+//     any exception escaping RunBody::Record they end the run.
 //   - The end message is shown once (Operator::RunEnded), when the loop ran to its end,
 //     was stopped or was ended by an error inside it: the run's own text, then
 //     " (записано W, сбоев F, осталось L)". After it, when records failed, the message
@@ -30,6 +31,7 @@
 #include <string>
 
 #include "dbf/dbf_table.h"
+#include "classifier/fb/error.h"
 
 namespace norvik {
 class Session;
@@ -110,14 +112,17 @@ RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body);
 void NoteFailure(RunCounters& c, const char* what);
 
 // The per-record wrapper: runs work(); a failure cancels the table's pending edit, is
-// counted in c.failed and swallowed, except dbf::WriteError, which is passed on and ends
-// the run. Returns true when work finished without a failure.
+// counted in c.failed and swallowed, except dbf::WriteError and fb::Fault, which are
+// passed on and end the run. Returns true when work finished without a failure.
 template <class Work>
 bool Guarded(dbf::Table& t, RunCounters& c, Work&& work) {
   try {
     work();
     return true;
   } catch (const dbf::WriteError&) {
+    t.Cancel();
+    throw;
+  } catch (const fb::Fault&) {
     t.Cancel();
     throw;
   } catch (const std::exception& e) {

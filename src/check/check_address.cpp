@@ -305,6 +305,8 @@ int CheckAddress(Session& s, std::string_view text) {
         index_found = true;
       else
         log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
+    } catch (const fb::Fault&) {
+      throw;
     } catch (const fb::Error&) {
       // The index is a hint only: a fault looking it up leaves it unrecognised.
     }

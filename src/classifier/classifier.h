@@ -6,7 +6,8 @@
 // caller can read further columns (by position, 1-based, or by name) and step on. Reading
 // ends at the next lookup on the same query object, at CloseQueries, or when the caller
 // closes it. "Not found" is false, -1 or "" and never an exception; database faults leave
-// as fb::Error except where a lookup says it swallows them.
+// as fb::Error except where a lookup says it swallows them; a fault of the database itself
+// (fb::Fault: damaged, engine failure, lost server) is never swallowed.
 //
 // Answers are kept in the session's lookup cache (lookup_cache.h) unless it is turned off:
 // a repeated lookup gives the same rows, in the same order, from memory.
@@ -92,7 +93,8 @@ class Classifier {
 
   // --- B. Names and words (qNAME). Names, prefixes and ids are bound as parameters, so
   // any text is safe here. FindName, FindObjectByName, FindObjectBySound, FindNameLike
-  // and FindObjectLike give false on any error (qNAME closed); the others throw.
+  // and FindObjectLike give false on any error but an fb::Fault (qNAME closed); the others
+  // throw.
   std::string GetName(int32_t idn);  // "" when none; closes qNAME
   // Rows NAME, IDN. The name is cut to 40 characters.
   bool FindName(std::string_view name);

@@ -179,6 +179,8 @@ int32_t Classifier::NarrowestIdxMax(int32_t index) {
   q.SetParam("IDX", index);
   try {
     q.Execute();
+  } catch (const fb::Fault&) {
+    throw;
   } catch (const fb::Error&) {
     no_segments_ = true;  // a classifier built without the segments table
     return -1;

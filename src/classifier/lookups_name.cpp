@@ -53,12 +53,15 @@ const std::string kLikeHead =
 constexpr const char* kLikePlan = "PLAN JOIN (N INDEX (PK_CLNAME), A INDEX(PK_CLADR2))";
 
 // Runs a lookup that reports any failure as "not found": the query is closed then. Not
-// being connected counts as a failure too.
+// being connected counts as a failure too. A fault of the database (fb::Fault) is no
+// "not found": it leaves.
 template <typename F>
 bool Guarded(const std::unique_ptr<fb::Query>& q, F&& lookup) {
   try {
     if (!q) throw fb::Error("the classifier database is not connected");
     return lookup(*q);
+  } catch (const fb::Fault&) {
+    throw;
   } catch (...) {
     if (q) q->Close();
     return false;

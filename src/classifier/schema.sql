@@ -301,6 +301,16 @@ CREATE TABLE CLIDXSEG (
 )
 ^
 
+-- What the importer records about the database it built, a row per fact:
+--   CONTENT_XXH3  the 64-bit XXH3 checksum (16 hex digits) of the rows of every other
+--                 table, computed by the importer when the load is complete; a reader
+--                 that computes it again learns whether the content changed since.
+CREATE TABLE CLINFO (
+  NAME VARCHAR(31) CHARACTER SET WIN1251 NOT NULL PRIMARY KEY,
+  VAL  VARCHAR(255) CHARACTER SET WIN1251 NOT NULL
+)
+^
+
 -- @after-load
 
 -- CLADR2 --------------------------------------------------------------------------------

@@ -1,11 +1,20 @@
 // norvik-cli summary: what the classifier database holds (counts per level, names, words,
 // type abbreviations) and the list of its regions. The database is the session's
-// (settings DBName, or --db).
+// (settings DBName, or --db). With --verify, the classifier is checked first: the engine's
+// validation and the content checksum the importer stored; a database that fails ends
+// the command with status 1.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "classifier/fb/query.h"
+#include "classifier/verify.h"
+#include "classifier/fb/lock_folder.h"
+#include "classifier/fb/validate.h"
 #include "cli/cli_env.h"
+#include "cli/isolated_validation.h"
+#include "session/connect_failure.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::cli {
 
@@ -18,8 +27,49 @@ int64_t Count(fb::Connection& conn, const std::string& sql) {
   return q.Eof() ? 0 : q.Int64(1);
 }
 
-void RunSummary(CliEnv& env) {
+// Prints the verification report; false when the classifier failed it.
+bool Verify(Session& s) {
+  // Not through the session's connection: its start already reads the classifier.
+  const std::string& name = s.settings.DBName;
+  CheckDatabaseFile(name);
+  fb::ConnectParams p;
+  p.database = ToUtf8(name);
+  p.user = s.preset.user;
+  p.password = s.preset.password;
+  classifier::VerifyReport r;
+  try {
+    r = classifier::VerifyClassifier(p, [](const std::string& file) { return ValidateInChild(file); });
+  } catch (const fb::Fault&) {
+    throw;
+  } catch (const fb::Error& e) {
+    throw fb::Error(DescribeConnectFailure(e, name).text, e.Codes(), e.OsErrno());
+  }
+  for (const std::string& line : r.Lines(s.settings.DBName))
+    std::printf("%s\n", ToUtf8(line).c_str());
+  std::fflush(stdout);
+
+  return r.Ok();
+}
+
+// The engine's validation alone, in this process: its lines on standard output as they
+// come; status 1 when it found errors. Run by --verify in a child of its own.
+void ValidateOnly(Session& s) {
+  const std::string file = fb::LocalDatabaseFile(ToUtf8(s.settings.DBName));
+  if (file.empty()) throw fb::Error("only a local database file can be validated");
+  const fb::ValidationResult r = fb::ValidateDatabase(file, [](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  });
+  ExitStatus() = r.ok ? 0 : 1;
+}
+
+void RunSummary(CliEnv& env, bool verify, bool validation_only) {
   Session& s = env.GetSession();
+  if (validation_only) return ValidateOnly(s);
+  if (verify && !Verify(s)) {
+    ExitStatus() = 1;
+    return;
+  }
   s.ConnectDatabase();
   fb::Connection& conn = s.Cls().Connection();
   struct Level {
@@ -59,7 +109,13 @@ void RunSummary(CliEnv& env) {
 
 Registrar reg{"summary", [](CLI::App& app, CliEnv& env) {
   CLI::App* cmd = app.add_subcommand("summary", "Show what the classifier database holds");
-  cmd->callback([&env] { RunSummary(env); });
+  static bool verify = false;
+  cmd->add_flag("--verify", verify,
+                "Check the classifier first: the engine's validation of every page and the "
+                "content checksum the importer stored");
+  static bool validation_only = false;
+  cmd->add_flag("--validation-only", validation_only)->group("");  // --verify's child
+  cmd->callback([&env] { RunSummary(env, verify, validation_only); });
 }};
 
 }  // namespace

@@ -55,6 +55,8 @@ void ForEachInputLine(std::string_view verb,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     try {
       work(line_no, ToCp1251(line));
+    } catch (const fb::Fault& f) {
+      throw fb::Fault(f.kind(), "line " + std::to_string(line_no) + ": " + f.what(), f);
     } catch (const std::exception& e) {
       ++failed;
       ReportFailedLine(what, line_no, e.what());

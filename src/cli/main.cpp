@@ -2,11 +2,15 @@
 #include <cstdio>
 #include <exception>
 
-#include "session/engine_config.h"
 #include "cli/cli_env.h"
+#include "cli/crash_guard.h"
+#include "session/engine_config.h"
 
 int main(int argc, char** argv) {
   using namespace norvik::cli;
+  // The work runs in a child watched by this process: a crash inside the database engine
+  // becomes a message and a status.
+  if (int status = 0; RunWatched(&status)) return status;
   // The embedded engine reads our private configuration; no environment needed.
   norvik::ConfigureEmbeddedEngine();
   CliEnv env;

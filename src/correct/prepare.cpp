@@ -207,6 +207,8 @@ void AddressCorrector::TakePostalIndex() {
           for (int l = 0; l < 5; ++l) st_.IndexCodes.Codes[l] = q.Int(3 + l);
         }
       }
+    } catch (const fb::Fault&) {
+      throw;
     } catch (const std::exception&) {
       st_.IndexValue = 0;
       st_.IndexPos = 0;

@@ -1,6 +1,8 @@
 #include "session/session.h"
 
+#include "session/connect_failure.h"
 #include "text/kladr_types.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik {
 
@@ -44,33 +46,41 @@ void Session::ConnectDatabase() {
     params_.user = preset.user;
     params_.password = preset.password;
   }
-  params_.database = settings.DBName;
-  std::string silent_error;
+  const std::string& name = settings.DBName;  // cp1251, as the operator typed it
+  params_.database = Cp1251ToUtf8(name);     // the engine takes UTF-8 file names
+  CheckDatabaseFile(name);
   try {
     cls_.Open(params_);
     silent_connected_ = true;
   } catch (const fb::Error& e) {
-    silent_error = e.what();
-    op_->Message("Ошибка при подключении к ");
+    ConnectFailure failure = DescribeConnectFailure(e, name);
+    if (!failure.login_refused) throw fb::Error(failure.text, e.Codes(), e.OsErrno());
+    op_->Message("Ошибка при подключении к " + name + ": " + failure.reason);
   }
   if (!cls_.IsConnected()) {
     // The prompted attempt: the operator's account, role and the password asked for now.
     fb::ConnectParams p;
-    p.database = settings.DBName;
+    p.database = params_.database;
     p.user = settings.UserName;
     p.role = settings.UserRole;
-    auto password = op_->AskPassword(settings.DBName, settings.UserName);
+    auto password = op_->AskPassword(name, settings.UserName);
     if (!password)
-      throw fb::Error("connection cancelled: no password given (the first attempt: " +
-                      silent_error + ")");
+      throw fb::Error("cannot connect to the database " + name +
+                      ": the login was refused and no password was given");
     p.password = *password;
     params_ = p;
     params_.password.clear();  // never kept: the next silent attempt goes without it
     params_replaced_ = true;
-    cls_.Open(p);
+    try {
+      cls_.Open(p);
+    } catch (const fb::Error& e) {
+      throw fb::Error(DescribeConnectFailure(e, name).text, e.Codes(), e.OsErrno());
+    }
   }
-  if (cls_.Connection().DatabaseName() != settings.DBName) {
-    settings.DBName = cls_.Connection().DatabaseName().substr(0, kDBNameWidth);
+  if (cls_.Connection().DatabaseName() != params_.database) {
+    settings.DBName = Utf8ToCp1251(cls_.Connection().DatabaseName())
+                          .value_or(settings.DBName)
+                          .substr(0, kDBNameWidth);
     SaveSettings();
   }
   cls_.ReadTypeIds();

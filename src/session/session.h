@@ -51,10 +51,12 @@ class Session {
   // keeps the name it holds.
   void UseDatabaseForThisSession(const std::string& name);
 
-  // Connects when not connected: the silent attempt with the preset account, then on
-  // failure the message "Ошибка при подключении к " and the prompted attempt (the
-  // operator is asked for the password). Re-reads FRegionSocrId and FDistrictSocrId.
-  // Throws fb::Error when the prompted attempt fails or is cancelled.
+  // Connects when not connected: the silent attempt with the preset account. A local file
+  // that is missing or unreadable, and any failure but a refused login, throws fb::Error
+  // at once, naming the database and what failed (connect_failure.h). A refused login
+  // gives the message "Ошибка при подключении к " + DBName + ": " + the reason, then the
+  // prompted attempt (the operator is asked for the password), whose failure or cancel
+  // throws fb::Error. Re-reads FRegionSocrId and FDistrictSocrId.
   void ConnectDatabase();
   // Closes the lookup queries (end of every classifier action).
   void CloseQueries() { cls_.CloseQueries(); }

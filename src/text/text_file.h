@@ -1,8 +1,11 @@
-// A text file written from the start: created anew (a file of that name is replaced), the
-// bytes appended as given, closed once. Used for the export and for saving memo lines.
+// A text file written from the start: the bytes appended as given, closed once. Used for
+// the export and for saving memo lines. It is written under a temporary name beside the
+// target and takes the target's name (replacing a file of that name) only when Close
+// succeeds, so the target is either as it was or complete.
 //
-// Errors: std::runtime_error naming the path and the system's reason. A file given up by
-// an error keeps what was written before it; the destructor closes it without a word.
+// Errors: std::runtime_error naming the path and the system's reason. A file given up (an
+// error, or destroyed without Close) leaves nothing behind: the destructor removes the
+// temporary file without a word and the target keeps what it held.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -13,7 +16,7 @@ namespace norvik {
 
 class TextFile {
  public:
-  // Creates (truncates) path; throws when it cannot.
+  // Starts the file that will replace path; throws when it cannot.
   explicit TextFile(std::string path);
   ~TextFile();
   TextFile(const TextFile&) = delete;
@@ -21,13 +24,15 @@ class TextFile {
 
   // Appends bytes; throws on a write error.
   void Write(std::string_view bytes);
-  // Flushes and closes; throws when that fails. Further writes throw.
+  // Flushes, closes and gives the file its name; throws when that fails (the target then
+  // keeps what it held). Further writes throw.
   void Close();
   const std::string& Path() const { return path_; }
 
  private:
   [[noreturn]] void Fail(const char* what, int err);
   std::string path_;
+  std::string temp_;  // the name written under until Close
   std::FILE* f_ = nullptr;
 };
 

@@ -53,9 +53,24 @@ struct TWordList {
   int32_t Count = 0;
   std::array<TWordItem, kMaxWords> Items{};
 
-  // 1-based access; precondition 1 <= pos <= kMaxWords.
-  TWordItem& operator[](int pos) { return Items[pos - 1]; }
-  const TWordItem& operator[](int pos) const { return Items[pos - 1]; }
+  // 1-based access to 1..kMaxWords. A position outside (an engine walking past the list)
+  // reads as an empty item and writes to a spare one that no position shows, instead of
+  // touching memory beyond the list.
+  TWordItem& operator[](int pos) {
+    if (pos >= 1 && pos <= kMaxWords) return Items[size_t(pos - 1)];
+    return Spare();
+  }
+  const TWordItem& operator[](int pos) const {
+    if (pos >= 1 && pos <= kMaxWords) return Items[size_t(pos - 1)];
+    return Spare();
+  }
+
+ private:
+  static TWordItem& Spare() {
+    thread_local TWordItem spare;
+    spare = TWordItem{};
+    return spare;
+  }
 };
 
 // Character classes on single cp1251 bytes.

@@ -105,13 +105,15 @@ class ShellTests : public QObject {
     QCOMPARE(t.dialogs.asked.size(), 2);
   }
 
-  void aFailedConnectionAsksForThePasswordAndSaysWhy() {
+  void aMissingDatabaseIsReportedAtOnceWithoutAPassword() {
     TestWindow t(/*with_db=*/false);  // DBName "DB": no such database
     t.w->ShowPage(MainWindow::kRestore);
     t.Click("btnEnable");
-    QCOMPARE(t.dialogs.told.value(0), QStringLiteral("Ошибка при подключении к "));
-    QCOMPARE(t.dialogs.password_asks, 1);
-    QCOMPARE(t.dialogs.told.size(), 2);  // then the reason the prompted attempt ended
+    // No password can help a missing file: the reason at once, and no prompt.
+    QCOMPARE(t.dialogs.told.value(0),
+             QStringLiteral("cannot connect to the database DB: DB: No such file or directory"));
+    QCOMPARE(t.dialogs.password_asks, 0);
+    QCOMPARE(t.dialogs.told.size(), 1);
     QVERIFY(!t.w->S().Connected());
     QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
     QVERIFY(t.w->close());  // not connected: no question

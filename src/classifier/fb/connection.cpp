@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
-#include "classifier/fb/query.h"
-
 #include "classifier/fb/fb_api.h"
+#include "classifier/fb/lock_folder.h"
+#include "classifier/fb/query.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::fb {
 
@@ -25,12 +27,6 @@ void UsePrivateConfig(const std::string& dir) {
   if (done || dir.empty()) return;
   done = true;
   if (!std::getenv("FIREBIRD")) setenv("FIREBIRD", dir.c_str(), 1);
-  if (!std::getenv("FIREBIRD_LOCK")) {
-    std::string lock = std::string(std::getenv("FIREBIRD")) + "/lock";
-    std::error_code ec;
-    std::filesystem::create_directories(lock, ec);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
-  }
 }
 
 PreparedStatement::~PreparedStatement() {
@@ -48,6 +44,15 @@ struct Connection::Impl {
   std::set<Query*> queries;
   void ForgetQueries() {
     for (Query* q : queries) q->Forget();
+  }
+  // What a dropped attachment leaves: kept reachable and never released, since releasing
+  // them calls into an engine that has failed.
+  // Keeps p (threads with attachments of their own drop them at once).
+  static void KeepAbandoned(void* p) {
+    static auto* lock = new std::mutex;
+    static auto* kept = new std::vector<void*>;  // never destroyed: reachable to the end
+    std::lock_guard<std::mutex> hold(*lock);
+    kept->push_back(p);
   }
 };
 
@@ -69,6 +74,7 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create) {
     if (!p.role.empty()) dpb->insertString(s, isc_dpb_sql_role_name, p.role.c_str());
     dpb->insertString(s, isc_dpb_lc_ctype, p.charset.c_str());
     dpb->insertInt(s, isc_dpb_sql_dialect, 3);
+    dpb->insertInt(s, isc_dpb_utf8_filename, 1);
     if (p.forced_writes) dpb->insertInt(s, isc_dpb_force_write, *p.forced_writes ? 1 : 0);
     if (p.read_only) dpb->insertInt(s, isc_dpb_set_db_readonly, *p.read_only ? 1 : 0);
     if (create) {
@@ -88,6 +94,7 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create) {
 
 void Connection::Open(const ConnectParams& params) {
   Close();
+  PrepareEngine(params.database, false);
   auto dpb = BuildDpb(params, false);
   IProvider* prov = Master()->getDispatcher();
   try {
@@ -104,6 +111,7 @@ void Connection::Open(const ConnectParams& params) {
 
 void Connection::CreateDatabase(const ConnectParams& params) {
   Close();
+  PrepareEngine(params.database, true);
   auto dpb = BuildDpb(params, true);
   IProvider* prov = Master()->getDispatcher();
   try {
@@ -119,6 +127,7 @@ void Connection::CreateDatabase(const ConnectParams& params) {
 }
 
 void Connection::Close() {
+  broken_.reset();
   if (!impl_->att) return;
   impl_->ForgetQueries();
   impl_->cache.clear();  // statements first: they belong to the attachment
@@ -142,6 +151,73 @@ void Connection::DropDatabase() {
   impl_->att = nullptr;
 }
 
+void Connection::Abandon(const Fault& fault) {
+  if (!broken_) broken_ = std::make_unique<Fault>(fault);
+  if (!impl_->att) return;
+  for (Query* q : impl_->queries) q->Abandon();
+  for (auto& [sql, list] : impl_->cache)
+    for (auto& st : list) Impl::KeepAbandoned(st.release());
+  impl_->cache.clear();
+  if (impl_->read_tra) impl_->read_tra->Forget();
+  impl_->read_tra.reset();
+  Impl::KeepAbandoned(impl_->att);
+  impl_->att = nullptr;
+}
+
+void Connection::ThrowIfBroken() const {
+  if (broken_) throw *broken_;
+}
+
+void Connection::Failed(const Error& e) {
+  // Every query closes its cursor before it opens one again and never shares its
+  // statement: "reopen an open cursor" is the client's state gone wrong, as when a server
+  // goes away in the middle of a fetch.
+  if (e.Has(isc_dsql_cursor_open_err)) FailedAs(e);
+  std::unique_ptr<Fault> fault = AsFault(e);
+  if (!fault) throw e;
+  Abandon(*fault);
+  throw *fault;
+}
+
+bool Connection::DropIfFault(const Error& e) {
+  std::unique_ptr<Fault> fault = AsFault(e);
+  if (fault) Abandon(*fault);
+  return fault != nullptr;
+}
+
+void Connection::FailedAs(const Error& e) {
+  std::unique_ptr<Fault> fault = MakeFault(
+      LocalDatabaseFile(database_).empty() ? Fault::Kind::kConnectionLost : Fault::Kind::kEngine, e);
+  Abandon(*fault);
+  throw *fault;
+}
+
+std::unique_ptr<Fault> Connection::AsFault(const Error& e) const {
+  Fault::Kind kind;
+  if (!IsFault(e, &kind)) return nullptr;
+  return MakeFault(kind, e);
+}
+
+std::unique_ptr<Fault> Connection::MakeFault(Fault::Kind kind, const Error& e) const {
+  std::string name = Utf8ToCp1251(database_).value_or(database_);
+  std::string text;
+  switch (kind) {
+    case Fault::Kind::kDamaged:
+      text = "the database " + name + " is damaged: ";
+      break;
+    case Fault::Kind::kEngine:
+      text = "the database engine failed on " + name + ", which may be damaged: ";
+      break;
+    case Fault::Kind::kSystemCall:
+      text = "a system call failed on the database " + name + ": ";
+      break;
+    case Fault::Kind::kConnectionLost:
+      text = "the connection to the database " + name + " was lost: ";
+      break;
+  }
+  return std::make_unique<Fault>(kind, text + e.what(), e);
+}
+
 bool Connection::IsOpen() const { return impl_->att != nullptr; }
 void* Connection::AttachmentHandle() { return impl_->att; }
 
@@ -151,17 +227,21 @@ void Connection::StartReadTransaction() {
 }
 
 Transaction& Connection::ReadTransaction() {
+  ThrowIfBroken();
   if (!impl_->read_tra) throw Error("no read transaction: the database is not connected");
   return *impl_->read_tra;
 }
 
 void Connection::ExecuteImmediate(const std::string& sql) {
+  ThrowIfBroken();
   if (!impl_->att) throw Error("the database is not connected");
   Transaction tra(*this, Transaction::Kind::kWrite);
   auto start = std::chrono::steady_clock::now();
-  Call([&](ThrowStatusWrapper* s) {
-    impl_->att->execute(s, static_cast<ITransaction*>(tra.handle()), 0, sql.c_str(), 3,
-                        nullptr, nullptr, nullptr, nullptr);
+  Guard([&] {
+    Call([&](ThrowStatusWrapper* s) {
+      impl_->att->execute(s, static_cast<ITransaction*>(tra.handle()), 0, sql.c_str(), 3,
+                          nullptr, nullptr, nullptr, nullptr);
+    });
   });
   tra.Commit();
   if (trace_)
@@ -202,6 +282,7 @@ std::vector<Slot> Describe(IMessageMetadata* m) {
 }  // namespace
 
 PreparedStatement* Connection::Acquire(const std::string& sql, Transaction& transaction) {
+  ThrowIfBroken();
   if (!impl_->att) throw Error("the database is not connected");
   auto& list = impl_->cache[sql];
   for (auto& p : list)
@@ -212,10 +293,13 @@ PreparedStatement* Connection::Acquire(const std::string& sql, Transaction& tran
   auto p = std::make_unique<PreparedStatement>();
   p->sql = sql;
   ITransaction* tra = static_cast<ITransaction*>(transaction.handle());
-  p->stmt = Call([&](ThrowStatusWrapper* s) {
-    return impl_->att->prepare(s, tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  p->stmt = Guard([&] {
+    return Call([&](ThrowStatusWrapper* s) {
+      return impl_->att->prepare(s, tra, 0, sql.c_str(), 3,
+                                 IStatement::PREPARE_PREFETCH_METADATA);
+    });
   });
-  Call([&](ThrowStatusWrapper* s) {
+  Guard([&] { Call([&](ThrowStatusWrapper* s) {
     p->type = p->stmt->getType(s);
     p->has_cursor = (p->stmt->getFlags(s) & IStatement::FLAG_HAS_CURSOR) != 0;
     IMessageMetadata* in = p->stmt->getInputMetadata(s);
@@ -247,7 +331,7 @@ PreparedStatement* Connection::Acquire(const std::string& sql, Transaction& tran
     p->in_length = p->in_meta->getMessageLength(s);
     p->out_meta = p->stmt->getOutputMetadata(s);
     p->out_length = p->out_meta->getMessageLength(s);
-  });
+  }); });
   p->in = Describe(p->in_meta);
   p->out = Describe(p->out_meta);
   p->busy = true;
@@ -259,9 +343,23 @@ void Connection::Release(PreparedStatement* st) {
   if (st) st->busy = false;
 }
 
+void Connection::Discard(PreparedStatement* st) {
+  if (!st) return;
+  auto it = impl_->cache.find(st->sql);
+  if (it == impl_->cache.end()) return;
+  auto& list = it->second;
+  for (auto p = list.begin(); p != list.end(); ++p)
+    if (p->get() == st) {
+      Impl::KeepAbandoned(p->release());
+      list.erase(p);
+      return;
+    }
+}
+
 // --- Transaction
 
 Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn) {
+  conn.ThrowIfBroken();
   if (!conn.impl().att) throw Error("the database is not connected");
   std::vector<unsigned char> tpb;
   if (kind == Kind::kRead)
@@ -270,8 +368,10 @@ Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn) {
   else
     tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed,
            isc_tpb_rec_version};
-  tra_ = Call([&](ThrowStatusWrapper* s) {
-    return conn.impl().att->startTransaction(s, tpb.size(), tpb.data());
+  tra_ = conn.Guard([&] {
+    return Call([&](ThrowStatusWrapper* s) {
+      return conn.impl().att->startTransaction(s, tpb.size(), tpb.data());
+    });
   });
 }
 
@@ -286,23 +386,28 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (!tra_) return;
+  conn_.ThrowIfBroken();
   auto* t = static_cast<ITransaction*>(tra_);
-  Call([&](ThrowStatusWrapper* s) { t->commit(s); });
+  conn_.Guard([&] { Call([&](ThrowStatusWrapper* s) { t->commit(s); }); });
   tra_ = nullptr;  // commit releases the interface
 }
 
 void Transaction::CommitRetaining() {
   if (!tra_) return;
+  conn_.ThrowIfBroken();
   auto* t = static_cast<ITransaction*>(tra_);
-  Call([&](ThrowStatusWrapper* s) { t->commitRetaining(s); });
+  conn_.Guard([&] { Call([&](ThrowStatusWrapper* s) { t->commitRetaining(s); }); });
 }
 
 void Transaction::Rollback() {
   if (!tra_) return;
   auto* t = static_cast<ITransaction*>(tra_);
   tra_ = nullptr;
+  if (conn_.Broken()) return;  // the attachment and its transactions are gone
   try {
-    Call([&](ThrowStatusWrapper* s) { t->rollback(s); });
+    conn_.Guard([&] { Call([&](ThrowStatusWrapper* s) { t->rollback(s); }); });
+  } catch (const Fault&) {
+    throw;  // dropped with the attachment: not released
   } catch (...) {
     t->release();
     throw;
@@ -311,6 +416,7 @@ void Transaction::Rollback() {
 
 bool Transaction::Active() const { return tra_ != nullptr; }
 void* Transaction::handle() {
+  conn_.ThrowIfBroken();
   if (!tra_) throw Error("the transaction is not active");
   return tra_;
 }

@@ -1,8 +1,13 @@
 // A Firebird attachment through the client library's OO API.
 //
 // A plain path opens a local database file with the embedded engine; "host:path" or
-// "host:alias" goes to a server. Text travels as cp1251 (lc_ctype WIN1251).
-// Nothing above this layer sees Firebird types.
+// "host:alias" goes to a server. Database names are given as the file system spells them
+// (UTF-8) and passed to the engine as UTF-8 file names, so any path opens. Text travels
+// as cp1251 (lc_ctype WIN1251). Nothing above this layer sees Firebird types.
+//
+// A Fault (error.h) on any call drops the attachment without another engine call: its
+// statements, cursors and transactions are forgotten, never released, and every later use
+// of the connection throws the same Fault until Close or Open.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -17,9 +22,9 @@
 namespace norvik::fb {
 
 // Points the engine at a private configuration folder (firebird.conf with Classic server
-// mode, databases.conf with the CLADR alias, intl/) and a private lock folder, unless the
-// environment already names them. Must run before the first attachment; later calls do
-// nothing, and so does an empty dir.
+// mode, databases.conf with the CLADR alias, intl/), unless the environment already names
+// one. The lock folder is chosen at the first attachment (lock_folder.h). Must run before
+// the first attachment; later calls do nothing, and so does an empty dir.
 void UsePrivateConfig(const std::string& dir = {});
 
 struct ConnectParams {
@@ -54,6 +59,32 @@ class Connection {
 
   // Attaches. Throws Error with the client's message; the connection stays closed then.
   void Open(const ConnectParams& params);
+  // Drops the attachment after a fault without calling the engine again (its objects are
+  // kept unreleased); later uses throw fault. Never throws.
+  void Abandon(const Fault& fault);
+  // The fault that dropped the attachment, or nullptr.
+  const Fault* Broken() const { return broken_.get(); }
+  // Runs f(); an Error it throws that is a fault (IsFault) drops the attachment and
+  // leaves as a Fault naming the database; any other Error leaves as it came.
+  template <class F>
+  auto Guard(F&& f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const Fault&) {
+      throw;
+    } catch (const Error& e) {
+      Failed(e);
+    }
+  }
+  // Throws the Fault that dropped the attachment, if any.
+  void ThrowIfBroken() const;
+  // Drops the attachment for e, which the caller knows leaves it unusable though it is no
+  // fault by its codes, and throws it as a Fault: a lost connection for a server's
+  // database, an engine failure for a local file.
+  [[noreturn]] void FailedAs(const Error& e);
+  // When e is a fault (IsFault): drops the attachment and returns true. For calls that
+  // must not throw (closing a cursor).
+  bool DropIfFault(const Error& e);
   // Creates a new database and attaches to it. Throws Error (e.g. when the file exists).
   void CreateDatabase(const ConnectParams& params);
   // Detaches; statements and transactions of this connection are released. Never throws.
@@ -85,14 +116,22 @@ class Connection {
   // one is prepared only while the first is busy). Release gives it back.
   PreparedStatement* Acquire(const std::string& sql, Transaction& tra);
   void Release(PreparedStatement* st);
+  // Takes st out of the cache for good (its cursor could not be closed, so its state is
+  // unknown); it is kept unreleased. The next use of its SQL prepares it anew.
+  void Discard(PreparedStatement* st);
   void* AttachmentHandle();  // Firebird::IAttachment*, nullptr when closed
   void Register(class Query* q);
   void Unregister(class Query* q);
 
  private:
+  [[noreturn]] void Failed(const Error& e);
+  // The Fault that e is, naming the database, or nullptr when e is no fault.
+  std::unique_ptr<Fault> AsFault(const Error& e) const;
+  std::unique_ptr<Fault> MakeFault(Fault::Kind kind, const Error& e) const;
   std::unique_ptr<Impl> impl_;
   std::string database_;
   TraceFn trace_;
+  std::unique_ptr<Fault> broken_;
 };
 
 // A transaction of a connection; rolled back on destruction unless committed.
@@ -109,6 +148,8 @@ class Transaction {
   void Rollback();
   bool Active() const;
   void* handle();  // Firebird::ITransaction*
+  // Forgets the transaction without an engine call (its attachment was dropped).
+  void Forget() { tra_ = nullptr; }
  private:
   Connection& conn_;
   void* tra_ = nullptr;

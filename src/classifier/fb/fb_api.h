@@ -11,8 +11,9 @@ namespace norvik::fb {
 
 Firebird::IMaster* Master();
 
-// Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
-// the client's formatted message.
+// The engine's error codes and the system error number of a status vector.
+void ParseStatus(const Firebird::IStatus* status, std::vector<long>& codes, int& os_errno);
+
 // The status object of the calling thread, made once and cleared for each call: a status
 // made and disposed of for every call goes through the client's process-wide memory pool,
 // and threads working on their own attachments would queue on its lock. (Kept for the
@@ -23,6 +24,8 @@ inline Firebird::IStatus* ThreadStatus() {
   return status;
 }
 
+// Runs f(&status) with a throwing status wrapper; an engine error becomes fb::Error with
+// the client's formatted message, its error codes and the system's error number.
 template <class F>
 auto Call(F&& f) {
   Firebird::ThrowStatusWrapper status(ThreadStatus());
@@ -31,7 +34,10 @@ auto Call(F&& f) {
   } catch (const Firebird::FbException& e) {
     char buf[1024];
     Master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-    throw Error(buf);
+    std::vector<long> codes;
+    int os_errno = 0;
+    ParseStatus(e.getStatus(), codes, os_errno);
+    throw Error(buf, std::move(codes), os_errno);
   }
 }
 

@@ -118,6 +118,16 @@ void Query::UseRowStore(RowStore* store) {
   store_ = store;
 }
 
+void Query::Abandon() {
+  cursor_ = nullptr;
+  st_ = nullptr;
+  keepable_ = -1;
+  open_ = false;
+  eof_ = true;
+  serve_.reset();
+  StopFilling();
+}
+
 void Query::SetSQL(std::string sql) {
   Close();
   if (sql == sql_ && !fb_sql_.empty()) {
@@ -240,9 +250,21 @@ void Query::OpenCursor() {
   Bind(in);
   ITransaction* tra =
       static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
-  cursor_ = Call([&](ThrowStatusWrapper* s) {
-    return st_->stmt->openCursor(s, tra, st_->in_meta, in.data(), st_->out_meta, 0);
-  });
+  try {
+    cursor_ = conn_.Guard([&] {
+      return Call([&](ThrowStatusWrapper* s) {
+        return st_->stmt->openCursor(s, tra, st_->in_meta, in.data(), st_->out_meta, 0);
+      });
+    });
+  } catch (const Fault&) {
+    throw;
+  } catch (const Error&) {
+    // A cursor that failed to open may still count as open in the client: the
+    // statement is prepared anew at its next use.
+    conn_.Discard(st_);
+    st_ = nullptr;
+    throw;
+  }
   open_ = true;
 }
 
@@ -278,9 +300,11 @@ void Query::Execute() {
     Bind(in);
     ITransaction* tra =
         static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
-    Call([&](ThrowStatusWrapper* s) {
-      st_->stmt->execute(s, tra, st_->in_meta, in.data(), st_->out_meta,
-                         st_->out.empty() ? nullptr : row_.data());
+    conn_.Guard([&] {
+      Call([&](ThrowStatusWrapper* s) {
+        st_->stmt->execute(s, tra, st_->in_meta, in.data(), st_->out_meta,
+                           st_->out.empty() ? nullptr : row_.data());
+      });
     });
     open_ = true;
     eof_ = st_->out.empty();  // an executed procedure gives its one row of outputs
@@ -314,7 +338,8 @@ void Query::Resume() {
   OpenCursor();
   auto* rs = static_cast<IResultSet*>(cursor_);
   for (size_t i = 0; i < skip; ++i) {
-    int r = Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); });
+    int r = conn_.Guard(
+        [&] { return Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); }); });
     if (r != IStatus::RESULT_OK) {
       eof_ = true;
       return;
@@ -334,7 +359,8 @@ void Query::StopFilling() {
 
 void Query::Fetch() {
   auto* rs = static_cast<IResultSet*>(cursor_);
-  int r = Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); });
+  int r = conn_.Guard(
+      [&] { return Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); }); });
   eof_ = (r != IStatus::RESULT_OK);
   if (fill_) {
     if (eof_) {
@@ -363,12 +389,21 @@ void Query::Next() {
 }
 
 void Query::Close() {
+  if (cursor_ && conn_.Broken()) cursor_ = nullptr;  // dropped with the attachment
   if (cursor_) {
     auto* rs = static_cast<IResultSet*>(cursor_);
     try {
       Call([&](ThrowStatusWrapper* s) { rs->close(s); });  // releases on success
-    } catch (const Error&) {
-      rs->release();
+    } catch (const Error& e) {
+      // A cursor that cannot be closed leaves its statement with a cursor open: for a
+      // fault (the server went away) the attachment is dropped, otherwise the statement
+      // is discarded and prepared anew at its next use.
+      cursor_ = nullptr;
+      if (!conn_.DropIfFault(e)) {
+        rs->release();
+        conn_.Discard(st_);
+        st_ = nullptr;
+      }
     }
     cursor_ = nullptr;
   }
@@ -381,9 +416,11 @@ void Query::Close() {
 std::string Query::Plan() {
   if (fb_sql_.empty()) return {};
   if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
-  return Call([&](ThrowStatusWrapper* s) {
-    const char* p = st_->stmt->getPlan(s, false);
-    return std::string(p ? p : "");
+  return conn_.Guard([&] {
+    return Call([&](ThrowStatusWrapper* s) {
+      const char* p = st_->stmt->getPlan(s, false);
+      return std::string(p ? p : "");
+    });
   });
 }
 
@@ -395,7 +432,9 @@ bool Query::OpensCursor() {
 
 uint64_t Query::AffectedRows() {
   if (!st_) return 0;
-  return Call([&](ThrowStatusWrapper* s) { return st_->stmt->getAffectedRecords(s); });
+  return conn_.Guard([&] {
+    return Call([&](ThrowStatusWrapper* s) { return st_->stmt->getAffectedRecords(s); });
+  });
 }
 
 int Query::FieldCount() const { return st_ ? int(st_->out.size()) : 0; }
@@ -502,17 +541,20 @@ std::string Query::Str(int col) const {
           static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
       IAttachment* att = static_cast<IAttachment*>(conn_.AttachmentHandle());
       std::string out;
-      IBlob* blob = Call([&](ThrowStatusWrapper* s) {
-        return att->openBlob(s, tra, &id, 0, nullptr);
+      conn_.Guard([&] {
+        IBlob* blob = Call([&](ThrowStatusWrapper* s) {
+          return att->openBlob(s, tra, &id, 0, nullptr);
+        });
+        char buf[4096];
+        for (;;) {
+          unsigned got = 0;
+          int r = Call(
+              [&](ThrowStatusWrapper* s) { return blob->getSegment(s, sizeof buf, buf, &got); });
+          if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+          out.append(buf, got);
+        }
+        Call([&](ThrowStatusWrapper* s) { blob->close(s); });
       });
-      char buf[4096];
-      for (;;) {
-        unsigned got = 0;
-        int r = Call([&](ThrowStatusWrapper* s) { return blob->getSegment(s, sizeof buf, buf, &got); });
-        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
-        out.append(buf, got);
-      }
-      Call([&](ThrowStatusWrapper* s) { blob->close(s); });
       return out;
     }
     default:

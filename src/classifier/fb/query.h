@@ -102,6 +102,8 @@ class Query {
   // Called by the connection before it detaches: drops the cursor and the statement
   // without touching the engine objects again. Never throws.
   void Forget();
+  // The same after a fault: not even the cursor is released. Never throws.
+  void Abandon();
 
   int FieldCount() const;
   std::string FieldName(int col) const;  // 1-based

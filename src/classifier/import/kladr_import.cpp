@@ -15,10 +15,12 @@
 
 #include <fmt/format.h>
 
+#include "classifier/content_checksum.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "classifier/import/index_segments.h"
 #include "classifier/import/schema_script.h"
+#include "classifier/verify.h"
 #include "classifier/import/type_words.h"
 #include "dbf/dbf_table.h"
 #include "text/text_bits.h"
@@ -753,6 +755,9 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
       conn.ExecuteImmediate(sql);
       tick.Tick();
     }
+    conn.StartReadTransaction();
+    const std::string checksum = ComputeContentChecksum(conn);
+    StoreContentChecksum(conn, checksum);
     conn.Close();
     // The load ran without synchronous writes; the finished database gets them back and
     // reaches the disk before it takes its name. It is reference data, read-only from now
@@ -762,6 +767,17 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     params.read_only = true;
     conn.Open(params);
     conn.Close();
+    // The finished database is checked as a reader will find it: the engine's validation
+    // and the checksum read back from the rows.
+    fb::ConnectParams check;
+    check.database = part.string();
+    check.user = "SYSDBA";
+    const VerifyReport verified = VerifyClassifier(check);
+    if (!verified.Ok()) {
+      std::string text;
+      for (const std::string& l : verified.Lines(part.string())) text += "\n" + l;
+      throw ImportError("the database just built does not pass its verification:" + text);
+    }
     SyncFile(part.string());
     fs::rename(part, out);
   } catch (const std::exception& e) {

@@ -1,0 +1,56 @@
+#include "classifier/verify.h"
+
+#include "classifier/content_checksum.h"
+#include "classifier/fb/lock_folder.h"
+#include "text/utf8_cp1251.h"
+
+namespace norvik::classifier {
+
+std::vector<std::string> VerifyReport::Lines(const std::string& name) const {
+  std::vector<std::string> out;
+  if (!validated)
+    out.push_back("validation: not run (a server database)");
+  else if (validation_ok)
+    out.push_back("validation: ok");
+  else {
+    out.push_back("validation: errors found");
+    for (const std::string& l : validation_lines) out.push_back("  " + l);
+  }
+  if (validated && !validation_ok)
+    out.push_back("content checksum: not computed (the validation failed)");
+  else if (!checksum_stored)
+    out.push_back("content checksum: none stored (the database was not built by this importer)");
+  else if (checksum_ok)
+    out.push_back("content checksum: ok (" + computed + ")");
+  else
+    out.push_back("content checksum: differs: stored " + stored + ", computed " + computed);
+  out.push_back(Ok() ? "the classifier " + name + " is as the importer built it"
+                     : "the classifier " + name + " is damaged or was changed after its import");
+  return out;
+}
+
+VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate) {
+  VerifyReport r;
+  const std::string file = fb::LocalDatabaseFile(params.database);
+  if (!file.empty()) {
+    fb::ValidationResult v = validate ? validate(file) : fb::ValidateDatabase(file);
+    r.validated = true;
+    r.validation_ok = v.ok;
+    if (!v.ok) {
+      // Reading the rows of a database with damaged pages can bring the engine down.
+      r.validation_lines = std::move(v.lines);
+      return r;
+    }
+  }
+  fb::Connection conn;
+  conn.Open(params);
+  conn.StartReadTransaction();
+  std::optional<std::string> stored = StoredContentChecksum(conn);
+  r.computed = ComputeContentChecksum(conn);
+  r.checksum_stored = stored.has_value();
+  r.stored = stored.value_or("");
+  r.checksum_ok = stored && *stored == r.computed;
+  return r;
+}
+
+}  // namespace norvik::classifier

@@ -1,0 +1,86 @@
+#include "cli/crash_guard.h"
+
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "text/utf8_cp1251.h"
+
+namespace norvik::cli {
+
+namespace {
+
+constexpr std::size_t kNoteSize = 4096;
+char* g_note = nullptr;  // shared with the child: the database's name, NUL-terminated
+volatile pid_t g_child = 0;
+
+void PassOn(int sig, siginfo_t* info, void*) {
+  // The terminal's signals (sent by the kernel) reach the child by its process group.
+  if (info && info->si_code > 0) return;
+  if (g_child > 0) kill(g_child, sig);
+}
+
+bool EndsLikeTheUserMeant(int sig) {
+  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGPIPE ||
+         sig == SIGKILL;
+}
+
+}  // namespace
+
+void NoteDatabase(std::string_view name) {
+  if (!g_note) return;
+  const std::size_t n = std::min(name.size(), kNoteSize - 1);
+  std::memcpy(g_note, name.data(), n);
+  g_note[n] = '\0';
+}
+
+bool RunWatched(int* status) {
+  void* page = mmap(nullptr, kNoteSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return false;
+  g_note = static_cast<char*>(page);
+  g_note[0] = '\0';
+  std::fflush(nullptr);
+  const pid_t watcher = getpid();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != watcher) _exit(1);  // the watcher is gone already
+    return false;
+  }
+  g_child = child;
+  struct sigaction sa {};
+  sa.sa_sigaction = PassOn;
+  sa.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaction(sig, &sa, nullptr);
+  int ws = 0;
+  while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(ws)) {
+    *status = WEXITSTATUS(ws);
+    return true;
+  }
+  const int sig = WIFSIGNALED(ws) ? WTERMSIG(ws) : SIGKILL;
+  if (EndsLikeTheUserMeant(sig)) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  const std::string db = Cp1251ToUtf8(g_note);
+  std::fprintf(stderr,
+               "norvik-cli: the program failed (signal %d, %s)%s%s; the database may be "
+               "damaged: norvik-cli summary --verify checks it\n",
+               sig, strsignal(sig), db.empty() ? "" : " while reading the database ",
+               db.c_str());
+  *status = kCrashedStatus;
+  return true;
+}
+
+}  // namespace norvik::cli
