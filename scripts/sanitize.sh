@@ -10,7 +10,9 @@ build="$root/build-asan"
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8
 # (verify_asan_link_order=0: a test preloads a library of its own that fails writes.)
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:verify_asan_link_order=0
+# Leaks are checked by default in the test programs; norvik-cli turns the check off for
+# itself (see src/cli/main.cpp), so ASAN_OPTIONS must not name detect_leaks.
+export ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=0:verify_asan_link_order=0
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan-firebird.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export NORVIK_TEST_SERVER_DIR=${NORVIK_TEST_SERVER_DIR:-$root/build/fbserver}
