@@ -29,7 +29,11 @@ for t in "${targets[@]}"; do
   work="$build/corpus/$t"
   mkdir -p "$work" "$root/fuzz/corpus/$t"
   log="$build/$t.log"
-  if "$build/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
+  # The engine target holds the embedded engine's threads, where LeakSanitizer's tracer
+  # crashes now and then (see sanitize.sh): it is fuzzed for memory errors only.
+  leaks=1
+  [[ $t == fuzz_engines ]] && leaks=0
+  if ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=0 "$build/$t" -detect_leaks=$leaks -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
        -artifact_prefix="$build/artifacts/$t-" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$t: ${runs:-?} inputs in ${seconds} s, no failure"

@@ -6,14 +6,6 @@
 #include "cli/crash_guard.h"
 #include "session/engine_config.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// In the sanitizer build, LeakSanitizer's tracer now and then crashes at the exit of this
-// program while the engine's threads end ("Tracer caught signal 11"), failing a run that
-// found nothing. Memory errors are still caught here; leaks are checked in the test
-// programs, which drive the same code in process.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 int main(int argc, char** argv) {
   using namespace norvik::cli;
   // The work runs in a child watched by this process: a crash inside the database engine
