@@ -104,13 +104,7 @@ Query::~Query() {
 void Query::Forget() {
   // The engine objects die with the attachment; forget them without another call.
   if (cursor_) static_cast<IResultSet*>(cursor_)->release();
-  cursor_ = nullptr;
-  st_ = nullptr;
-  keepable_ = -1;
-  open_ = false;
-  eof_ = true;
-  serve_.reset();
-  StopFilling();
+  Abandon();
 }
 
 void Query::UseRowStore(RowStore* store) {
