@@ -134,7 +134,7 @@ fi
 FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock setsid "$server" -p "$port" \
   </dev/null >"$dir/server.log" 2>&1 &
 echo $! >"$dir/pid"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   listening && { echo "Firebird server on 127.0.0.1:$port ($dir)"; exit 0; }
   running || break
   sleep 0.1

@@ -203,7 +203,9 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
   const Rows done = ReadTable(whole);
 
   const std::string err = table + ".err";
-  const std::string cmd = ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(own["database"]) +
+  // In a process group of its own (setsid execs it in place: $! is its pid), so that it
+  // can be held still while the server stops, whatever the machine's speed.
+  const std::string cmd = "setsid " + ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(own["database"]) +
                           " run correct " + ShellQuote(table) +
                           " --context --yes </dev/null >/dev/null 2>" +
                           ShellQuote(err) + " & echo $!";
@@ -221,7 +223,10 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
     if (st.st_mtim.tv_nsec != st0.st_mtim.tv_nsec || st.st_mtim.tv_sec != st0.st_mtim.tv_sec) break;
     std::this_thread::sleep_for(2ms);
   }
-  ASSERT_EQ(server("stop"), 0);
+  ASSERT_EQ(kill(-pid, SIGSTOP), 0);
+  const int stopped = server("stop");
+  kill(-pid, SIGCONT);
+  ASSERT_EQ(stopped, 0);
   for (int i = 0; i < 3000 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_NE(kill(pid, 0), 0) << "the run did not end";
   const std::string message = Slurp(err);

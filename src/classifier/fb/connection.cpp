@@ -132,6 +132,12 @@ void Connection::Close() {
   impl_->ForgetQueries();
   impl_->cache.clear();  // statements first: they belong to the attachment
   impl_->read_tra.reset();
+  // The read transaction's rollback may be what finds the server gone; the attachment is
+  // dropped then (Abandon), and there is nothing left to detach.
+  if (!impl_->att) {
+    broken_.reset();
+    return;
+  }
   try {
     Call([&](ThrowStatusWrapper* s) { impl_->att->detach(s); });
   } catch (const Error&) {
@@ -146,6 +152,7 @@ void Connection::DropDatabase() {
   impl_->ForgetQueries();
   impl_->cache.clear();
   impl_->read_tra.reset();
+  ThrowIfBroken();
   Call([&](ThrowStatusWrapper* s) { impl_->att->dropDatabase(s); });
   impl_->att->release();
   impl_->att = nullptr;
