@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -122,7 +123,11 @@ void SaveSettings(const std::string& path, const Settings& s) {
   ini.Set("INIT", "DBFName", s.DBFName);
   // Written beside it and renamed over it, so that a program reading the file at the same
   // time sees the old or the new file, never a part of one.
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  // The name is this process's and this call's own: sessions of several threads may write
+  // the same file.
+  static std::atomic<unsigned> calls{0};
+  const std::string temp =
+      path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++calls);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     for (auto& l : ini.lines) out << l << "\r\n";
