@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "session/credentials.h"
 #include "session/settings.h"
@@ -91,6 +94,32 @@ TEST_F(SettingsFile, ValuesLoseTheBlanksAndQuotesAroundThem) {
   Write(Path("zuviduv.ini"), "[INIT]\r\nDBName=\"half\r\n");
   LoadSettings(Path("zuviduv.ini"), s);
   EXPECT_EQ(s.DBName, "\"half");
+}
+
+TEST_F(SettingsFile, ThreadsSavingOneFileAtOnceAllSucceed) {
+  // The sessions of a service's workers live in one process and may write one file.
+  const std::string ini = Path("zuviduv.ini");
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      Settings s;
+      s.DBName = "db" + std::to_string(t);
+      for (int i = 0; i < 300; ++i) {
+        try {
+          SaveSettings(ini, s);
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, 0);
+  Settings back;
+  LoadSettings(ini, back);
+  EXPECT_EQ(back.DBName.substr(0, 2), "db");
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename(), "zuviduv.ini") << "a temporary file left behind";
 }
 
 TEST(ExeDir, EndsWithSeparatorAndHoldsTheBinary) {
