@@ -51,23 +51,24 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& in
   return r;
 }
 
-// The worker of a norvik-cli (the child its watcher runs the work in), or 0 when none
-// shows within three seconds.
-inline pid_t CliWorker(pid_t watcher) {
+// The child of a watching process (norvik-cli's or the window's) that runs the program
+// exe, or 0 when none shows within three seconds.
+inline pid_t WatchedChild(pid_t watcher, const std::filesystem::path& exe) {
   namespace fs = std::filesystem;
   for (int i = 0; i < 300; ++i) {
     std::ifstream children("/proc/" + std::to_string(watcher) + "/task/" +
                            std::to_string(watcher) + "/children");
     for (pid_t child = 0; children >> child;) {
       std::error_code ec;
-      if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) ==
-          fs::path(NORVIK_CLI))
-        return child;
+      if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == exe) return child;
     }
     usleep(10000);
   }
   return 0;
 }
+
+// The worker of a norvik-cli (the child its watcher runs the work in).
+inline pid_t CliWorker(pid_t watcher) { return WatchedChild(watcher, NORVIK_CLI); }
 
 // Waits (at most five seconds) until process pid has ended: gone, or a zombie whose
 // threads have all ended (only then are its files closed and their locks released).

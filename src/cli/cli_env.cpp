@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include "cli/crash_guard.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::cli {
@@ -230,7 +229,6 @@ Session& CliEnv::GetSession() {
     if (no_cache) SetDefaultLookupCacheBudget(0);
     session_ = std::make_unique<Session>(op);
     if (!db_override.empty()) session_->UseDatabaseForThisSession(ToCp1251(db_override));
-    NoteDatabase(session_->settings.DBName);
   }
   return *session_;
 }

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "cli/crash_guard.h"
+#include "session/crash_guard.h"
 
 namespace norvik::cli {
 

@@ -1,16 +1,26 @@
 // norvik-cli: the engines on the command line.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "cli/cli_env.h"
-#include "cli/crash_guard.h"
+#include "session/crash_guard.h"
 #include "session/engine_config.h"
 
 int main(int argc, char** argv) {
   using namespace norvik::cli;
   // The work runs in a child watched by this process: a crash inside the database engine
   // becomes a message and a status.
-  if (int status = 0; RunWatched(&status)) return status;
+  if (const auto end = norvik::RunWatched()) {
+    if (end->signal)
+      std::fprintf(stderr,
+                   "norvik-cli: the program failed (signal %d, %s)%s%s; the database may be "
+                   "damaged: norvik-cli summary --verify checks it\n",
+                   end->signal, strsignal(end->signal),
+                   end->database.empty() ? "" : " while reading the database ",
+                   end->database.c_str());
+    return end->status;
+  }
   // The embedded engine reads our private configuration; no environment needed.
   norvik::ConfigureEmbeddedEngine();
   CliEnv env;

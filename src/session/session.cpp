@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include "session/connect_failure.h"
+#include "session/crash_guard.h"
 #include "text/kladr_types.h"
 #include "text/utf8_cp1251.h"
 
@@ -49,6 +50,7 @@ void Session::ConnectDatabase() {
   const std::string& name = settings.DBName;  // cp1251, as the operator typed it
   params_.database = Cp1251ToUtf8(name);     // the engine takes UTF-8 file names
   CheckDatabaseFile(name);
+  NoteDatabase(name);  // named by the watcher if the engine crashes on it
   try {
     cls_.Open(params_);
     silent_connected_ = true;

@@ -1,4 +1,4 @@
-#include "cli/crash_guard.h"
+#include "session/crash_guard.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -9,11 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "text/utf8_cp1251.h"
 
-namespace norvik::cli {
+namespace norvik {
 
 namespace {
 
@@ -41,19 +42,19 @@ void NoteDatabase(std::string_view name) {
   g_note[n] = '\0';
 }
 
-bool RunWatched(int* status) {
+std::optional<ChildEnd> RunWatched() {
   void* page = mmap(nullptr, kNoteSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (page == MAP_FAILED) return false;
+  if (page == MAP_FAILED) return std::nullopt;
   g_note = static_cast<char*>(page);
   g_note[0] = '\0';
   std::fflush(nullptr);
   const pid_t watcher = getpid();
   const pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) return std::nullopt;
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != watcher) _exit(1);  // the watcher is gone already
-    return false;
+    return std::nullopt;
   }
   g_child = child;
   struct sigaction sa {};
@@ -64,23 +65,23 @@ bool RunWatched(int* status) {
   int ws = 0;
   while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {
   }
+  // Nothing is left to pass signals on to: from now on they end this process as usual.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) signal(sig, SIG_DFL);
+  g_child = 0;
+  ChildEnd end;
   if (WIFEXITED(ws)) {
-    *status = WEXITSTATUS(ws);
-    return true;
+    end.status = WEXITSTATUS(ws);
+    return end;
   }
   const int sig = WIFSIGNALED(ws) ? WTERMSIG(ws) : SIGKILL;
   if (EndsLikeTheUserMeant(sig)) {
     signal(sig, SIG_DFL);
     raise(sig);
   }
-  const std::string db = Cp1251ToUtf8(g_note);
-  std::fprintf(stderr,
-               "norvik-cli: the program failed (signal %d, %s)%s%s; the database may be "
-               "damaged: norvik-cli summary --verify checks it\n",
-               sig, strsignal(sig), db.empty() ? "" : " while reading the database ",
-               db.c_str());
-  *status = kCrashedStatus;
-  return true;
+  end.status = kCrashedStatus;
+  end.signal = sig;
+  end.database = Cp1251ToUtf8(g_note);
+  return end;
 }
 
-}  // namespace norvik::cli
+}  // namespace norvik
