@@ -282,17 +282,29 @@ TEST(ServiceTimeLimit, ARequestOutOfTimeIsAnsweredAndItsWorkerReplaced) {
   std::string batch = "[";
   for (int i = 0; i < 1000; ++i)
     batch += std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
-  auto slow = client->Post("/v1/correct", batch + "]", "application/json");
-  ASSERT_TRUE(slow);
-  EXPECT_EQ(slow->status, 503) << slow->body;
-  EXPECT_NE(slow->body.find("time limit"), std::string::npos) << slow->body;
-  auto health = client->Get("/health");
-  ASSERT_TRUE(health);
-  EXPECT_EQ(health->status, 200) << "the worker was replaced: " << health->body;
-  auto metrics = client->Get("/metrics");
-  ASSERT_TRUE(metrics);
-  EXPECT_NE(metrics->body.find("norvik_request_timeouts_total 1\n"), std::string::npos);
-  EXPECT_NE(metrics->body.find("norvik_workers_replaced 1\n"), std::string::npos);
+  batch += "]";
+  // A request whose worker did not even start it in time is answered the same way, with
+  // no worker to replace; on a loaded machine that can happen, so it is tried again.
+  int attempts = 0;
+  bool replaced = false;
+  while (!replaced && attempts < 5) {
+    ++attempts;
+    auto slow = client->Post("/v1/correct", batch, "application/json");
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->status, 503) << slow->body;
+    EXPECT_NE(slow->body.find("time limit"), std::string::npos) << slow->body;
+    auto health = client->Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200) << "the worker was replaced: " << health->body;
+    auto metrics = client->Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("norvik_request_timeouts_total " + std::to_string(attempts) +
+                                 "\n"),
+              std::string::npos)
+        << metrics->body;
+    replaced = metrics->body.find("norvik_workers_replaced 1\n") != std::string::npos;
+  }
+  EXPECT_TRUE(replaced) << "a request running past its time had its worker replaced";
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <ibase.h>
+
+#include "classifier/fb/query.h"
 #include "service_fixture.h"
 #include "service/worker_pool.h"
 
@@ -98,6 +101,35 @@ TEST(ServiceWorkers, AJobRunningPastItsDeadlineIsAbandonedAndItsWorkerReplaced) 
   EXPECT_TRUE(saw_abandoned);
   EXPECT_EQ(pool.Run([](Worker&, const std::atomic<bool>&) {}, WorkerPool::Clock::now() + 1s),
             WorkerPool::Outcome::kClosed);
+}
+
+TEST(ServiceWorkers, AJobPastItsDeadlineHasItsStatementCancelled) {
+  WorkerPool pool(1, SampleConfig());
+  std::atomic<bool> started{false}, cancelled{false};
+  auto outcome = pool.Run(
+      [&](Worker& w, const std::atomic<bool>&) {
+        // Hours of work for the engine.
+        fb::Query q(w.S().Cls().Connection());
+        q.SetSQL("select count(*) from CLNAME a cross join CLNAME b cross join CLNAME c "
+                 "cross join CLNAME d");
+        started = true;
+        try {
+          q.Execute();
+          while (!q.Eof()) q.Next();
+        } catch (const fb::Error& e) {
+          cancelled = e.Has(isc_cancelled);
+        }
+      },
+      WorkerPool::Clock::now() + 1500ms);
+  EXPECT_EQ(outcome, WorkerPool::Outcome::kTimedOut);
+  ASSERT_TRUE(started);
+  // The replaced worker's thread ends once its statement stops.
+  for (int i = 0; i < 3000 && pool.Threads() > 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(pool.Threads(), 1);
+  EXPECT_TRUE(cancelled) << "the statement ended by the engine's cancellation";
+  EXPECT_EQ(pool.Run([](Worker& w, const std::atomic<bool>&) { EXPECT_TRUE(w.S().Connected()); },
+                     WorkerPool::Clock::now() + 30s),
+            WorkerPool::Outcome::kDone);
 }
 
 TEST(ServiceWorkers, AJobsFaultReachesItsCaller) {

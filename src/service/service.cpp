@@ -121,7 +121,8 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     }
     SetError(res, 500, "", what);
   });
-  srv.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+  // Counted before the answer is written: a client that has its answer finds it counted.
+  srv.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     double seconds = -1;
     if (t_request_start != std::chrono::steady_clock::time_point{}) {
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request_start)

@@ -45,6 +45,7 @@ struct Task {
   std::atomic<bool> abandoned{false};
   std::exception_ptr error;
   std::shared_ptr<std::atomic<bool>> worker_retired;  // the running worker's
+  Worker* worker = nullptr;  // the running worker; alive while the state is kRunning
   std::condition_variable changed;
 };
 
@@ -133,6 +134,7 @@ void WorkerLoop(std::shared_ptr<WorkerPool::Shared> sh) {
     }
     task->state = Task::kRunning;
     task->worker_retired = retired;
+    task->worker = worker.get();
     ++sh->busy;
     lk.unlock();
     try {
@@ -199,6 +201,9 @@ WorkerPool::Outcome WorkerPool::Run(Job job, Clock::time_point deadline) {
       break;
   }
   task->abandoned = true;
+  // A statement the job is waiting on is stopped now, so the old worker ends soon and
+  // gives back its thread and attachment. (Its thread cannot end while sh.m is held.)
+  task->worker->S().Cls().Connection().Cancel();
   *task->worker_retired = true;
   --sh.serving;
   ++sh.replaced;
@@ -222,6 +227,11 @@ bool WorkerPool::Drain(Clock::duration wait) {
 int WorkerPool::Workers() const {
   std::lock_guard lk(shared_->m);
   return shared_->serving;
+}
+
+int WorkerPool::Threads() const {
+  std::lock_guard lk(shared_->m);
+  return shared_->live;
 }
 
 int WorkerPool::Busy() const {

@@ -4,8 +4,10 @@
 // Contract: Run hands a job to the next free worker and waits for it until a deadline; the
 // time a job waits for a worker counts. A job still waiting at its deadline never runs. A
 // job still running at its deadline is abandoned: Run returns kTimedOut at once, the job
-// sees Abandoned() (a batch stops at its next item), and its worker is replaced by a fresh
-// one at once, so a stuck job holds no capacity; the old worker ends when its job returns.
+// sees Abandoned() (a batch stops at its next item), the classifier statement it is
+// running is cancelled (the job gets the engine's error), and its worker is replaced by a
+// fresh one at once, so a stuck job holds no capacity; the old worker ends when its job
+// returns.
 // Drain lets the jobs handed in finish, then ends the workers. Thread-safe.
 #pragma once
 #include <atomic>
@@ -68,6 +70,7 @@ class WorkerPool {
   bool Drain(Clock::duration wait);
 
   int Workers() const;       // workers serving now
+  int Threads() const;       // worker threads not yet ended, replaced ones included
   int Busy() const;          // jobs running now
   long Replaced() const;     // workers replaced after a timed-out job
   long Failed() const;       // workers that could not make their session

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "classifier/fb/fb_api.h"
 #include "classifier/fb/lock_folder.h"
@@ -36,7 +37,18 @@ PreparedStatement::~PreparedStatement() {
 }
 
 struct Connection::Impl {
+  // Changed only under att_m, which Cancel holds while it calls the attachment from
+  // another thread; every other use is the owning thread's.
   IAttachment* att = nullptr;
+  std::mutex att_m;
+  void SetAttachment(IAttachment* a) {
+    std::lock_guard<std::mutex> hold(att_m);
+    att = a;
+  }
+  IAttachment* TakeAttachment() {
+    std::lock_guard<std::mutex> hold(att_m);
+    return std::exchange(att, nullptr);
+  }
   std::unique_ptr<Transaction> read_tra;
   // Statement cache: every statement ever prepared on this attachment, by SQL text.
   std::map<std::string, std::vector<std::unique_ptr<PreparedStatement>>> cache;
@@ -98,9 +110,9 @@ void Connection::Open(const ConnectParams& params) {
   auto dpb = BuildDpb(params, false);
   IProvider* prov = Master()->getDispatcher();
   try {
-    impl_->att = Call([&](ThrowStatusWrapper* s) {
+    impl_->SetAttachment(Call([&](ThrowStatusWrapper* s) {
       return prov->attachDatabase(s, params.database.c_str(), dpb.size(), dpb.data());
-    });
+    }));
   } catch (...) {
     prov->release();
     throw;
@@ -115,9 +127,9 @@ void Connection::CreateDatabase(const ConnectParams& params) {
   auto dpb = BuildDpb(params, true);
   IProvider* prov = Master()->getDispatcher();
   try {
-    impl_->att = Call([&](ThrowStatusWrapper* s) {
+    impl_->SetAttachment(Call([&](ThrowStatusWrapper* s) {
       return prov->createDatabase(s, params.database.c_str(), dpb.size(), dpb.data());
-    });
+    }));
   } catch (...) {
     prov->release();
     throw;
@@ -134,17 +146,17 @@ void Connection::Close() {
   impl_->read_tra.reset();
   // The read transaction's rollback may be what finds the server gone; the attachment is
   // dropped then (Abandon), and there is nothing left to detach.
-  if (!impl_->att) {
+  IAttachment* att = impl_->TakeAttachment();
+  if (!att) {
     broken_.reset();
     return;
   }
   try {
-    Call([&](ThrowStatusWrapper* s) { impl_->att->detach(s); });
+    Call([&](ThrowStatusWrapper* s) { att->detach(s); });
   } catch (const Error&) {
     // A lost connection cannot be detached cleanly; the handle is released below anyway.
   }
-  impl_->att->release();
-  impl_->att = nullptr;
+  att->release();
 }
 
 void Connection::DropDatabase() {
@@ -154,8 +166,17 @@ void Connection::DropDatabase() {
   impl_->read_tra.reset();
   ThrowIfBroken();
   Call([&](ThrowStatusWrapper* s) { impl_->att->dropDatabase(s); });
-  impl_->att->release();
-  impl_->att = nullptr;
+  impl_->TakeAttachment()->release();
+}
+
+void Connection::Cancel() {
+  std::lock_guard<std::mutex> hold(impl_->att_m);
+  if (!impl_->att) return;
+  try {
+    Call([&](ThrowStatusWrapper* s) { impl_->att->cancelOperation(s, fb_cancel_raise); });
+  } catch (const Error&) {
+    // Nothing was running, or the attachment is going: nothing to cancel.
+  }
 }
 
 void Connection::Abandon(const Fault& fault) {
@@ -167,8 +188,7 @@ void Connection::Abandon(const Fault& fault) {
   impl_->cache.clear();
   if (impl_->read_tra) impl_->read_tra->Forget();
   impl_->read_tra.reset();
-  Impl::KeepAbandoned(impl_->att);
-  impl_->att = nullptr;
+  Impl::KeepAbandoned(impl_->TakeAttachment());
 }
 
 void Connection::ThrowIfBroken() const {

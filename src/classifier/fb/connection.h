@@ -91,6 +91,10 @@ class Connection {
   void Close();
   // Detaches and deletes the database file (used to drop a half-built database).
   void DropDatabase();
+  // From any thread: asks the engine to stop the statement running on this attachment now;
+  // that call then fails with the engine's "operation was cancelled" (no fault: the
+  // attachment stays). Does nothing when closed or when nothing runs. Never throws.
+  void Cancel();
   bool IsOpen() const;
   const std::string& DatabaseName() const { return database_; }
 
