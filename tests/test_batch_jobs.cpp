@@ -1,7 +1,9 @@
 // The correcting and checking runs with their record work in several workers: the table
 // they leave is byte for byte the table one worker leaves, for every engine, and a stop
 // request ends the run after the record in hand with every record before it written and
-// none after it. The line commands keep the input's order with several workers.
+// none after it. The workers never write the settings file, and workers that cannot
+// connect leave the work to the run's own session. The line commands keep the input's
+// order with several workers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,6 +98,29 @@ TEST_F(BatchJobs, StopWithWorkersLeavesTheRecordsBeforeItWrittenAndNoneAfter) {
   ASSERT_LT(out.counters.n, kRecords);
   for (int64_t i = 0; i < kRecords; ++i)
     ASSERT_EQ(now[i], i < out.counters.n ? whole[i] : before[i]) << "record " << i + 1;
+}
+
+// The workers read the run's settings file and never write it: the run's own session does,
+// when it ends.
+TEST_F(BatchJobs, WorkersLeaveTheSettingsFileAlone) {
+  fs::remove(S().IniPath());
+  S().file.chkMatch = false;
+  After(&batch::RunCheckDB, 4);
+  After(&batch::RunCorrectDB, 4);
+  EXPECT_FALSE(fs::exists(S().IniPath()));
+}
+
+// Workers that cannot connect (here: the database named now is missing, the run's session
+// is connected already) leave the records to the run's own session, which does them all.
+TEST_F(BatchJobs, WorkersThatCannotConnectLeaveTheWorkToTheRunsSession) {
+  const std::string one = After(&batch::RunCheckDB, 1);
+  ASSERT_TRUE(S().Connected());
+  const std::string db = S().settings.DBName;
+  S().settings.DBName = (fs::temp_directory_path() / "norvik-no-such-classifier.fdb").string();
+  const std::string four = After(&batch::RunCheckDB, 4);
+  S().settings.DBName = db;
+  EXPECT_EQ(four, one);
+  EXPECT_NE(one, Slurp(original_));
 }
 
 TEST_F(BatchJobs, LineCommandsKeepTheInputOrderWithWorkers) {

@@ -1,6 +1,7 @@
 #include "batch/worker_pool.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "session/operator.h"
 #include "session/session.h"
@@ -24,6 +25,7 @@ struct WorkerPool::Worker {
     session.file = main.file;
     session.FTraceToMemo = main.FTraceToMemo;
     session.FStop = false;
+    session.WriteSettingsAtEnd(false);  // the main session's file: it writes it back
   }
 };
 
@@ -58,6 +60,14 @@ WorkerPool::~WorkerPool() {
       w->session.Disconnect();
     } catch (...) {
     }
+  }
+}
+
+std::unique_ptr<WorkerPool> WorkersIfAny(Session& main, int workers) {
+  try {
+    return std::make_unique<WorkerPool>(main, workers);
+  } catch (const std::exception&) {
+    return nullptr;
   }
 }
 
