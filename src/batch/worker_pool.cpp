@@ -85,6 +85,9 @@ void WorkerPool::Enqueue(std::function<void(Session&)> job) {
   } catch (...) {
     grow_failed_ = true;  // the workers there are go on
   }
+  // A connection takes a while: the operator's input gets through between them as it does
+  // between records (a window stays responsive while the pool grows; a stop is kept).
+  if (main_.Op().ProcessPendingInput()) main_.FStop = true;
 }
 
 void WorkerPool::Loop(Session& s) {

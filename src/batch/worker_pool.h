@@ -10,7 +10,9 @@
 //
 // Workers are made as the work needs them: the first at once, another whenever work is
 // queued while every worker is busy, up to the number asked for (a short input never
-// waits for many connections).
+// waits for many connections). After each further connection the main session's operator
+// lets pending input through (Operator::ProcessPendingInput; a stop it asks for sets the
+// main session's FStop).
 //
 // Invariants: the worker sessions are made and connected on the thread that makes the
 // pool and queues the work, one after another; they read the main session's settings file
