@@ -16,8 +16,9 @@
 //
 // Invariants: the worker sessions are made and connected on the thread that makes the
 // pool and queues the work, one after another; they read the main session's settings file
-// and never write it back (the main session does); destruction drops the queued work (its futures report a broken promise), waits
-// for the work in hand and closes the workers' sessions.
+// and never write it back (the main session does); destruction drops the queued work (its
+// futures report a broken promise), waits for the work in hand and closes the workers'
+// sessions.
 #pragma once
 #include <condition_variable>
 #include <cstdint>

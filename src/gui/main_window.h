@@ -9,8 +9,9 @@
 // Lifetime: the settings (zuviduv.ini, WindowOptions::ini_path) are read when the window
 // is made and written back once when it is destroyed; the window's own settings (its size,
 // the splitter, the number of workers of the table runs) are kept beside them in
-// norvik-window.ini, so that zuviduv.ini keeps the layout other programs read. Closing asks "Закончить работу? " while connected; closing during a
-// table run asks first, stops the run after the record in hand and then closes.
+// norvik-window.ini, so that zuviduv.ini keeps the layout other programs read. Closing
+// asks "Закончить работу? " while connected; closing during a table run asks first, stops
+// the run after the record in hand and then closes.
 //
 // A table run keeps the window responsive by letting its events through between records
 // (Operator::ProcessPendingInput); the controls that would start another run or change
