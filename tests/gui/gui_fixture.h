@@ -10,6 +10,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -89,7 +90,8 @@ class FileWrites {
  public:
   FileWrites(const QString& dir, std::string name) : name_(std::move(name)) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0 || inotify_add_watch(fd_, dir.toLocal8Bit().constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+    const uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO;
+    if (fd_ < 0 || inotify_add_watch(fd_, dir.toLocal8Bit().constData(), events) < 0)
       qFatal("cannot watch %s", qPrintable(dir));
   }
   ~FileWrites() { ::close(fd_); }

@@ -206,8 +206,11 @@ class ShellTests : public QObject {
       jobs->setValue(chosen);
       QCOMPARE(w.S().file.jobs, chosen);
     }
-    QCOMPARE(QSettings(window_ini, QSettings::IniFormat).value(QStringLiteral("Run/Jobs")).toInt(), chosen);
-    QVERIFY(Slurp(o.ini_path).find("Jobs") == std::string::npos);
+    const QSettings kept(window_ini, QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("Run/Jobs")).toInt(), chosen);
+    const std::string settings = Slurp(o.ini_path);
+    QVERIFY(settings.find("DBFName=") != std::string::npos);
+    QVERIFY(settings.find("Jobs") == std::string::npos);
     {
       MainWindow again(o);
       QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnJobs"))->value(), chosen);

@@ -208,7 +208,8 @@ class TableTests : public QObject {
     const int several = SeveralJobs();
     if (several < 2) QSKIP("a single core: the runs have one worker");
     t.w->S().ConnectDatabase();
-    const std::vector<std::string> addresses = norvik::test::GeneratedAddresses(t.w->S(), kFewHundred);
+    const std::vector<std::string> addresses =
+        norvik::test::GeneratedAddresses(t.w->S(), kFewHundred);
     QCOMPARE(addresses.size(), std::size_t(kFewHundred));
     Rows rows;
     for (const std::string& a : addresses) rows.push_back({a, "", ""});
