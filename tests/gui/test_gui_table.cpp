@@ -35,11 +35,8 @@ using norvik::test::WriteTable;
 
 constexpr int kRecords = 30;
 // A table long enough that a run lets the window's events through many times (the window
-// does so at most every few tens of milliseconds).
-constexpr int kLongTable = 3000;
-// Long enough for a run whose progress is to be seen moving more than once, with several
-// workers too.
-constexpr int kLongerTable = 30000;
+// does so at most every few tens of milliseconds), with several workers too.
+constexpr int kLongTable = 30000;
 // Addresses of the sample classifier for comparing runs with one and several workers.
 constexpr int kFewHundred = 400;
 // What "Коррекция" writes for the address of every record of the table below.
@@ -410,14 +407,13 @@ class TableTests : public QObject {
   }
 
  private:
-  // Stops "Коррекция" with jobs workers on a table of records once the progress has moved
+  // Stops "Коррекция" with jobs workers on a long table once the progress has moved
   // twice and 300 records are done: the record in hand is finished, none after it is begun.
   void StopCorrectionPartWay(int jobs) {
-    const int records = kLongerTable;
     TestWindow t;
     t.Find<QSpinBox>("spnJobs")->setValue(jobs);
     QCOMPARE(t.w->S().file.jobs, jobs);
-    const std::string path = MakeAddressTable(t, records);
+    const std::string path = MakeAddressTable(t, kLongTable);
     UseContextEngine(t);
     t.w->ShowPage(MainWindow::kFile);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
@@ -446,7 +442,7 @@ class TableTests : public QObject {
     t.Click("btnCorrectDB");
     QVERIFY(disabled_while_running);
     QVERIFY(stop_enabled);
-    QVERIFY(stopped_at >= 300 && stopped_at < records - 1);
+    QVERIFY(stopped_at >= 300 && stopped_at < kLongTable - 1);
     QCOMPARE(t.dialogs.asked.value(0),
              QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
                  QStringLiteral("?"));
@@ -455,7 +451,7 @@ class TableTests : public QObject {
     QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
                                           QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
                                               .arg(done)
-                                              .arg(records - done));
+                                              .arg(kLongTable - done));
     QCOMPARE(NewRecordsFirst(path), done);
     QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
     QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
