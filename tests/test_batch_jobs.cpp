@@ -1,14 +1,19 @@
 // The correcting and checking runs with their record work in several workers: the table
 // they leave is byte for byte the table one worker leaves, for every engine, and a stop
 // request ends the run after the record in hand with every record before it written and
-// none after it. The line commands keep the input's order with several workers.
+// none after it. The workers never write the settings file, workers that cannot connect
+// leave the work to the run's own session, and the operator's input gets through while the
+// pool grows. The line commands keep the input's
+// order with several workers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "batch/address_runs.h"
+#include "batch/worker_pool.h"
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
@@ -96,6 +101,54 @@ TEST_F(BatchJobs, StopWithWorkersLeavesTheRecordsBeforeItWrittenAndNoneAfter) {
   ASSERT_LT(out.counters.n, kRecords);
   for (int64_t i = 0; i < kRecords; ++i)
     ASSERT_EQ(now[i], i < out.counters.n ? whole[i] : before[i]) << "record " << i + 1;
+}
+
+// The workers read the run's settings file and never write it: the run's own session does,
+// when it ends.
+TEST_F(BatchJobs, WorkersLeaveTheSettingsFileAlone) {
+  fs::remove(S().IniPath());
+  S().file.chkMatch = false;
+  After(&batch::RunCheckDB, 4);
+  After(&batch::RunCorrectDB, 4);
+  EXPECT_FALSE(fs::exists(S().IniPath()));
+}
+
+// Workers that cannot connect (here: the database named now is missing, the run's session
+// is connected already) leave the records to the run's own session, which does them all.
+TEST_F(BatchJobs, WorkersThatCannotConnectLeaveTheWorkToTheRunsSession) {
+  const std::string one = After(&batch::RunCheckDB, 1);
+  ASSERT_TRUE(S().Connected());
+  const std::string db = S().settings.DBName;
+  S().settings.DBName = (fs::temp_directory_path() / "norvik-no-such-classifier.fdb").string();
+  const std::string four = After(&batch::RunCheckDB, 4);
+  S().settings.DBName = db;
+  EXPECT_EQ(four, one);
+  EXPECT_NE(one, Slurp(original_));
+}
+
+// While the pool grows, the operator's input gets through after each connection; a stop
+// asked for there is kept for the run.
+TEST_F(BatchJobs, TheOperatorsInputGetsThroughWhileThePoolGrows) {
+  op_->progress.push_back("0/0");
+  op_->stop_at_progress = 1;  // every look at the input asks to stop
+  S().FStop = false;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::future<int>> done;
+  {
+    batch::WorkerPool pool(S(), 3);
+    EXPECT_FALSE(S().FStop);  // the first worker is made before any work
+    for (int i = 0; i < 6; ++i)
+      done.push_back(pool.Submit([released, i](Session&) {
+        released.wait();
+        return i;
+      }));
+    EXPECT_EQ(pool.Size(), 3);
+    EXPECT_TRUE(S().FStop);
+    release.set_value();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(done[i].get(), i);
+  }
+  S().FStop = false;
 }
 
 TEST_F(BatchJobs, LineCommandsKeepTheInputOrderWithWorkers) {

@@ -61,7 +61,8 @@ class CheckDbBody : public RunBody {
 
   // The texts are read ahead, checked by the workers and written here in table order.
   void StartWorkers(Session& s, dbf::Table& t, int jobs) {
-    pool_ = std::make_unique<WorkerPool>(s, jobs);
+    pool_ = WorkersIfAny(s, jobs);
+    if (!pool_) return;  // the run's own session does the work
     ahead_ = std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
     ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
     ahead_->SetRead([this](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {

@@ -112,7 +112,8 @@ class CorrectDbBody : public RunBody {
   // The texts are read and prepared ahead (chkReplace and chkNew as they are when the
   // record is read), corrected by the workers and written here in table order.
   void StartWorkers(Session& s, dbf::Table& t, int jobs) {
-    pool_ = std::make_unique<WorkerPool>(s, jobs);
+    pool_ = WorkersIfAny(s, jobs);
+    if (!pool_) return;  // the run's own session does the work
     ahead_ = std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
     ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
     ahead_->SetRead([this, &s](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {

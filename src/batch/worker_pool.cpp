@@ -1,6 +1,7 @@
 #include "batch/worker_pool.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "session/operator.h"
 #include "session/session.h"
@@ -24,6 +25,7 @@ struct WorkerPool::Worker {
     session.file = main.file;
     session.FTraceToMemo = main.FTraceToMemo;
     session.FStop = false;
+    session.WriteSettingsAtEnd(false);  // the main session's file: it writes it back
   }
 };
 
@@ -61,6 +63,14 @@ WorkerPool::~WorkerPool() {
   }
 }
 
+std::unique_ptr<WorkerPool> WorkersIfAny(Session& main, int workers) {
+  try {
+    return std::make_unique<WorkerPool>(main, workers);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 void WorkerPool::Enqueue(std::function<void(Session&)> job) {
   bool grow = false;
   {
@@ -75,6 +85,9 @@ void WorkerPool::Enqueue(std::function<void(Session&)> job) {
   } catch (...) {
     grow_failed_ = true;  // the workers there are go on
   }
+  // A connection takes a while: the operator's input gets through between them as it does
+  // between records (a window stays responsive while the pool grows; a stop is kept).
+  if (main_.Op().ProcessPendingInput()) main_.FStop = true;
 }
 
 void WorkerPool::Loop(Session& s) {

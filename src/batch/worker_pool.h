@@ -10,12 +10,15 @@
 //
 // Workers are made as the work needs them: the first at once, another whenever work is
 // queued while every worker is busy, up to the number asked for (a short input never
-// waits for many connections).
+// waits for many connections). After each further connection the main session's operator
+// lets pending input through (Operator::ProcessPendingInput; a stop it asks for sets the
+// main session's FStop).
 //
 // Invariants: the worker sessions are made and connected on the thread that makes the
-// pool and queues the work, one after another (the settings file is never written by two
-// at once); destruction drops the queued work (its futures report a broken promise), waits
-// for the work in hand and closes the workers' sessions.
+// pool and queues the work, one after another; they read the main session's settings file
+// and never write it back (the main session does); destruction drops the queued work (its
+// futures report a broken promise), waits for the work in hand and closes the workers'
+// sessions.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -83,6 +86,11 @@ class WorkerPool {
   std::deque<std::function<void(Session&)>> queue_;
   bool closing_ = false;
 };
+
+// A pool of up to workers sessions like main, or none when not even the first can be made
+// (main's account was typed at the password prompt, which is never kept, or the server
+// takes no more connections): the run then does its record work on its own session.
+std::unique_ptr<WorkerPool> WorkersIfAny(Session& main, int workers);
 
 // The records of a table read ahead of the run's cursor and worked on by a pool, their
 // results taken back in table order. A second, read-only handle of the table walks ahead

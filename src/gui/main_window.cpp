@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -92,18 +93,20 @@ MainWindow::MainWindow(WindowOptions options) {
   tabs_->setCurrentIndex(kCheck);
   setMinimumSize(720, 520);
   resize(900, 640);
-  LoadWindowSize();
+  LoadWindowSettings();
 }
 
 MainWindow::~MainWindow() {
-  // The window's destruction writes the settings back, however it ends.
+  // The window's destruction writes the settings back, however it ends; here, once, after
+  // the grid's pending edit, not again when the session ends.
+  session_->WriteSettingsAtEnd(false);
   try {
     dbfModel_->Post();
     session_->SaveSettings();
   } catch (const std::exception& e) {
     qWarning("norvik: settings not written: %s", ToQ(e.what()).toUtf8().constData());
   }
-  SaveWindowSize();
+  SaveWindowSettings();
   console_.reset();
   session_.reset();
 }
@@ -331,22 +334,29 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-void MainWindow::LoadWindowSize() {
-  const QString dir = QFileInfo(ToQ(S().IniPath())).absolutePath();
-  QSettings ini(dir + QStringLiteral("/norvik-window.ini"), QSettings::IniFormat);
+QString MainWindow::WindowIniPath() const {
+  return QFileInfo(ToQ(session_->IniPath())).absolutePath() + QStringLiteral("/norvik-window.ini");
+}
+
+void MainWindow::LoadWindowSettings() {
+  QSettings ini(WindowIniPath(), QSettings::IniFormat);
   const QSize size = ini.value(QStringLiteral("Window/Size")).toSize();
   if (size.isValid()) resize(size);
   if (ini.value(QStringLiteral("Window/Maximized")).toBool()) setWindowState(Qt::WindowMaximized);
   const QByteArray split = ini.value(QStringLiteral("Window/DebugSplit")).toByteArray();
   if (!split.isEmpty()) debugSplit_->restoreState(split);
+  // Kept within 1..cores by the box; missing: the box's default, one per core.
+  bool ok = false;
+  const int jobs = ini.value(QStringLiteral("Run/Jobs")).toInt(&ok);
+  if (ok) spnJobs->setValue(jobs);
 }
 
-void MainWindow::SaveWindowSize() {
-  const QString dir = QFileInfo(ToQ(S().IniPath())).absolutePath();
-  QSettings ini(dir + QStringLiteral("/norvik-window.ini"), QSettings::IniFormat);
+void MainWindow::SaveWindowSettings() {
+  QSettings ini(WindowIniPath(), QSettings::IniFormat);
   ini.setValue(QStringLiteral("Window/Size"), isMaximized() ? normalGeometry().size() : size());
   ini.setValue(QStringLiteral("Window/Maximized"), isMaximized());
   ini.setValue(QStringLiteral("Window/DebugSplit"), debugSplit_->saveState());
+  ini.setValue(QStringLiteral("Run/Jobs"), spnJobs->value());
 }
 
 }  // namespace norvik::gui

@@ -7,13 +7,17 @@
 // the handler leaves. Texts cross between cp1251 and QString only here (qt_text.h).
 //
 // Lifetime: the settings (zuviduv.ini, WindowOptions::ini_path) are read when the window
-// is made and written back when it closes; the window's size is kept beside them in
-// norvik-window.ini. Closing asks "Закончить работу? " while connected; closing during a
-// table run asks first, stops the run after the record in hand and then closes.
+// is made and written back once when it is destroyed; the window's own settings (its size,
+// the splitter, the number of workers of the table runs) are kept beside them in
+// norvik-window.ini, so that zuviduv.ini keeps the layout other programs read. Closing
+// asks "Закончить работу? " while connected; closing during a table run asks first, stops
+// the run after the record in hand and then closes.
 //
 // A table run keeps the window responsive by letting its events through between records
 // (Operator::ProcessPendingInput); the controls that would start another run or change
-// the table are disabled meanwhile and "Stop" is the way out.
+// the table are disabled meanwhile and "Stop" is the way out. The correcting and checking
+// runs do their record work in "Потоков:" workers (one per core unless changed); the run
+// itself, its progress and its writes stay on the window's thread.
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
@@ -60,7 +64,8 @@ class MainWindow : public QMainWindow {
  public:
   // Reads the settings (no connection is made) and opens on the page "Проверка".
   explicit MainWindow(WindowOptions options = {});
-  // Posts a pending edit of the grid, writes the settings and the window's size back.
+  // Posts a pending edit of the grid, writes the settings and the window's own settings
+  // back, each once.
   ~MainWindow() override;
 
   // The session the window works on.
@@ -107,8 +112,10 @@ class MainWindow : public QMainWindow {
   void RunTable(const std::function<void()>& run);
   void SetRunning(bool on);
   void UpdateConnection();
-  void LoadWindowSize();
-  void SaveWindowSize();
+  // norvik-window.ini beside zuviduv.ini: the window's size, splitter and "Потоков:".
+  QString WindowIniPath() const;
+  void LoadWindowSettings();
+  void SaveWindowSettings();
   std::string FilesDir() const;
   // Sets a line's text and shows its beginning (an address starts with what matters most).
   static void ShowLine(QLineEdit* line, const QString& text);
@@ -195,6 +202,7 @@ class MainWindow : public QMainWindow {
   QComboBox* edtFAdres = nullptr;
   QComboBox* edtFNewAdres = nullptr;
   QComboBox* cbxFREGN = nullptr;
+  QSpinBox* spnJobs = nullptr;  // workers of the correcting and checking runs
   // Shows each bound widget of the page again from S().file.
   std::vector<std::function<void()>> file_refresh_;
   std::vector<std::string> table_fields_;  // of the last table opened

@@ -1,7 +1,8 @@
 // The page "Файл": the table file, the field roles and options of the table runs, and the
 // runs' buttons. The role and option widgets are bound to the session's file settings:
 // every change goes there at once, so a run reads what the page shows (and "New" or
-// "Заменять" changed during a run take effect at the next record).
+// "Заменять" changed during a run take effect at the next record). "Потоков:" sets the
+// workers of the correcting and checking runs; it is read when a run starts.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 #include "batch/directory_runs.h"
 #include "batch/open_table.h"
 #include "batch/split_runs.h"
+#include "batch/worker_pool.h"
 #include "gui/dbf_table_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
@@ -206,6 +209,23 @@ QWidget* MainWindow::BuildFilePage() {
   og->addWidget(check(u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
                       QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
                 1, 3);
+  // The workers of "Коррекция" and "Check DBF": one per core unless the operator says less.
+  auto* jobsRow = new QHBoxLayout;
+  auto* jobsLabel = new QLabel(QStringLiteral("Потоков:"), opts);
+  spnJobs = new QSpinBox(opts);
+  spnJobs->setObjectName(QStringLiteral("spnJobs"));
+  spnJobs->setRange(1, batch::JobCount(0));
+  spnJobs->setValue(batch::JobCount(0));
+  spnJobs->setToolTip(QStringLiteral("Сколько записей обрабатывается одновременно при «Коррекция» "
+                                     "и «Check DBF» (по умолчанию — по числу ядер)"));
+  jobsLabel->setBuddy(spnJobs);
+  f.jobs = spnJobs->value();
+  connect(spnJobs, &QSpinBox::valueChanged, this, [this](int n) { S().file.jobs = n; });
+  start_controls_.push_back(spnJobs);  // a run reads it when it starts
+  jobsRow->addWidget(jobsLabel);
+  jobsRow->addWidget(spnJobs);
+  jobsRow->addStretch(1);
+  og->addLayout(jobsRow, 1, 4);
   og->setColumnStretch(1, 1);
   og->setColumnStretch(3, 1);
   col->addWidget(opts);

@@ -20,6 +20,7 @@ Session::Session(Operator& op, std::string ini_path)
 }
 
 Session::~Session() {
+  if (!write_settings_at_end_) return;
   try {
     SaveSettings();
   } catch (const std::exception& e) {

@@ -27,7 +27,8 @@ class Session {
   // op: the operator this session talks to; must outlive the session.
   // ini_path: the settings file; empty = GetExeDir() + "zuviduv.ini".
   explicit Session(Operator& op, std::string ini_path = {});
-  // Writes the settings back (SaveSettings); a failure is told to the operator.
+  // Writes the settings back (SaveSettings) unless told not to (WriteSettingsAtEnd); a
+  // failure is told to the operator.
   ~Session();
 
   Operator& Op() { return *op_; }
@@ -50,6 +51,10 @@ class Session {
   // DBName := name for this session only (a command-line option): the settings file
   // keeps the name it holds.
   void UseDatabaseForThisSession(const std::string& name);
+  // Whether destruction writes the settings back (on by default). A front end that writes
+  // them itself when it ends, and a session that only borrows another's settings file (a
+  // run's worker), turn it off.
+  void WriteSettingsAtEnd(bool on) { write_settings_at_end_ = on; }
 
   // Connects when not connected: the silent attempt with the preset account. A local file
   // that is missing or unreadable, and any failure but a refused login, throws fb::Error
@@ -93,6 +98,7 @@ class Session {
   Classifier cls_;
   OperatorLog log_;
   bool silent_connected_ = false;
+  bool write_settings_at_end_ = true;
   // The DBName of the settings file while UseDatabaseForThisSession holds another.
   std::optional<std::string> stored_db_name_;
   // Parameters of the next silent attempt: the preset ones until a prompted attempt

@@ -1,16 +1,22 @@
 // What the window tests share: dialogs answered by the test, a window on the sample
-// classifier in a folder of its own, and finding the window's controls by name.
+// classifier in a folder of its own, finding the window's controls by name, and counting
+// the writes of a file.
 #pragma once
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
@@ -76,6 +82,38 @@ struct TestWindow {
     return c;
   }
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+};
+
+// Counts the times a file of a folder is written, in place or renamed over (a settings
+// file is written beside itself and renamed), from the moment it is made.
+class FileWrites {
+ public:
+  FileWrites(const QString& dir, std::string name) : name_(std::move(name)) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO;
+    if (fd_ < 0 || inotify_add_watch(fd_, dir.toLocal8Bit().constData(), events) < 0)
+      qFatal("cannot watch %s", qPrintable(dir));
+  }
+  ~FileWrites() { ::close(fd_); }
+  FileWrites(const FileWrites&) = delete;
+  FileWrites& operator=(const FileWrites&) = delete;
+  // The writes since the last call (or since the watch began).
+  int Take() {
+    int n = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t len; (len = ::read(fd_, buf, sizeof buf)) > 0;) {
+      for (const char* p = buf; p < buf + len;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len > 0 && name_ == e->name) ++n;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return n;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
 };
 
 // Types text into widget key by key, as the operator would; Cyrillic letters too (QTest's

@@ -1,6 +1,6 @@
-// The window as a whole: start-up and the settings written back, the connection indicator
-// and the close question, F1's help, saving the memos, the remembered size, and a picture
-// of every page.
+// The window as a whole: start-up and the settings written back once, the connection
+// indicator and the close question, F1's help, saving the memos, the remembered size and
+// number of workers, and a picture of every page.
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -11,7 +11,10 @@
 #include <QTextBrowser>
 
 #include <QAbstractButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <algorithm>
+#include <thread>
 
 #include "case_file.h"
 #include "gui_fixture.h"
@@ -71,7 +74,7 @@ class ShellTests : public QObject {
       else if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
       else if (auto* x = qobject_cast<QComboBox*>(w)) caption = x->currentText();
       else if (auto* n = qobject_cast<QSpinBox*>(w)) caption = QString::number(n->value());
-      QCOMPARE(caption, ToQ(c[2]));
+      if (c[2] != "*") QCOMPARE(caption, ToQ(c[2]));
       if (c[3] == "*")
         QVERIFY2(!w->toolTip().isEmpty(), qPrintable(name));
       else
@@ -178,6 +181,58 @@ class ShellTests : public QObject {
     }
     MainWindow again(o);
     QCOMPARE(again.size(), QSize(1100, 760));
+  }
+
+  // "Потоков:" starts at one worker per core, is kept in the window's own settings file
+  // (never in zuviduv.ini) and is there again in the next window; a kept count the
+  // machine's cores do not reach is cut to them.
+  void jobsBoxDefaultsToTheCoresAndIsRemembered() {
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    QTemporaryDir dir;
+    WindowOptions o;
+    o.ini_path = (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString();
+    const QString window_ini = dir.path() + QStringLiteral("/norvik-window.ini");
+    ScriptedDialogs d;
+    o.dialogs = &d;
+    const int chosen = cores > 1 ? 2 : 1;
+    {
+      MainWindow w(o);
+      auto* jobs = w.findChild<QSpinBox*>(QStringLiteral("spnJobs"));
+      QVERIFY(jobs);
+      QCOMPARE(jobs->value(), cores);
+      QCOMPARE(jobs->minimum(), 1);
+      QCOMPARE(jobs->maximum(), cores);
+      QCOMPARE(w.S().file.jobs, cores);
+      jobs->setValue(chosen);
+      QCOMPARE(w.S().file.jobs, chosen);
+    }
+    const QSettings kept(window_ini, QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("Run/Jobs")).toInt(), chosen);
+    const std::string settings = Slurp(o.ini_path);
+    QVERIFY(settings.find("DBFName=") != std::string::npos);
+    QVERIFY(settings.find("Jobs") == std::string::npos);
+    {
+      MainWindow again(o);
+      QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnJobs"))->value(), chosen);
+      QCOMPARE(again.S().file.jobs, chosen);
+    }
+    QSettings(window_ini, QSettings::IniFormat).setValue(QStringLiteral("Run/Jobs"), cores + 100);
+    MainWindow more(o);
+    QCOMPARE(more.findChild<QSpinBox*>(QStringLiteral("spnJobs"))->value(), cores);
+    QCOMPARE(more.S().file.jobs, cores);
+  }
+
+  // Closing the window writes zuviduv.ini once, with the database and the table box.
+  void settingsAreWrittenOnceWhenTheWindowEnds() {
+    auto t = std::make_unique<TestWindow>();
+    t->w->S().ConnectDatabase();
+    t->Find<QLineEdit>("fedtDBF")->setText(QStringLiteral("/data/список.dbf"));
+    FileWrites writes(t->dir.path(), "zuviduv.ini");
+    QVERIFY(t->w->close());
+    t->w.reset();
+    QCOMPARE(writes.Take(), 1);
+    QCOMPARE(Slurp(t->Ini()),
+             std::string("[INIT]\r\nDBName=" NORVIK_SAMPLE_DB "\r\nDBFName=/data/список.dbf\r\n"));
   }
 
   // A picture of each page as the operator sees it after some work, in the build folder.

@@ -11,9 +11,15 @@
 #include <QToolButton>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "batch/worker_pool.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
+#include "generated_addresses.h"
 #include "gui_fixture.h"
 
 namespace norvik::gui::test {
@@ -29,8 +35,10 @@ using norvik::test::WriteTable;
 
 constexpr int kRecords = 30;
 // A table long enough that a run lets the window's events through many times (the window
-// does so at most every few tens of milliseconds).
-constexpr int kLongTable = 3000;
+// does so at most every few tens of milliseconds), with several workers too.
+constexpr int kLongTable = 30000;
+// Addresses of the sample classifier for comparing runs with one and several workers.
+constexpr int kFewHundred = 400;
 // What "Коррекция" writes for the address of every record of the table below.
 const char* const kCorrected = ",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,";
 
@@ -85,6 +93,9 @@ int NewRecordsFirst(const std::string& path) {
   }
   return fresh;
 }
+
+// Several workers for a run: 4, or as many as the box allows (one per core).
+int SeveralJobs() { return std::min(4, batch::JobCount(0)); }
 
 }  // namespace
 
@@ -176,49 +187,55 @@ class TableTests : public QObject {
     QCOMPARE(rows.back()[0], std::string("новая запись"));
   }
 
-  void correctionRunStopsAfterTheRecordInHand() {
+  void correctionRunStopsAfterTheRecordInHand() { StopCorrectionPartWay(1); }
+
+  // With several workers the records worked on ahead are dropped at Stop: the table holds
+  // exactly the records before the one in hand and that one.
+  void parallelCorrectionRunStopsAfterTheRecordInHand() {
+    const int jobs = SeveralJobs();
+    if (jobs < 2) QSKIP("a single core: the runs have one worker");
+    StopCorrectionPartWay(jobs);
+  }
+
+  // The correcting and checking runs with several workers write the table byte for byte as
+  // one worker does, and the settings file is left alone meanwhile.
+  void parallelRunsWriteWhatOneWorkerWrites() {
     TestWindow t;
-    const std::string path = MakeAddressTable(t, kLongTable);
-    UseContextEngine(t);
+    auto* jobs = t.Find<QSpinBox>("spnJobs");
+    const int several = SeveralJobs();
+    if (several < 2) QSKIP("a single core: the runs have one worker");
+    t.w->S().ConnectDatabase();
+    const std::vector<std::string> addresses =
+        norvik::test::GeneratedAddresses(t.w->S(), kFewHundred);
+    QCOMPARE(addresses.size(), std::size_t(kFewHundred));
+    Rows rows;
+    for (const std::string& a : addresses) rows.push_back({a, "", ""});
+    const std::string original = t.File("original.dbf"), path = t.File("jobs.dbf");
+    WriteTable(original, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
+               rows);
+    const std::string before = Slurp(original);
     t.w->ShowPage(MainWindow::kFile);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
-    bool disabled_while_running = false, stop_enabled = false;
-    int stopped_at = -1;  // records done when Stop was clicked
-    QTimer stopper;
-    stopper.setInterval(0);
-    connect(&stopper, &QTimer::timeout, this, [&] {
-      const int done = t.Find<QProgressBar>("ProgressBar1")->value();
-      if (done < 300) return;
-      disabled_while_running = !t.Find<QPushButton>("btnCorrectDB")->isEnabled() &&
-                               !t.Find<QPushButton>("btnCheckDB")->isEnabled() &&
-                               !t.Find<QPushButton>("btnOpenDBF")->isEnabled() &&
-                               !t.Find<QPushButton>("btnCorrect3")->isEnabled();
-      stop_enabled = t.Find<QPushButton>("btnStop")->isEnabled();
-      stopped_at = done;
-      stopper.stop();
-      SaveScreenshot(t.w.get(), QStringLiteral("4-debug-running"));
-      QTest::mouseClick(t.Find<QPushButton>("btnStop"), Qt::LeftButton);
-    });
-    stopper.start();
-    t.Click("btnCorrectDB");
-    QVERIFY(disabled_while_running);
-    QVERIFY(stop_enabled);
-    QVERIFY(stopped_at >= 300 && stopped_at < kLongTable - 1);
-    QCOMPARE(t.dialogs.asked.value(0),
-             QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
-                 QStringLiteral("?"));
-    // The record in hand when Stop came is finished, the next one is not begun.
-    const int done = stopped_at + 1;
-    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
-                                          QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
-                                              .arg(done)
-                                              .arg(kLongTable - done));
-    QCOMPARE(NewRecordsFirst(path), done);
-    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
-    QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
-    QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
-    // The run closed the table: the grid is empty.
-    QCOMPARE(t.Find<QTableView>("grSQL")->model()->rowCount(), 0);
+    FileWrites ini(t.dir.path(), "zuviduv.ini");
+    auto after = [&](const char* button, int n) {
+      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+      jobs->setValue(n);
+      t.Click(button);
+      return Slurp(path);
+    };
+    struct RunDef { const char* button; bool match; };
+    const RunDef runs[] = {{"btnCorrectDB", true}, {"btnCorrectDB", false}, {"btnCheckDB", false}};
+    for (const RunDef& r : runs) {
+      t.Find<QCheckBox>("chkMatch")->setChecked(r.match);
+      const std::string one = after(r.button, 1);
+      QVERIFY2(one.size() == before.size() && one != before, r.button);  // records were written
+      const std::string many = after(r.button, several);
+      QCOMPARE(t.w->S().file.jobs, several);
+      QVERIFY2(many == one, r.button);
+    }
+    // Each run's end message, and nothing else.
+    QVERIFY2(t.dialogs.told.size() == 6, qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
+    QCOMPARE(ini.Take(), 0);
   }
 
   void correctionWithMatchWritesTheMatchEnginesMarks() {
@@ -387,6 +404,60 @@ class TableTests : public QObject {
     // "Close" empties the grid.
     t.Click("btnCloseSQL");
     QCOMPARE(grid->model()->rowCount(), 0);
+  }
+
+ private:
+  // Stops "Коррекция" with jobs workers on a long table once the progress has moved
+  // twice and 300 records are done: the record in hand is finished, none after it is begun.
+  void StopCorrectionPartWay(int jobs) {
+    TestWindow t;
+    t.Find<QSpinBox>("spnJobs")->setValue(jobs);
+    QCOMPARE(t.w->S().file.jobs, jobs);
+    const std::string path = MakeAddressTable(t, kLongTable);
+    UseContextEngine(t);
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    bool disabled_while_running = false, stop_enabled = false;
+    int stopped_at = -1;  // records done when Stop was clicked
+    int moves = 0;        // the progress bar seen at another value while the run lasted
+    int last_seen = 0;
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, this, [&] {
+      const int done = t.Find<QProgressBar>("ProgressBar1")->value();
+      moves += done != last_seen;
+      last_seen = done;
+      if (done < 300 || moves < 2) return;
+      disabled_while_running = !t.Find<QPushButton>("btnCorrectDB")->isEnabled() &&
+                               !t.Find<QPushButton>("btnCheckDB")->isEnabled() &&
+                               !t.Find<QPushButton>("btnOpenDBF")->isEnabled() &&
+                               !t.Find<QPushButton>("btnCorrect3")->isEnabled();
+      stop_enabled = t.Find<QPushButton>("btnStop")->isEnabled();
+      stopped_at = done;
+      stopper.stop();
+      SaveScreenshot(t.w.get(), QStringLiteral("4-debug-running"));
+      QTest::mouseClick(t.Find<QPushButton>("btnStop"), Qt::LeftButton);
+    });
+    stopper.start();
+    t.Click("btnCorrectDB");
+    QVERIFY(disabled_while_running);
+    QVERIFY(stop_enabled);
+    QVERIFY(stopped_at >= 300 && stopped_at < kLongTable - 1);
+    QCOMPARE(t.dialogs.asked.value(0),
+             QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
+                 QStringLiteral("?"));
+    // The record in hand when Stop came is finished, the next one is not begun.
+    const int done = stopped_at + 1;
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
+                                          QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
+                                              .arg(done)
+                                              .arg(kLongTable - done));
+    QCOMPARE(NewRecordsFirst(path), done);
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
+    QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
+    QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
+    // The run closed the table: the grid is empty.
+    QCOMPARE(t.Find<QTableView>("grSQL")->model()->rowCount(), 0);
   }
 };
 
