@@ -87,6 +87,40 @@ TEST_F(BatchCorrectCli, CyrillicTableName) {
   EXPECT_EQ(U(text), U("1-Й КВАРТАЛ, Д 5"));
 }
 
+// A table or list that cannot be read is named on the terminal as typed, Cyrillic letters
+// included. (The expected names are spelled in UTF-8 bytes:
+// "\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0" is "Адреса".)
+TEST_F(BatchCorrectCli, UnreadableFileIsNamedInUtf8) {
+  const std::string dir = fs::path(path_).parent_path().string();
+  struct Case {
+    std::string name;   // the file, UTF-8
+    const char* bytes;  // its content; nullptr: no such file
+    std::string shown;  // the end of the message on stderr, UTF-8
+  };
+  const Case cases[] = {
+      {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf", nullptr,
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: cannot open: No such file or "
+       "directory\n"},
+      {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf", "not a dbf!",
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: not a DBF table: the file "
+       "has 10 bytes, fewer than a header needs\n"},
+      {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv", nullptr,
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: no such file\n"},
+      {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv", "A,B\n\"open",
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: line 2: not valid CSV: "
+       "error parsing data while strict checking enabled\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir + "/" + c.name;
+    SCOPED_TRACE(file);
+    if (c.bytes) Spit(file, c.bytes);
+    CliRun r = RunCli({"run", "correct", file, "--yes"}, "");
+    fs::remove(file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvik-cli: " + dir + c.shown);
+  }
+}
+
 // No --yes and no terminal to answer on: nothing is done, the status says so.
 TEST_F(BatchCorrectCli, WithoutYesAndNoTerminalNothingIsDone) {
   WriteAddresses({{"муром г,ленина ул"}});

@@ -595,6 +595,30 @@ TEST_F(DbfTable, LogicalAndDateCases) {
   }
 }
 
+// ---- messages ----
+
+// The file system spells names in UTF-8, messages are cp1251: a message names the file in
+// cp1251, a character cp1251 lacks as "?". ("\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0"
+// is "Адреса" in UTF-8, "\xC0\xE4\xF0\xE5\xF1\xE0" in cp1251; "\xCE\xA9" is an omega.)
+TEST_F(DbfTable, MessagesNameTheFileInCp1251) {
+  const std::string missing = P("\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-\xCE\xA9.dbf");
+  const std::string damaged = P("\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0.dbf");
+  Spit(damaged, "not a dbf!");
+  auto message = [](const std::string& path) {
+    try {
+      Table t;
+      t.Open(path, CodePage::k866, true);
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("opened");
+  };
+  EXPECT_EQ(message(missing),
+            P("\xC0\xE4\xF0\xE5\xF1\xE0-?.dbf: cannot open: No such file or directory"));
+  EXPECT_EQ(message(damaged), P("\xC0\xE4\xF0\xE5\xF1\xE0.dbf: not a DBF table: the file has 10 "
+                                "bytes, fewer than a header needs"));
+}
+
 // ---- memo files ----
 
 // A table of one C(4) field and one memo field, version byte ver, records pointing at the

@@ -53,6 +53,11 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
   EXPECT_NE(missing.status, 0);
   EXPECT_NE(missing.err.find("nothing"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(dir / "x.fdb"));
+  // A Cyrillic folder is named as typed ("\xD0\x9D\xD0\xB5\xD1\x82" is "Нет" in UTF-8).
+  const std::string cyr = (dir / "\xD0\x9D\xD0\xB5\xD1\x82").string();
+  missing = RunCli({"import", cyr, (dir / "x.fdb").string()}, "");
+  EXPECT_EQ(missing.err,
+            "norvik-cli: " + dir.string() + "/\xD0\x9D\xD0\xB5\xD1\x82: no such folder\n");
   fs::remove_all(dir);
 }
 

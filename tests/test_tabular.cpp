@@ -2,15 +2,20 @@
 // independent reader and writer (Python's csv module and openpyxl): what one writes the
 // other reads cell for cell, whatever the quoting, delimiter and encoding.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "file_bytes.h"
 #include "list_python.h"
 #include "tabular/csv_file.h"
 #include "tabular/sheet.h"
+#include "tabular/work_table.h"
 #include "tabular/xlsx_file.h"
 #include "text/utf8_cp1251.h"
 
@@ -140,6 +145,49 @@ TEST_F(Tabular, OneColumnListKeepsTheCommasOfItsValues) {
   EXPECT_EQ(found.delimiter, ',');
 }
 
+// An empty line is no row; a row whose one cell is empty is written so that it stays one.
+TEST_F(Tabular, CsvRowOfOneEmptyCellIsKeptWhenWrittenBack) {
+  const std::string p = Path("empty.csv");
+  Spit(p, "ADR\n\"\"\nTver 1\n");
+  CsvFormat found;
+  const tabular::Sheet s = tabular::ReadCsv(p, {}, &found);
+  ASSERT_EQ(RowsOf(s), (TextRows{{"ADR"}, {""}, {"Tver 1"}}));
+  const std::string again = Path("again.csv");
+  tabular::WriteCsv(again, s, found);
+  EXPECT_EQ(Slurp(again), "ADR\n\"\"\nTver 1\n");
+  EXPECT_EQ(RowsOf(tabular::ReadCsv(again, {})), (TextRows{{"ADR"}, {""}, {"Tver 1"}}));
+}
+
+// Empty lines before the header are skipped like any others: the header's delimiter counts.
+TEST_F(Tabular, CsvDelimiterIsFoundInTheFirstLineThatIsNotEmpty) {
+  const std::string p = Path("late.csv");
+  Spit(p, "\r\n\nA;B\n1;2,5\n");
+  CsvFormat found;
+  EXPECT_EQ(RowsOf(tabular::ReadCsv(p, {}, &found)), (TextRows{{"A", "B"}, {"1", "2,5"}}));
+  EXPECT_EQ(found.delimiter, ';');
+}
+
+// A first cell that starts with U+FEFF, written first into a UTF-8 file without a byte
+// order mark, is quoted: unquoted, it would be read back as the mark.
+TEST_F(Tabular, CsvFirstCellStartingLikeAByteOrderMarkIsQuoted) {
+  const std::string p = Path("mark.csv");
+  tabular::Sheet s = SheetOf({{"\xEF\xBB\xBF" "A", "B"}, {"\xEF\xBB\xBF" "1", "2"}});
+  tabular::WriteCsv(p, s, CsvFormat{',', TextEncoding::kUtf8, "\n"});
+  EXPECT_EQ(Slurp(p), "\"\xEF\xBB\xBF" "A\",B\n\xEF\xBB\xBF" "1,2\n");
+  EXPECT_EQ(RowsOf(tabular::ReadCsv(p, {})), RowsOf(s));
+}
+
+// A run that writes nothing gets every cell back as read, whatever bytes end it.
+TEST_F(Tabular, WorkingTableGivesBackTheCellsARunLeft) {
+  using namespace std::string_literals;
+  tabular::Sheet s = SheetOf({{"ADR", "NOTE"}, {"Tver 1"s, "ends in NUL\0\0"s}, {"  ", "x"}});
+  const tabular::Sheet was = s;
+  const std::string p = Path("work.dbf");
+  tabular::WriteWorkTable(p, s, tabular::WorkFieldNames(s.header), {});
+  tabular::ReadBackWorkTable(p, s, {false, false});
+  EXPECT_EQ(RowsOf(s), RowsOf(was));
+}
+
 TEST_F(Tabular, MalformedCsvIsRefusedWithItsLine) {
   const std::string p = Path("bad.csv");
   Spit(p, "A,B\n1,2\n3,\"open \"quote\" here\n");
@@ -179,6 +227,104 @@ TEST_F(Tabular, WorkbookOpenpyxlWritesIsReadByTheSheetAskedFor) {
   EXPECT_EQ(RowsOf(second), want);
   EXPECT_THROW(tabular::ReadXlsx(p, U("Третий")), tabular::Error);
   EXPECT_THROW(tabular::ReadXlsx(Path("missing.xlsx")), tabular::Error);
+}
+
+// A workbook of one sheet made of the given sheet XML, packed (deflated) by Python's zipfile.
+void WriteWorkbook(const std::string& path, const std::string& sheet_xml) {
+  const std::string dir = fs::path(path).parent_path().string();
+  Spit(dir + "/workbook.xml",
+       "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>");
+  Spit(dir + "/rels.xml",
+       "<Relationships><Relationship Id=\"rId1\" "
+       "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  Spit(dir + "/sheet.xml", sheet_xml);
+  const std::string cmd = std::string(kListPython) +
+                          " -c 'import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                          "  for f, n in zip(sys.argv[2::2], sys.argv[3::2]): z.write(f, n)' " +
+                          ShellQuote(path) + " " + ShellQuote(dir + "/workbook.xml") +
+                          " xl/workbook.xml " + ShellQuote(dir + "/rels.xml") +
+                          " xl/_rels/workbook.xml.rels " + ShellQuote(dir + "/sheet.xml") +
+                          " xl/worksheets/sheet1.xml";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+std::string ReadXlsxError(const std::string& path) {
+  try {
+    tabular::ReadXlsx(path);
+  } catch (const tabular::Error& e) {
+    return e.what();
+  }
+  return "read";
+}
+
+// Rows and columns beyond a sheet's limits are a damaged workbook, never a row of a
+// billion cells (nor a column number that overflows).
+TEST_F(Tabular, WorkbookCellsBeyondTheSheetsLimitsAreRefused) {
+  const std::string p = Path("far.xlsx");
+  struct Case {
+    const char* rows;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>", "read"},
+      {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "damaged cell reference XFE1"},
+      {"<row r=\"1\"><c r=\"AAAAAAAAAAAAAAAAA1\"><v>1</v></c></row>",
+       "damaged cell reference AAAAAAAAAAAAAAAAA1"},
+      {"<row r=\"1\"><c r=\"A99999999999999999999\"><v>1</v></c></row>",
+       "damaged cell reference A99999999999999999999"},
+      {"<row r=\"1048576\"><c><v>1</v></c></row>", "read"},
+      {"<row r=\"1048577\"><c><v>1</v></c></row>", "damaged row number 1048577"},
+      {"<row r=\"99999999999999999999\"><c><v>1</v></c></row>",
+       "damaged row number 99999999999999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    WriteWorkbook(p, std::string("<worksheet><sheetData>") + c.rows + "</sheetData></worksheet>");
+    const std::string error = ReadXlsxError(p);
+    EXPECT_EQ(error, c.error == std::string("read") ? "read" : p + ": " + c.error);
+  }
+}
+
+// A damaged archive may state any size for a part: the reader takes what the part holds
+// and never a buffer of the stated size (here 4 GB, beyond what the reader may take).
+TEST_F(Tabular, WorkbookPartStatingAHugeSizeIsRefusedAsDamaged) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space limit below is no use under AddressSanitizer";
+#endif
+  const std::string p = Path("huge.xlsx");
+  WriteWorkbook(p, "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>");
+  // The central directory's entry of the sheet: its uncompressed size (at 24) says 4 GB.
+  std::string bytes = Slurp(p);
+  const std::string name = "xl/worksheets/sheet1.xml";
+  std::size_t at = bytes.find("PK\x01\x02");
+  while (at != std::string::npos && bytes.compare(at + 46, name.size(), name) != 0)
+    at = bytes.find("PK\x01\x02", at + 4);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + 24, 4, "\x00\xFF\xFF\xFF", 4);
+  Spit(p, bytes);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the reader's work, not for the stated size.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
+    const rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      tabular::ReadXlsx(p);
+    } catch (const tabular::Error& e) {
+      _exit(std::string(e.what()).ends_with(": damaged workbook part " + name) ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another message, 2: another failure, 3: read";
 }
 
 TEST_F(Tabular, FormatAndDefaultOutputFollowTheName) {

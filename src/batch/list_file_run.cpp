@@ -10,7 +10,6 @@
 #include "batch/open_table.h"
 #include "session/operator.h"
 #include "session/session.h"
-#include "tabular/lossy_cp1251.h"
 #include "tabular/work_table.h"
 #include "tabular/xlsx_file.h"
 #include "text/text_routines.h"
@@ -32,8 +31,8 @@ class WorkFolder {
     if (dir.empty()) dir = ".";
     std::string templ = (dir / ".norvik-XXXXXX").string();
     if (!mkdtemp(templ.data()))
-      throw tabular::Error(dir.string() + ": cannot make a working folder: " +
-                           std::generic_category().message(errno));
+      throw tabular::Error(
+          dir.string(), "cannot make a working folder: " + std::generic_category().message(errno));
     path_ = templ;
   }
   ~WorkFolder() {
@@ -150,7 +149,7 @@ RunOutcome RunOnListCopy(Session& s, const TableRun& run, const std::vector<Writ
   auto column_of = [&](const std::string& cp1251) -> int {
     const std::string key = NameKey(cp1251);
     for (std::size_t i = 0; i < sheet.header.size(); ++i)
-      if (NameKey(tabular::Utf8ToCp1251Lossy(sheet.header[i])) == key) return int(i);
+      if (NameKey(Utf8ToCp1251Lossy(sheet.header[i])) == key) return int(i);
     return -1;
   };
   std::vector<int> widths(sheet.header.size(), 0);
@@ -221,9 +220,8 @@ RunOutcome RunOnListFile(Session& s, const TableRun& run, const std::vector<Writ
   }
   std::error_code ec;
   if (fs::equivalent(o.source, out, ec))
-    throw tabular::Error(out + ": the output would overwrite the source");
-  if (!fs::is_regular_file(o.source, ec))
-    throw tabular::Error(o.source + ": no such file");
+    throw tabular::Error(out, "the output would overwrite the source");
+  if (!fs::is_regular_file(o.source, ec)) throw tabular::Error(o.source, "no such file");
   try {
     if (format == FileFormat::kDbf) return RunOnDbfCopy(s, run, o.source, out);
     return RunOnListCopy(s, run, writes, o, format, out);

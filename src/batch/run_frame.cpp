@@ -7,6 +7,7 @@
 #include "batch/open_table.h"
 #include "session/session.h"
 #include "text/text_routines.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::batch {
 
@@ -209,7 +210,8 @@ std::string TimingLine(int64_t ms) {
 
 dbf::Field SourceField(dbf::Table& t, const std::string& name) {
   if (name.empty()) {
-    if (t.FieldCount() == 0) throw dbf::Error("table " + t.Path() + " has no fields");
+    if (t.FieldCount() == 0)
+      throw dbf::Error("table " + Utf8ToCp1251Lossy(t.Path()) + " has no fields");
     return t.FieldAt(0);
   }
   return t.FieldByName(name);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "dbf/dbf_table.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik {
 class Session;
@@ -126,7 +127,8 @@ class RecordsAhead {
   Out Take(dbf::Table& main) {
     TopUp();
     if (queue_.empty() || queue_.front().first != main.RecNo())
-      throw dbf::Error("table " + main.Path() + " changed while the run read it ahead");
+      throw dbf::Error("table " + Utf8ToCp1251Lossy(main.Path()) +
+                       " changed while the run read it ahead");
     std::future<Out> f = std::move(queue_.front().second);
     queue_.pop_front();
     TopUp();

@@ -14,6 +14,7 @@
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_lock.h"
 #include "dbf/dbf_table.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::dbf::detail {
 namespace {
@@ -48,7 +49,8 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool
   int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    throw Error(fmt::format("memo file {}: cannot open: {}", path, std::strerror(errno)));
+    throw Error(fmt::format("memo file {}: cannot open: {}", Utf8ToCp1251Lossy(path),
+                            std::strerror(errno)));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -59,17 +61,20 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool
     case LockResult::kLocked: break;
     case LockResult::kBusy:
       ::close(fd);
-      throw TableBusy(fmt::format("{}: the memo file is locked by another program", path));
+      throw TableBusy(
+          fmt::format("{}: the memo file is locked by another program", Utf8ToCp1251Lossy(path)));
     case LockResult::kFailed:
       if (!read_only) {
         const int e = errno;
         ::close(fd);
-        throw Error(fmt::format("memo file {}: cannot lock: {}", path, std::strerror(e)));
+        throw Error(fmt::format("memo file {}: cannot lock: {}", Utf8ToCp1251Lossy(path),
+                                std::strerror(e)));
       }
       break;  // reading goes on unlocked where the file system has no locks
   }
   fd_ = fd;
   path_ = path;
+  shown_ = Utf8ToCp1251Lossy(path);
   kind_ = kind;
   size_ = static_cast<uint64_t>(st.st_size);
   block_size_ = 512;
@@ -90,6 +95,7 @@ void MemoFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   path_.clear();
+  shown_.clear();
   size_ = 0;
 }
 
@@ -97,9 +103,9 @@ std::string MemoFile::Read(uint64_t block) const {
   if (fd_ < 0) throw Error("memo file is not open");
   const uint64_t off = block * block_size_;
   if (block == 0 || off >= size_)
-    throw Error(fmt::format("memo file {}: block {} lies outside the file", path_, block));
+    throw Error(fmt::format("memo file {}: block {} lies outside the file", shown_, block));
   auto bad = [&](const char* what) {
-    return Error(fmt::format("memo file {}: block {} is malformed ({})", path_, block, what));
+    return Error(fmt::format("memo file {}: block {} is malformed ({})", shown_, block, what));
   };
   unsigned char h[8];
   bool have_head = size_ - off >= sizeof h && ReadAt(fd_, h, sizeof h, off);
@@ -146,7 +152,7 @@ uint64_t MemoFile::NextFreeBlock() const {
 uint64_t MemoFile::Append(std::string_view bytes) {
   if (fd_ < 0) throw Error("memo file is not open");
   if (bytes.size() > kMaxMemoBytes)
-    throw Error(fmt::format("memo file {}: a memo of {} bytes is too long", path_, bytes.size()));
+    throw Error(fmt::format("memo file {}: a memo of {} bytes is too long", shown_, bytes.size()));
   const uint32_t len = static_cast<uint32_t>(bytes.size());
   std::vector<unsigned char> data;
   data.reserve(bytes.size() + 8 + block_size_);
@@ -174,13 +180,14 @@ uint64_t MemoFile::Append(std::string_view bytes) {
   uint64_t first = std::max<uint64_t>(NextFreeBlock(), (size_ + block_size_ - 1) / block_size_);
   if (first == 0) first = 1;
   const uint64_t next = first + blocks;
-  if (next > 0xFFFFFFFFull) throw WriteError(fmt::format("memo file {}: the file is full", path_));
+  if (next > 0xFFFFFFFFull) throw WriteError(fmt::format("memo file {}: the file is full", shown_));
   const uint64_t old_size = size_;
   auto fail = [&](int e) {
     // Blocks nobody points to yet: cut them off again.
     if (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0) {
     }
-    return WriteError(fmt::format("memo file {}: the memo could not be written: {}", path_, std::strerror(e)));
+    return WriteError(
+        fmt::format("memo file {}: the memo could not be written: {}", shown_, std::strerror(e)));
   };
   if (int e = WriteAt(fd_, data.data(), data.size(), first * block_size_); e != 0) throw fail(e);
   unsigned char h[4];
@@ -198,10 +205,14 @@ void MemoFile::CreateDbt3(const std::string& path, bool overwrite) {
   PutLe32(h, 1);  // the next free block: the one after this header
   h[16] = 0x03;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
-  if (fd < 0) throw Error(fmt::format("memo file {}: cannot create: {}", path, std::strerror(errno)));
+  if (fd < 0)
+    throw Error(fmt::format("memo file {}: cannot create: {}", Utf8ToCp1251Lossy(path),
+                            std::strerror(errno)));
   int e = WriteAt(fd, h, sizeof h, 0);
   if (::close(fd) != 0 && e == 0) e = errno;
-  if (e != 0) throw Error(fmt::format("memo file {}: cannot create: {}", path, std::strerror(e)));
+  if (e != 0)
+    throw Error(
+        fmt::format("memo file {}: cannot create: {}", Utf8ToCp1251Lossy(path), std::strerror(e)));
 }
 
 }  // namespace norvik::dbf::detail

@@ -51,6 +51,7 @@ class MemoFile {
 
   int fd_ = -1;
   std::string path_;
+  std::string shown_;  // the path as messages name it (cp1251)
   MemoKind kind_ = MemoKind::kDbt3;
   uint64_t size_ = 0;
   uint32_t block_size_ = 512;

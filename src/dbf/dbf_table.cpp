@@ -20,6 +20,7 @@
 #include "dbf/dbf_lock.h"
 #include "dbf/dbf_memo.h"
 #include "dbf/dbf_values.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::dbf {
 namespace {
@@ -98,6 +99,7 @@ struct Table::Impl {
 
   int fd = -1;
   std::string path;
+  std::string shown;  // the path as messages name it: cp1251, like every message
   bool read_only = false;
   uint8_t language = 0;
   CodePage text_cp = CodePage::k866;
@@ -139,16 +141,17 @@ struct Table::Impl {
   }
   void RequireMemoFile(int index) const {
     if (!memo.IsOpen())
-      throw FieldFail(index, fmt::format("the memo file {} is missing", memo_missing));
+      throw FieldFail(index,
+                      fmt::format("the memo file {} is missing", Utf8ToCp1251Lossy(memo_missing)));
   }
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
   }
 
-  Error Fail(std::string_view what) const { return Error(fmt::format("{}: {}", path, what)); }
+  Error Fail(std::string_view what) const { return Error(fmt::format("{}: {}", shown, what)); }
   Error FieldFail(int index, std::string_view what) const {
-    return Error(fmt::format("{}: field {}: {}", path, fields[index].name, what));
+    return Error(fmt::format("{}: field {}: {}", shown, fields[index].name, what));
   }
   void RequireOpen() const {
     if (fd < 0) throw Error("DBF table is not open");
@@ -257,7 +260,8 @@ struct Table::Impl {
           return;
         }
         if (!memo.IsOpen())
-          throw FieldFail(index, fmt::format("the memo file {} is missing", memo_missing));
+          throw FieldFail(
+              index, fmt::format("the memo file {} is missing", Utf8ToCp1251Lossy(memo_missing)));
         Translate(memo.Read(*b), out);
         return;
       }
@@ -464,7 +468,7 @@ struct Table::Impl {
       int e = WriteFull(fd, edit.data(), edit.size(), off);
       edit.pop_back();
       if (e != 0)
-        throw WriteError(fmt::format("{}: record {} could not be written: {}", path, count + 1,
+        throw WriteError(fmt::format("{}: record {} could not be written: {}", shown, count + 1,
                                      std::strerror(e)));
       cur = count++;
       if (block.size() < record_len) block.resize(record_len);
@@ -480,7 +484,7 @@ struct Table::Impl {
         // record as it was, so that the file never holds half of the new record. The bytes
         // that reached the file can be written again; the rest were never changed.
         if (before) WriteFull(fd, before, record_len, off);
-        throw WriteError(fmt::format("{}: record {} could not be written: {}", path, cur + 1,
+        throw WriteError(fmt::format("{}: record {} could not be written: {}", shown, cur + 1,
                                      std::strerror(e)));
       }
       if (before) std::memcpy(before, edit.data(), record_len);
@@ -684,6 +688,7 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   Close();
   auto im = std::make_unique<Impl>();
   im->path = path;
+  im->shown = Utf8ToCp1251Lossy(path);
   im->read_only = o.read_only;
   im->fd = ::open(path.c_str(), (o.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (im->fd < 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
@@ -694,7 +699,8 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   if (!o.lock && !o.read_only) throw im->Fail("a table opened without its lock must be read only");
   switch (o.lock ? detail::LockWholeFile(im->fd, !o.read_only) : detail::LockResult::kLocked) {
     case detail::LockResult::kLocked: break;
-    case detail::LockResult::kBusy: throw TableBusy(im->path + ": the table is locked by another program");
+    case detail::LockResult::kBusy:
+      throw TableBusy(im->shown + ": the table is locked by another program");
     case detail::LockResult::kFailed:
       if (!o.read_only) throw im->Fail(fmt::format("cannot lock: {}", std::strerror(errno)));
       break;  // reading goes on unlocked where the file system has no locks
@@ -706,7 +712,7 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   const std::optional<CodePage> named_by_byte = CodePageOfLanguageByte(im->language);
   if (named_by_byte && o.code_page_named && *named_by_byte != o.code_page)
     throw CodePageMismatch(
-        fmt::format("{}: the language byte 0x{:02X} says code page {}, {} was named", im->path,
+        fmt::format("{}: the language byte 0x{:02X} says code page {}, {} was named", im->shown,
                     im->language, CodePageNumber(*named_by_byte), CodePageNumber(o.code_page)),
         *named_by_byte, o.code_page, im->language);
   im->text_cp = named_by_byte.value_or(o.code_page);
@@ -738,7 +744,7 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
                    bool overwrite) {
   Close();
   auto fail = [&](std::string_view what) {
-    return Error(fmt::format("{}: cannot create the table: {}", path, what));
+    return Error(fmt::format("{}: cannot create the table: {}", Utf8ToCp1251Lossy(path), what));
   };
   if (fields.empty()) throw fail("no fields given");
   if (static_cast<int>(fields.size()) > kMaxCreateFields)

@@ -4,7 +4,9 @@
 //
 // Errors: every failure (missing file, malformed or truncated header or record, unknown
 // field, bad value for a field, write failure) throws dbf::Error with a message naming the
-// file and, where there is one, the field. Nothing here aborts on bad input.
+// file and, where there is one, the field. Messages are cp1251 like all of the program's:
+// the file's name (UTF-8) is converted, characters cp1251 lacks as "?". Nothing here
+// aborts on bad input.
 //
 // Files read: version bytes 0x03 and 0x83 (dBase III, without and with memo), 0x04 and
 // 0x8B (dBase IV), 0xF5 (FoxPro with memo); field types C N F L D M. Any other version

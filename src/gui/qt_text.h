@@ -13,10 +13,9 @@ namespace norvik::gui {
 QString ToQ(std::string_view cp1251);
 // A QString as cp1251; a character with no cp1251 form becomes "?".
 std::string FromQ(const QString& text);
-// A message of the core for a message box: cp1251, except that messages of the DBF layer
-// name their file as the file system spells it (UTF-8). A text that is valid UTF-8 and not
-// plain ASCII is read as UTF-8 (cp1251 Cyrillic words practically never are), any other
-// as cp1251.
+// A message of the core for a message box: cp1251, the file names in it included. A text
+// that is valid UTF-8 and not plain ASCII is still read as UTF-8 (a text passed on from a
+// library; cp1251 Cyrillic words practically never are), any other as cp1251.
 QString MessageToQ(std::string_view text);
 // Lines of cp1251 text as a QStringList, and back.
 QStringList ToQ(const std::vector<std::string>& lines);

@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include "tabular/lossy_cp1251.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::tabular {
@@ -36,9 +35,9 @@ bool ValidUtf8(const std::string& s) {
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(fmt::format("{}: cannot open: {}", path, std::strerror(errno)));
+  if (!in) throw Error(path, fmt::format("cannot open: {}", std::strerror(errno)));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error(fmt::format("{}: cannot read", path));
+  if (in.bad()) throw Error(path, "cannot read");
   return bytes;
 }
 
@@ -60,14 +59,16 @@ struct Collector {
 // Blanks belong to the field: nothing is trimmed.
 int NoSpace(unsigned char) { return 0; }
 
-// The header line: the text up to the first line break outside quotes.
+// The header line: the first line that is not empty (the parser skips empty lines), up to
+// its first line break outside quotes.
 std::string FirstLine(const std::string& text) {
+  const std::size_t start = std::min(text.find_first_not_of("\r\n"), text.size());
   bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = start; i < text.size(); ++i) {
     if (text[i] == '"') quoted = !quoted;
-    if (!quoted && (text[i] == '\n' || text[i] == '\r')) return text.substr(0, i);
+    if (!quoted && (text[i] == '\n' || text[i] == '\r')) return text.substr(start, i - start);
   }
-  return text;
+  return text.substr(start);
 }
 
 long CountOutsideQuotes(const std::string& text, char c) {
@@ -80,14 +81,17 @@ long CountOutsideQuotes(const std::string& text, char c) {
   return n;
 }
 
-bool NeedsQuotes(const std::string& f, char delimiter) {
+// first: the field opens a UTF-8 file without a byte order mark, where a leading U+FEFF
+// would be read as one.
+bool NeedsQuotes(const std::string& f, char delimiter, bool first) {
   if (f.empty()) return false;
+  if (first && f.starts_with(kBom)) return true;
   if (f.front() == ' ' || f.back() == ' ' || f.front() == '\t' || f.back() == '\t') return true;
   return f.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string::npos;
 }
 
-void AppendField(std::string& out, const std::string& f, char delimiter) {
-  if (!NeedsQuotes(f, delimiter)) {
+void AppendField(std::string& out, const std::string& f, char delimiter, bool first) {
+  if (!NeedsQuotes(f, delimiter, first)) {
     out += f;
     return;
   }
@@ -129,7 +133,7 @@ std::optional<TextEncoding> ParseEncoding(const std::string& name) {
   if (n == "utf-8" || n == "utf8") return TextEncoding::kUtf8;
   if (n == "utf-8-bom" || n == "utf8-bom") return TextEncoding::kUtf8Bom;
   if (n == "cp1251" || n == "windows-1251") return TextEncoding::kCp1251;
-  throw Error("unknown encoding " + name + " (auto, utf-8, utf-8-bom, cp1251)");
+  throw Error("unknown encoding " + Utf8ToCp1251Lossy(name) + " (auto, utf-8, utf-8-bom, cp1251)");
 }
 
 Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* found) {
@@ -144,7 +148,7 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
       bytes.erase(0, 3);
       f.encoding = TextEncoding::kUtf8Bom;
     }
-    if (!ValidUtf8(bytes)) throw Error(path + ": not valid UTF-8 (try --encoding cp1251)");
+    if (!ValidUtf8(bytes)) throw Error(path, "not valid UTF-8 (try --encoding cp1251)");
     text = std::move(bytes);
   }
   f.delimiter = options.delimiter ? *options.delimiter : DetectDelimiter(FirstLine(text), text);
@@ -152,7 +156,7 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
   f.line_end = lf != std::string::npos && (lf == 0 || text[lf - 1] != '\r') ? "\n" : "\r\n";
 
   csv_parser p;
-  if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) throw Error(path + ": out of memory");
+  if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) throw Error(path, "out of memory");
   std::unique_ptr<csv_parser, void (*)(csv_parser*)> free_parser(&p, csv_free);
   csv_set_delim(&p, static_cast<unsigned char>(f.delimiter));
   csv_set_space_func(&p, NoSpace);
@@ -160,7 +164,7 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
   const std::size_t done = csv_parse(&p, text.data(), text.size(), Collector::Field, Collector::End, &c);
   if (done != text.size() || csv_fini(&p, Collector::Field, Collector::End, &c) != 0) {
     const long line = 1 + std::count(text.begin(), text.begin() + std::min(done, text.size()), '\n');
-    throw Error(fmt::format("{}: line {}: not valid CSV: {}", path, line, csv_strerror(csv_error(&p))));
+    throw Error(path, fmt::format("line {}: not valid CSV: {}", line, csv_strerror(csv_error(&p))));
   }
   Sheet sheet;
   if (!c.rows.empty()) {
@@ -181,11 +185,15 @@ void WriteCsv(const std::string& path, const Sheet& sheet, const CsvFormat& f) {
   std::string out;
   if (f.encoding == TextEncoding::kUtf8Bom) out += kBom;
   auto line = [&](auto count, auto text_at) {
+    const bool opens_file = out.empty() && f.encoding == TextEncoding::kUtf8;
     std::string l;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) l += f.delimiter;
-      AppendField(l, text_at(i), f.delimiter);
+      AppendField(l, text_at(i), f.delimiter, opens_file && i == 0);
     }
+    // A line of one empty field would be an empty line, which reading skips: quoted, the
+    // row stays.
+    if (count == 1 && l.empty()) l = "\"\"";
     out += f.encoding == TextEncoding::kCp1251 ? Utf8ToCp1251Lossy(l) : l;
     out += f.line_end;
   };
@@ -193,11 +201,11 @@ void WriteCsv(const std::string& path, const Sheet& sheet, const CsvFormat& f) {
   for (const Row& r : sheet.rows)
     line(r.size(), [&](std::size_t i) -> const std::string& { return r[i].text; });
   std::FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) throw Error(fmt::format("{}: cannot create: {}", path, std::strerror(errno)));
+  if (!fp) throw Error(path, fmt::format("cannot create: {}", std::strerror(errno)));
   const bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
   const int err = errno;
   if (std::fclose(fp) != 0 || !ok)
-    throw Error(fmt::format("{}: cannot write: {}", path, std::strerror(ok ? errno : err)));
+    throw Error(path, fmt::format("cannot write: {}", std::strerror(ok ? errno : err)));
 }
 
 }  // namespace norvik::tabular

@@ -5,7 +5,8 @@
 //
 // Reading keeps every field byte for byte (no blanks are trimmed); a file that is not
 // valid CSV (a stray quote inside a quoted field, an unterminated quote) is refused with
-// its line, never read in part. Empty lines are skipped.
+// its line, never read in part. Empty lines are skipped, before the header too: the header
+// is the first line that is not empty, and its delimiters are counted.
 #pragma once
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ std::optional<TextEncoding> ParseEncoding(const std::string& name);
 Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* found = nullptr);
 
 // Writes the sheet (header first) in format f. A field is quoted when it holds the
-// delimiter, a quote, a line break or starts or ends with a blank. Characters that code
+// delimiter, a quote, a line break or starts or ends with a blank, and a row of one empty
+// cell is written as "" (an empty line is no row when read). Characters that code
 // page 1251 lacks are written as "?" in a cp1251 file. Throws Error when writing fails.
 void WriteCsv(const std::string& path, const Sheet& sheet, const CsvFormat& f);
 

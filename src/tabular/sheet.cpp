@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/utf8_cp1251.h"
+
 namespace norvik::tabular {
 
 namespace {
@@ -17,6 +19,9 @@ std::string::size_type ExtensionPos(const std::string& path) {
 }
 
 }  // namespace
+
+Error::Error(const std::string& path, const std::string& what)
+    : std::runtime_error(Utf8ToCp1251Lossy(path) + ": " + what) {}
 
 FileFormat FormatOfPath(const std::string& path) {
   const auto dot = ExtensionPos(path);

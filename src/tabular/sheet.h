@@ -7,10 +7,13 @@
 
 namespace norvik::tabular {
 
-// A failure reading or writing a list file; the message names the file.
+// A failure reading or writing a list file; the message (cp1251, like every message of the
+// program) names the file.
 class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& what) : std::runtime_error(what) {}
+  // "path: what", the path (UTF-8) in cp1251 with the characters cp1251 lacks as "?".
+  Error(const std::string& path, const std::string& what);
 };
 
 struct Cell {

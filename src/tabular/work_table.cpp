@@ -4,7 +4,6 @@
 #include <set>
 
 #include "dbf/dbf_table.h"
-#include "tabular/lossy_cp1251.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::tabular {
@@ -26,12 +25,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// What the table holds for a cell as written: cp1251, cut to the field, trailing blanks off
-// (the table layer trims them when reading).
+// What the table holds for a cell as written: cp1251, cut to the field, trailing blanks and
+// NUL bytes off (the table layer trims both when reading).
 std::string Stored(const std::string& utf8, int width) {
   std::string s = Utf8ToCp1251Lossy(utf8);
   if (s.size() > std::size_t(width)) s.resize(width);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
 }
 
@@ -113,8 +112,8 @@ void ReadBackWorkTable(const std::string& path, Sheet& sheet,
     }
   }
   if (row != sheet.rows.size())
-    throw Error(path + ": the working table no longer has the list's " +
-                std::to_string(sheet.rows.size()) + " records");
+    throw Error(path, "the working table no longer has the list's " +
+                          std::to_string(sheet.rows.size()) + " records");
 }
 
 }  // namespace norvik::tabular

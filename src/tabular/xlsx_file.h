@@ -17,7 +17,8 @@ namespace norvik::tabular {
 // Reads the sheet named sheet_name, or the first sheet when it is empty. The first row
 // that has a cell is the header; rows are placed by their row numbers (a row missing in
 // between is an empty row). Throws Error naming the file (not a workbook, no such sheet,
-// a damaged part).
+// a damaged part, a row or column beyond a sheet's 1048576 rows and 16384 columns). A part
+// is read for the bytes it holds, whatever size the archive states for it.
 Sheet ReadXlsx(const std::string& path, const std::string& sheet_name = {});
 
 // Writes the sheet as a new workbook with one sheet (named sheet.name, "Sheet1" when

@@ -1,9 +1,11 @@
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <pugixml.hpp>
 
 #include "tabular/xlsx_file.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::tabular {
 
@@ -13,33 +15,43 @@ using Archive = std::unique_ptr<zip_t, void (*)(zip_t*)>;
 
 void Discard(zip_t* z) { zip_discard(z); }
 
-// Reads the part called name into out; false when the workbook has no such part or it
-// cannot be read whole.
-bool ReadPart(zip_t* z, const std::string& name, std::string& out) {
+// Reads the part called name into out: kMissing when the workbook has no such part,
+// kDamaged when it cannot be read whole. The buffer grows with what is actually read, never
+// to the size the archive states (a damaged one may state gigabytes).
+enum class PartRead { kRead, kMissing, kDamaged };
+
+PartRead ReadPart(zip_t* z, const std::string& name, std::string& out) {
   zip_stat_t st;
-  if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
+  if (zip_stat(z, name.c_str(), 0, &st) != 0) return PartRead::kMissing;
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(z, name.c_str(), 0), zip_fclose);
-  if (!f) return false;
-  out.resize(st.size);
-  zip_int64_t got = 0;
-  while (got < zip_int64_t(st.size)) {
-    const zip_int64_t n = zip_fread(f.get(), out.data() + got, st.size - got);
-    if (n <= 0) return false;
-    got += n;
+  if (!f) return PartRead::kDamaged;
+  constexpr std::size_t kChunk = 1 << 16;
+  out.clear();
+  out.reserve(std::min<zip_uint64_t>(st.size, 1 << 24));
+  for (;;) {
+    const std::size_t have = out.size();
+    out.resize(have + kChunk);
+    const zip_int64_t n = zip_fread(f.get(), out.data() + have, kChunk);
+    if (n < 0) return PartRead::kDamaged;
+    out.resize(have + std::size_t(n));
+    if (n == 0) break;
   }
-  return true;
+  return out.size() == st.size ? PartRead::kRead : PartRead::kDamaged;
 }
 
 pugi::xml_document ParsePart(zip_t* z, const std::string& path, const std::string& name,
                              bool required) {
   pugi::xml_document doc;
   std::string bytes;
-  if (!ReadPart(z, name, bytes)) {
-    if (required) throw Error(path + ": not a workbook (no part " + name + ")");
-    return doc;
+  switch (ReadPart(z, name, bytes)) {
+    case PartRead::kRead: break;
+    case PartRead::kMissing:
+      if (required) throw Error(path, "not a workbook (no part " + name + ")");
+      return doc;
+    case PartRead::kDamaged: throw Error(path, "damaged workbook part " + name);
   }
   if (!doc.load_buffer(bytes.data(), bytes.size()))
-    throw Error(path + ": damaged workbook part " + name);
+    throw Error(path, "damaged workbook part " + name);
   return doc;
 }
 
@@ -51,14 +63,21 @@ std::string ItemText(pugi::xml_node si) {
   return s;
 }
 
-// "BC12" -> column 54 (0-based 54), row 11 (0-based); false when malformed.
+// The most rows and columns a sheet has (a workbook's own limits, 1048576 and XFD).
+constexpr long kMaxRows = 1L << 20;
+constexpr long kMaxCols = 1L << 14;
+
+// "BC12" -> column 54 (0-based 54), row 11 (0-based); false when malformed or beyond the
+// sheet's limits.
 bool ParseRef(const char* ref, long& col, long& row) {
   col = 0;
   const char* p = ref;
-  while (*p >= 'A' && *p <= 'Z') col = col * 26 + (*p++ - 'A' + 1);
+  while (*p >= 'A' && *p <= 'Z')
+    if ((col = col * 26 + (*p++ - 'A' + 1)) > kMaxCols) return false;
   if (p == ref || *p < '1' || *p > '9') return false;
   row = 0;
-  while (*p >= '0' && *p <= '9') row = row * 10 + (*p++ - '0');
+  while (*p >= '0' && *p <= '9')
+    if ((row = row * 10 + (*p++ - '0')) > kMaxRows) return false;
   if (*p) return false;
   --col;
   --row;
@@ -81,7 +100,7 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     zip_error_init_with_code(&ze, err);
     std::string what = zip_error_strerror(&ze);
     zip_error_fini(&ze);
-    throw Error(path + ": not a workbook: " + what);
+    throw Error(path, "not a workbook: " + what);
   }
   pugi::xml_document wb = ParsePart(z.get(), path, "xl/workbook.xml", true);
   pugi::xml_node chosen;
@@ -92,13 +111,14 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     }
   }
   if (!chosen)
-    throw Error(path + (sheet_name.empty() ? ": the workbook has no sheet" : ": no sheet named " + sheet_name));
+    throw Error(path, sheet_name.empty() ? "the workbook has no sheet"
+                                         : "no sheet named " + Utf8ToCp1251Lossy(sheet_name));
   const std::string rid = chosen.attribute("r:id").value();
   pugi::xml_document rels = ParsePart(z.get(), path, "xl/_rels/workbook.xml.rels", true);
   std::string target;
   for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
     if (rid == r.attribute("Id").value()) target = r.attribute("Target").value();
-  if (target.empty()) throw Error(path + ": damaged workbook (sheet without a part)");
+  if (target.empty()) throw Error(path, "damaged workbook (sheet without a part)");
 
   std::vector<std::string> shared;
   pugi::xml_document sst = ParsePart(z.get(), path, "xl/sharedStrings.xml", false);
@@ -110,20 +130,25 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
   std::vector<Row> rows;  // by row number
   for (pugi::xml_node r : ws.child("worksheet").child("sheetData").children("row")) {
     long next_col = 0;
-    long row_no = r.attribute("r") ? r.attribute("r").as_int() - 1 : long(rows.size());
-    if (row_no < 0 || row_no < long(rows.size()) - 1) row_no = long(rows.size());
+    long row_no = long(rows.size());
+    if (pugi::xml_attribute a = r.attribute("r")) {
+      const long long n = a.as_llong();
+      if (n > kMaxRows) throw Error(path, "damaged row number " + Utf8ToCp1251Lossy(a.value()));
+      if (n >= 1) row_no = long(n - 1);
+    }
+    if (row_no < long(rows.size()) - 1) row_no = long(rows.size());
     if (row_no >= long(rows.size())) rows.resize(row_no + 1);
     Row& row = rows[row_no];
     for (pugi::xml_node c : r.children("c")) {
       long col = next_col, ref_row = row_no;
       if (c.attribute("r") && !ParseRef(c.attribute("r").value(), col, ref_row))
-        throw Error(path + ": damaged cell reference " + c.attribute("r").value());
+        throw Error(path, "damaged cell reference " + Utf8ToCp1251Lossy(c.attribute("r").value()));
       next_col = col + 1;
       const std::string type = c.attribute("t").value();
       Cell cell;
       if (type == "s") {
         const long k = c.child("v").text().as_int(-1);
-        if (k < 0 || k >= long(shared.size())) throw Error(path + ": damaged shared string index");
+        if (k < 0 || k >= long(shared.size())) throw Error(path, "damaged shared string index");
         cell.text = shared[k];
       } else if (type == "inlineStr") {
         cell.text = ItemText(c.child("is"));

@@ -58,6 +58,14 @@ std::string Describe(const char* fmt, unsigned long v) {
   return buf;
 }
 
+// Length of the UTF-8 sequence starting with lead (1 for an invalid lead byte).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
 }  // namespace
 
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8, std::string* bad) {
@@ -107,6 +115,22 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
   std::string out;
   out.reserve(cp1251.size() * 2);
   for (char c : cp1251) AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Utf8ToCp1251Lossy(std::string_view utf8) {
+  if (auto whole = Utf8ToCp1251(utf8)) return *whole;
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = SequenceLength(static_cast<unsigned char>(utf8[i]));
+    if (i + n > utf8.size()) n = 1;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) n = 1;  // a stray lead byte
+    auto one = Utf8ToCp1251(utf8.substr(i, n));
+    out += one && one->size() == 1 ? *one : std::string("?");
+    i += n;
+  }
   return out;
 }
 

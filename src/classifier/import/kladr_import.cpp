@@ -24,6 +24,7 @@
 #include "classifier/import/type_words.h"
 #include "dbf/dbf_table.h"
 #include "text/text_bits.h"
+#include "text/utf8_cp1251.h"
 #include "text/word_list.h"
 
 namespace norvik::classifier {
@@ -698,24 +699,28 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
 
 static void SyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw ImportError(fmt::format("{}: cannot open to flush it", path));
+  if (fd < 0)
+    throw ImportError(fmt::format("{}: cannot open to flush it", Utf8ToCp1251Lossy(path)));
   int rc = ::fsync(fd);
   ::close(fd);
-  if (rc != 0) throw ImportError(fmt::format("{}: cannot flush it to disk", path));
+  if (rc != 0)
+    throw ImportError(fmt::format("{}: cannot flush it to disk", Utf8ToCp1251Lossy(path)));
 }
 
 ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progress) {
   std::error_code ec;
   if (!fs::is_directory(opt.kladr_dir, ec))
-    throw ImportError(fmt::format("{}: no such folder", opt.kladr_dir));
+    throw ImportError(fmt::format("{}: no such folder", Utf8ToCp1251Lossy(opt.kladr_dir)));
   if (opt.out_path.empty()) throw ImportError("no output database given");
   if (fs::exists(opt.out_path, ec) && !opt.force)
-    throw ImportError(fmt::format("{} exists; give --force to replace it", opt.out_path));
+    throw ImportError(
+        fmt::format("{} exists; give --force to replace it", Utf8ToCp1251Lossy(opt.out_path)));
 
   auto need = [&](std::string_view name) {
     std::string p = FindFileNoCase(opt.kladr_dir, name);
     if (p.empty())
-      throw ImportError(fmt::format("{}: file not found", (fs::path(opt.kladr_dir) / name).string()));
+      throw ImportError(fmt::format("{}: file not found",
+                                    Utf8ToCp1251Lossy((fs::path(opt.kladr_dir) / name).string())));
     return p;
   };
   const std::string socrbase = need("SOCRBASE.DBF");
@@ -787,7 +792,7 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     }
     conn.Close();
     fs::remove(part, ec);
-    throw ImportError(fmt::format("building {}: {}", out.string(), e.what()));
+    throw ImportError(fmt::format("building {}: {}", Utf8ToCp1251Lossy(out.string()), e.what()));
   }
   return d.counts;
 }
