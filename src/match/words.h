@@ -45,7 +45,8 @@ uint64_t TextKey(std::string_view text);
 uint64_t ScopedKey(uint32_t parent, std::string_view text);
 
 // Edit distance with adjacent swaps counted as one edit (optimal string alignment);
-// gives limit + 1 as soon as the distance is known to exceed limit.
+// gives limit + 1 as soon as the distance is known to exceed limit. Words of 64 letters
+// or more are only told equal (0) or not (limit + 1).
 int EditDistance(std::string_view a, std::string_view b, int limit);
 
 // The number of typing mistakes a word of this length may carry and still be recognised:
