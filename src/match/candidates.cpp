@@ -1,8 +1,7 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "match/scratch_map.h"
 #include "match/steps.h"
 #include "match/words.h"
 
@@ -244,15 +243,13 @@ class Collector {
       if (region != 0 && h.region != region) continue;
       if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
       const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;
-      if (!seen_.insert(seen_key).second) continue;
+      if (!tables_->seen.Emplace(seen_key).second) continue;
       // Names of one text (many villages share one) are verified once.
       const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
-      auto [cached, fresh] = texts_.try_emplace(text_key);
-      if (fresh) {
-        cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached->second.m);
-      }
-      if (!cached->second.ok) continue;
-      NameMatch m = cached->second.m;
+      auto [cached, fresh] = tables_->texts.Emplace(text_key);
+      if (fresh) cached.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached.m);
+      if (!cached.ok) continue;
+      NameMatch m = cached.m;
       if (!FinishMatch(index_, t_, h.name, m)) continue;
       if (found_.size() <= anchor) found_.resize(anchor + 1, false);
       found_[anchor] = true;
@@ -263,17 +260,17 @@ class Collector {
   // "Заречного района ... рп Заречный") its best match on other tokens.
   std::vector<NameMatch> Take() {
     std::vector<NameMatch> out;
-    out.reserve(best_.size());
-    for (auto& [o, kept] : best_) {
-      out.push_back(std::move(kept.best));
-      if (kept.has_other) out.push_back(std::move(kept.other));
-    }
+    out.reserve(tables_->best.Size());
+    tables_->best.ForEach([&](Kept& kept) {
+      out.push_back(kept.best);
+      if (kept.has_other) out.push_back(kept.other);
+    });
     std::stable_sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
       return a.object < b.object;
     });
     return out;
   }
-  bool Empty() const { return best_.empty(); }
+  bool Empty() const { return tables_->best.Empty(); }
   // Whether some name was verified at this anchor.
   bool Found(size_t anchor) const { return anchor < found_.size() && found_[anchor]; }
  private:
@@ -281,19 +278,28 @@ class Collector {
   const Tokens& t_;
   const std::vector<bool>* used_;
   int slack_ = 0;
-  std::unordered_set<uint64_t> seen_;
   struct TextMatch {
     bool ok = false;
     NameMatch m;
   };
-  std::unordered_map<uint64_t, TextMatch> texts_;
-  std::vector<bool> found_;
   struct Kept {
     NameMatch best;
     NameMatch other;  // on tokens disjoint from best's
     bool has_other = false;
   };
-  std::unordered_map<uint32_t, Kept> best_;
+  // What was seen and kept, in tables the thread reuses from one address to the next.
+  struct Tables {
+    ScratchMap<uint8_t> seen;        // (name, anchor) already verified
+    ScratchMap<TextMatch> texts;     // (text, anchor): the verified match of a name text
+    ScratchMap<Kept> best;           // object: its best matches
+    void Clear() {
+      seen.Clear();
+      texts.Clear();
+      best.Clear();
+    }
+  };
+  ScratchPool<Tables>::Lease tables_ = ScratchPool<Tables>::Take();
+  std::vector<bool> found_;
 
   static bool Disjoint(const NameMatch& a, const NameMatch& b) {
     for (uint16_t p : a.tokens)
@@ -301,9 +307,11 @@ class Collector {
     return true;
   }
   void Keep(const NameMatch& m) {
-    auto [it, added] = best_.try_emplace(m.object, Kept{m, {}, false});
-    if (added) return;
-    Kept& k = it->second;
+    auto [k, added] = tables_->best.Emplace(m.object);
+    if (added) {
+      k = Kept{m, {}, false};
+      return;
+    }
     auto offer_other = [&](const NameMatch& x) {
       if (!k.has_other || Better(x, k.other)) {
         k.other = x;
