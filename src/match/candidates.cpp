@@ -239,7 +239,14 @@ class Collector {
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
-    for (const KeyRec& h : hits) {
+    // The names and their objects lie all over the index: each name is asked for from
+    // memory some hits ahead, its object (once the name is there) half as many.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < hits.size(); ++i) {
+      if (i + kAhead < hits.size()) __builtin_prefetch(&index_.names[hits[i + kAhead].name]);
+      if (i + kAhead / 2 < hits.size())
+        __builtin_prefetch(&index_.objects[index_.names[hits[i + kAhead / 2].name].object]);
+      const KeyRec& h = hits[i];
       if (region != 0 && h.region != region) continue;
       if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
       const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;

@@ -90,7 +90,10 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     for (uint16_t p : tokens) mask |= uint64_t(1) << (p & 63);
     return mask;
   };
+  // The objects lie all over the index: each is asked for from memory a few places ahead.
+  constexpr size_t kAhead = 8;
   for (size_t pi = 0; pi < places.size(); ++pi) {
+    if (pi + kAhead < places.size()) __builtin_prefetch(&index.objects[places[pi + kAhead].object]);
     const NameMatch& m = places[pi];
     uint64_t used = mask_of(m.tokens);
     double score = PartScore(m);

@@ -17,28 +17,31 @@ class ScratchMap {
   // The value of key and whether it was added now (then value-initialised). The reference
   // holds until the next Emplace.
   std::pair<Value&, bool> Emplace(uint64_t key) {
-    if ((live_.size() + 1) * 2 > stamps_.size()) Grow();
-    size_t slot = Slot(key);
+    if ((size_ + 1) * 2 > stamps_.size()) Grow();
+    size_t slot = Slot(key, stamps_.size());
     while (stamps_[slot] == generation_) {
-      if (keys_[slot] == key) return {values_[slot], false};
+      if (keys_[slot] == key) return {values_[places_[slot]], false};
       slot = (slot + 1) & (stamps_.size() - 1);
     }
     stamps_[slot] = generation_;
     keys_[slot] = key;
-    values_[slot] = Value{};
-    live_.push_back(uint32_t(slot));
-    return {values_[slot], true};
+    places_[slot] = uint32_t(size_);
+    if (size_ < values_.size())
+      values_[size_] = Value{};
+    else
+      values_.emplace_back();
+    return {values_[size_++], true};
   }
   // The values in the order their keys were added.
   template <typename F>
   void ForEach(F&& f) {
-    for (uint32_t slot : live_) f(values_[slot]);
+    for (size_t i = 0; i < size_; ++i) f(values_[i]);
   }
-  size_t Size() const { return live_.size(); }
-  bool Empty() const { return live_.empty(); }
+  size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
   // Forgets every key; the arrays stay.
   void Clear() {
-    live_.clear();
+    size_ = 0;
     if (++generation_ == 0) {  // the stamps wrapped round: none may look live
       std::fill(stamps_.begin(), stamps_.end(), 0);
       generation_ = 1;
@@ -46,37 +49,38 @@ class ScratchMap {
   }
 
  private:
-  std::vector<uint32_t> stamps_;  // generation_ marks a slot in use
+  // The slots: generation_ in stamps_ marks one in use, with its key and the place of its
+  // value. The values lie in the order of insertion, the first size_ of values_.
+  std::vector<uint32_t> stamps_;
   std::vector<uint64_t> keys_;
+  std::vector<uint32_t> places_;
   std::vector<Value> values_;
-  std::vector<uint32_t> live_;  // slots in use, in the order of insertion
+  size_t size_ = 0;
   uint32_t generation_ = 1;
 
-  size_t Slot(uint64_t key) const {
+  // The first slot to try for key in a table of size slots (a power of two).
+  static size_t Slot(uint64_t key, size_t size) {
     key ^= key >> 33;
     key *= 0xFF51AFD7ED558CCDull;
     key ^= key >> 33;
-    return size_t(key) & (stamps_.size() - 1);
+    return size_t(key) & (size - 1);
   }
   void Grow() {
     const size_t size = stamps_.empty() ? 64 : stamps_.size() * 2;
     std::vector<uint32_t> stamps(size, 0);
     std::vector<uint64_t> keys(size);
-    std::vector<Value> values(size);
-    std::vector<uint32_t> live;
-    live.reserve(live_.size());
+    std::vector<uint32_t> places(size);
+    for (size_t old = 0; old < stamps_.size(); ++old) {
+      if (stamps_[old] != generation_) continue;
+      size_t slot = Slot(keys_[old], size);
+      while (stamps[slot] == generation_) slot = (slot + 1) & (size - 1);
+      stamps[slot] = generation_;
+      keys[slot] = keys_[old];
+      places[slot] = places_[old];
+    }
     stamps_.swap(stamps);
     keys_.swap(keys);
-    values_.swap(values);
-    for (uint32_t old : live_) {
-      size_t slot = Slot(keys[old]);
-      while (stamps_[slot] == generation_) slot = (slot + 1) & (size - 1);
-      stamps_[slot] = generation_;
-      keys_[slot] = keys[old];
-      values_[slot] = std::move(values[old]);
-      live.push_back(uint32_t(slot));
-    }
-    live_.swap(live);
+    places_.swap(places);
   }
 };
 
