@@ -136,7 +136,14 @@ TEST(MatchWords, EditDistanceTable) {
     const int limit = std::stoi(c[2]);
     EXPECT_EQ(match::EditDistance(c[0], c[1], limit), std::stoi(c[3])) << c.where();
     EXPECT_EQ(match::EditDistance(c[1], c[0], limit), std::stoi(c[3])) << c.where() << " swapped";
+    // The letter sets never promise more edits than there are.
+    EXPECT_LE(match::LetterEdits(match::LetterSet(c[0]), match::LetterSet(c[1])),
+              match::EditDistance(c[0], c[1], 64))
+        << c.where();
   }
+  // МОСКВА has О, В, А that МИНСК lacks; МИНСК has И, Н.
+  EXPECT_EQ(match::LetterEdits(match::LetterSet("МОСКВА"), match::LetterSet("МИНСК")), 3);
+  EXPECT_EQ(match::LetterEdits(match::LetterSet("КОШКА"), match::LetterSet("КОКША")), 0);
 }
 
 // The per-address map: finds what was added, keeps the order of insertion through its

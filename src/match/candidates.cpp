@@ -342,25 +342,49 @@ bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_o
 // word of the address.
 void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
           std::span<const uint32_t> names, Collector& c) {
+  // The free words, with their letter sets.
+  struct Free {
+    size_t token;
+    std::string_view text;
+    uint64_t letters;
+  };
+  std::vector<Free> free;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
+    free.push_back(Free{i, k.text, LetterSet(k.text)});
+  }
+  if (free.empty()) return;
+  struct Word {
+    std::string_view text;
+    uint64_t letters;
+  };
+  std::vector<Word> words;
   for (uint32_t name : names) {
+    // The words of the name, split at blanks and hyphens.
     const std::string_view text = index.NameText(name);
-    for (size_t i = 0; i < t.items.size(); ++i) {
-      const Token& k = t.items[i];
-      if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
+    words.clear();
+    for (size_t b = 0; b < text.size();) {
+      size_t e = b;
+      while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
+      const std::string_view w = text.substr(b, e - b);
+      words.push_back(Word{w, LetterSet(w)});
+      b = e + 1;
+    }
+    for (const Free& f : free) {
       bool near = false;
-      size_t b = 0;
-      while (b < text.size() && !near) {
-        size_t e = b;
-        while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
-        std::string_view w = text.substr(b, e - b);
-        const int limit = TypoLimit(std::max(w.size(), k.text.size()));
-        if (limit > 0 && std::abs(int(w.size()) - int(k.text.size())) <= limit + 3)
-          near = EditDistance(k.text, w, limit + 1) <= limit + 1;
-        b = e + 1;
+      for (const Word& w : words) {
+        const int limit = TypoLimit(std::max(w.text.size(), f.text.size()));
+        if (limit > 0 && std::abs(int(w.text.size()) - int(f.text.size())) <= limit + 3 &&
+            LetterEdits(f.letters, w.letters) <= limit + 1 &&
+            EditDistance(f.text, w.text, limit + 1) <= limit + 1) {
+          near = true;
+          break;
+        }
       }
       if (!near) continue;
       KeyRec h{0, name, 0, 0};
-      c.Hits(std::span<const KeyRec>(&h, 1), i);
+      c.Hits(std::span<const KeyRec>(&h, 1), f.token);
     }
   }
 }

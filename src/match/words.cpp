@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace norvik::match {
 
@@ -186,6 +187,16 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     pm_last = pm;
   }
   return std::min(dist, limit + 1);
+}
+
+uint64_t LetterSet(std::string_view word) {
+  uint64_t set = 0;
+  for (char c : word) set |= uint64_t(1) << (static_cast<unsigned char>(c) & 63);
+  return set;
+}
+
+int LetterEdits(uint64_t a, uint64_t b) {
+  return std::max(std::popcount(a & ~b), std::popcount(b & ~a));
 }
 
 int TypoLimit(size_t length) {
