@@ -68,7 +68,15 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   for (size_t i = 0; i < places.size(); ++i) by_object.emplace_back(places[i].object, uint32_t(i));
   if (!std::is_sorted(by_object.begin(), by_object.end()))
     std::sort(by_object.begin(), by_object.end());
+  // Most ancestors have no match: a bit per object (objects may share a bit) tells so
+  // without the search.
+  constexpr uint32_t kFilterBits = 1u << 16;
+  std::vector<uint64_t> filter(kFilterBits / 64, 0);
+  for (const NameMatch& m : places)
+    filter[(m.object % kFilterBits) / 64] |= uint64_t(1) << (m.object % 64);
   auto matches_of = [&](uint32_t object) {
+    if (!(filter[(object % kFilterBits) / 64] >> (object % 64) & 1))
+      return std::span(by_object.end(), by_object.end());
     auto lo = std::lower_bound(by_object.begin(), by_object.end(), std::pair{object, 0u});
     auto hi = lo;
     while (hi != by_object.end() && hi->first == object) ++hi;
