@@ -266,15 +266,18 @@ class Collector {
   // The matches found, the best of each object first, then (for an object matched twice,
   // "Заречного района ... рп Заречный") its best match on other tokens.
   std::vector<NameMatch> Take() {
+    // One entry an object: sorted by object as pointers, not moved about whole.
+    std::vector<const Kept*> kept;
+    kept.reserve(tables_->best.Size());
+    tables_->best.ForEach([&](const Kept& k) { kept.push_back(&k); });
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept* a, const Kept* b) { return a->best.object < b->best.object; });
     std::vector<NameMatch> out;
-    out.reserve(tables_->best.Size());
-    tables_->best.ForEach([&](Kept& kept) {
-      out.push_back(kept.best);
-      if (kept.has_other) out.push_back(kept.other);
-    });
-    std::stable_sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
-      return a.object < b.object;
-    });
+    out.reserve(kept.size() * 2);
+    for (const Kept* k : kept) {
+      out.push_back(k->best);
+      if (k->has_other) out.push_back(k->other);
+    }
     return out;
   }
   bool Empty() const { return tables_->best.Empty(); }
