@@ -266,15 +266,16 @@ class Collector {
   // The matches found, the best of each object first, then (for an object matched twice,
   // "Заречного района ... рп Заречный") its best match on other tokens.
   std::vector<NameMatch> Take() {
-    // One entry an object: sorted by object as pointers, not moved about whole.
-    std::vector<const Kept*> kept;
+    // One entry an object: sorted by object beside a pointer, not moved about whole
+    // (a merge sort: the objects come mostly in order already).
+    std::vector<std::pair<uint32_t, const Kept*>> kept;
     kept.reserve(tables_->best.Size());
-    tables_->best.ForEach([&](const Kept& k) { kept.push_back(&k); });
-    std::sort(kept.begin(), kept.end(),
-              [](const Kept* a, const Kept* b) { return a->best.object < b->best.object; });
+    tables_->best.ForEach([&](const Kept& k) { kept.emplace_back(k.best.object, &k); });
+    std::stable_sort(kept.begin(), kept.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<NameMatch> out;
     out.reserve(kept.size() * 2);
-    for (const Kept* k : kept) {
+    for (const auto& [object, k] : kept) {
       out.push_back(k->best);
       if (k->has_other) out.push_back(k->other);
     }

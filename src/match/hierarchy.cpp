@@ -62,11 +62,14 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
                                const std::vector<NameMatch>& places) {
   // The matches of each object, best first (places holds them in that order): the
   // places' positions sorted by object, then position; an object's run is found by search.
-  // The places usually come sorted by object already (more found later are appended).
+  // The places come sorted by object, or as two such runs (more found later appended).
   std::vector<std::pair<uint32_t, uint32_t>> by_object;
   by_object.reserve(places.size());
   for (size_t i = 0; i < places.size(); ++i) by_object.emplace_back(places[i].object, uint32_t(i));
-  if (!std::is_sorted(by_object.begin(), by_object.end()))
+  const auto second_run = std::is_sorted_until(by_object.begin(), by_object.end());
+  if (std::is_sorted(second_run, by_object.end()))
+    std::inplace_merge(by_object.begin(), second_run, by_object.end());
+  else
     std::sort(by_object.begin(), by_object.end());
   // Most ancestors have no match: a bit per object (objects may share a bit) tells so
   // without the search.
