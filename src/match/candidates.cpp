@@ -361,7 +361,8 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
   if (free.empty()) return;
   struct Word {
     std::string_view text;
-    uint64_t letters;
+    uint64_t letters = 0;
+    bool lettered = false;  // letters made (only for words that pass the length test)
   };
   std::vector<Word> words;
   for (uint32_t name : names) {
@@ -371,16 +372,19 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
     for (size_t b = 0; b < text.size();) {
       size_t e = b;
       while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
-      const std::string_view w = text.substr(b, e - b);
-      words.push_back(Word{w, LetterSet(w)});
+      words.push_back(Word{text.substr(b, e - b)});
       b = e + 1;
     }
     for (const Free& f : free) {
       bool near = false;
-      for (const Word& w : words) {
+      for (Word& w : words) {
         const int limit = TypoLimit(std::max(w.text.size(), f.text.size()));
-        if (limit > 0 && std::abs(int(w.text.size()) - int(f.text.size())) <= limit + 3 &&
-            LetterEdits(f.letters, w.letters) <= limit + 1 &&
+        if (limit <= 0 || std::abs(int(w.text.size()) - int(f.text.size())) > limit + 3) continue;
+        if (!w.lettered) {
+          w.letters = LetterSet(w.text);
+          w.lettered = true;
+        }
+        if (LetterEdits(f.letters, w.letters) <= limit + 1 &&
             EditDistance(f.text, w.text, limit + 1) <= limit + 1) {
           near = true;
           break;
