@@ -342,10 +342,17 @@ class Collector {
 
 bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_only; }
 
-// Verifies every name whose word is within a typing limit (one more than usual) of a free
-// word of the address.
-void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
-          std::span<const uint32_t> names, Collector& c) {
+// A name and a free word of the address that one of the name's words is near.
+struct Near {
+  uint32_t name;
+  uint32_t token;
+};
+
+// The names whose word is within a typing limit (one more than usual) of a free word of
+// the address, with that word, in the order of names, then of words.
+std::vector<Near> Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
+                       std::span<const uint32_t> names) {
+  std::vector<Near> near_words;
   // The free words, with their letter sets.
   struct Free {
     size_t token;
@@ -358,7 +365,7 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
     if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
     free.push_back(Free{i, k.text, LetterSet(k.text)});
   }
-  if (free.empty()) return;
+  if (free.empty()) return near_words;
   struct Word {
     std::string_view text;
     uint64_t letters = 0;
@@ -390,10 +397,17 @@ void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& use
           break;
         }
       }
-      if (!near) continue;
-      KeyRec h{0, name, 0, 0};
-      c.Hits(std::span<const KeyRec>(&h, 1), f.token);
+      if (near) near_words.push_back(Near{name, uint32_t(f.token)});
     }
+  }
+  return near_words;
+}
+
+// Verifies the names that Scan found near free words.
+void Verify(std::span<const Near> near_words, Collector& c) {
+  for (const Near& n : near_words) {
+    KeyRec h{0, n.name, 0, 0};
+    c.Hits(std::span<const KeyRec>(&h, 1), n.token);
   }
 }
 
@@ -516,11 +530,13 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
   std::vector<uint32_t> names;
   for (uint32_t o : index.PlacesUnder(parent)) names.push_back(index.objects[o].name);
   // Within the usual limits first; one mistake more only when that finds nothing.
+  // The scan does not depend on the limits: its finds are verified twice.
+  const std::vector<Near> near_words = Scan(index, t, used, names);
   Collector c(index, t, &used);
-  Scan(index, t, used, names, c);
+  Verify(near_words, c);
   if (!c.Empty()) return c.Take();
   Collector loose(index, t, &used, 1);
-  Scan(index, t, used, names, loose);
+  Verify(near_words, loose);
   return loose.Take();
 }
 
@@ -541,10 +557,11 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
   // Within the usual limits first; one mistake more only when that finds nothing.
   const ObjectRec& p = index.objects[parent];
   const auto streets = index.street_names.subspan(p.streets_first, p.streets_count);
-  Scan(index, t, used, streets, c);
+  const std::vector<Near> near_words = Scan(index, t, used, streets);
+  Verify(near_words, c);
   if (!c.Empty()) return c.Take();
   Collector loose(index, t, &used, 1);
-  Scan(index, t, used, streets, loose);
+  Verify(near_words, loose);
   return loose.Take();
 }
 
