@@ -3,7 +3,6 @@
 // memory of a large address is kept for the next instead of freed and asked for again.
 // Iteration follows the order of insertion. Internal to src/match.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -17,15 +16,13 @@ class ScratchMap {
   // The value of key and whether it was added now (then value-initialised). The reference
   // holds until the next Emplace.
   std::pair<Value&, bool> Emplace(uint64_t key) {
-    if ((size_ + 1) * 2 > stamps_.size()) Grow();
-    size_t slot = Slot(key, stamps_.size());
-    while (stamps_[slot] == generation_) {
-      if (keys_[slot] == key) return {values_[places_[slot]], false};
-      slot = (slot + 1) & (stamps_.size() - 1);
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = Home(key, slots_.size());
+    while (slots_[i].stamp == generation_) {
+      if (slots_[i].key == key) return {values_[slots_[i].place], false};
+      i = (i + 1) & (slots_.size() - 1);
     }
-    stamps_[slot] = generation_;
-    keys_[slot] = key;
-    places_[slot] = uint32_t(size_);
+    slots_[i] = Slot{key, generation_, uint32_t(size_)};
     if (size_ < values_.size())
       values_[size_] = Value{};
     else
@@ -43,44 +40,41 @@ class ScratchMap {
   void Clear() {
     size_ = 0;
     if (++generation_ == 0) {  // the stamps wrapped round: none may look live
-      std::fill(stamps_.begin(), stamps_.end(), 0);
+      for (Slot& slot : slots_) slot.stamp = 0;
       generation_ = 1;
     }
   }
 
  private:
-  // The slots: generation_ in stamps_ marks one in use, with its key and the place of its
+  // A slot is in use when its stamp is generation_; it holds the key and the place of its
   // value. The values lie in the order of insertion, the first size_ of values_.
-  std::vector<uint32_t> stamps_;
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> places_;
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t stamp = 0;
+    uint32_t place = 0;
+  };
+  std::vector<Slot> slots_;
   std::vector<Value> values_;
   size_t size_ = 0;
   uint32_t generation_ = 1;
 
   // The first slot to try for key in a table of size slots (a power of two).
-  static size_t Slot(uint64_t key, size_t size) {
+  static size_t Home(uint64_t key, size_t size) {
     key ^= key >> 33;
     key *= 0xFF51AFD7ED558CCDull;
     key ^= key >> 33;
     return size_t(key) & (size - 1);
   }
   void Grow() {
-    const size_t size = stamps_.empty() ? 64 : stamps_.size() * 2;
-    std::vector<uint32_t> stamps(size, 0);
-    std::vector<uint64_t> keys(size);
-    std::vector<uint32_t> places(size);
-    for (size_t old = 0; old < stamps_.size(); ++old) {
-      if (stamps_[old] != generation_) continue;
-      size_t slot = Slot(keys_[old], size);
-      while (stamps[slot] == generation_) slot = (slot + 1) & (size - 1);
-      stamps[slot] = generation_;
-      keys[slot] = keys_[old];
-      places[slot] = places_[old];
+    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    std::vector<Slot> slots(size);
+    for (const Slot& old : slots_) {
+      if (old.stamp != generation_) continue;
+      size_t i = Home(old.key, size);
+      while (slots[i].stamp == generation_) i = (i + 1) & (size - 1);
+      slots[i] = old;
     }
-    stamps_.swap(stamps);
-    keys_.swap(keys);
-    places_.swap(places);
+    slots_.swap(slots);
   }
 };
 
