@@ -272,7 +272,7 @@ class Collector {
     kept.reserve(tables_->best.Size());
     tables_->best.ForEach([&](const Kept& k) { kept.emplace_back(k.best.object, &k); });
     std::stable_sort(kept.begin(), kept.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<NameMatch> out;
     out.reserve(kept.size() * 2);
     for (const auto& [object, k] : kept) {
@@ -300,9 +300,9 @@ class Collector {
   };
   // What was seen and kept, in tables the thread reuses from one address to the next.
   struct Tables {
-    ScratchMap<uint8_t> seen;        // (name, anchor) already verified
-    ScratchMap<TextMatch> texts;     // (text, anchor): the verified match of a name text
-    ScratchMap<Kept> best;           // object: its best matches
+    ScratchMap<uint8_t> seen;     // (name, anchor) already verified
+    ScratchMap<TextMatch> texts;  // (text, anchor): the verified match of a name text
+    ScratchMap<Kept> best;        // object: its best matches
     void Clear() {
       seen.Clear();
       texts.Clear();

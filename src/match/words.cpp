@@ -178,7 +178,7 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     uint64_t hn = d0 & vp;
     dist += (hp & top) != 0;
     dist -= (hn & top) != 0;
-    // What is left of b can lower the distance by at most one a letter.
+    // Each letter of b still to come lowers the distance by one at most.
     if (dist - (m - 1 - j) > limit) return limit + 1;
     hp = (hp << 1) | 1;
     hn <<= 1;
