@@ -5,23 +5,28 @@
 #
 # Generates COUNT addresses from the sample classifier (bench_correct_input), then times
 # `norvik-cli correct --engine E -` over them RUNS times per engine E (ENGINES, by default
-# "context free words": the context engine, the free-text engine and the word-index
-# engine, each as the batch correction runs it) on the embedded database and
-# prints the median wall time and addresses per second. Also prints how many lines the
-# check accepted (error count 0) after correction. DB=FILE takes another classifier
-# (the national-size one of bench/import_full.sh, say) for the addresses and the runs.
+# "match context free words": our match engine, the context engine, the free-text engine
+# and the word-index engine, each as the batch correction runs it) on the embedded
+# database and prints the median wall time and addresses per second. Also prints how many
+# lines the check accepted (error count 0) after correction. DB=FILE takes another
+# classifier (the national-size one of bench/import_full.sh, say) for the addresses and
+# the runs. CORE=N runs each call on that one processor with one worker (--jobs 1): the
+# figure per core.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-engines=${ENGINES:-context free words}
+engines=${ENGINES:-match context free words}
+one_core=()
+[[ -n ${CORE:-} ]] && one_core=(taskset -c "$CORE")
 . "$root/bench/bench_common.sh"
-echo "addresses: $(wc -l <"$work/in.txt") (e.g. $(sed -n 1p "$work/in.txt"))"
+echo "addresses: $(wc -l <"$work/in.txt") (e.g. $(sed -n 1p "$work/in.txt"))${CORE:+, on processor $CORE}"
 
 for engine in $engines; do
   times=()
   for ((i = 0; i < runs; i++)); do
     start=$(date +%s.%N)
-    "$cli" --db "$db" correct --engine "$engine" - <"$work/in.txt" >"$work/out.txt" 2>"$work/err.txt" || true
+    "${one_core[@]}" "$cli" --db "$db" correct --engine "$engine" ${CORE:+--jobs 1} - \
+      <"$work/in.txt" >"$work/out.txt" 2>"$work/err.txt" || true
     end=$(date +%s.%N)
     times+=("$(elapsed "$start" "$end")")
   done

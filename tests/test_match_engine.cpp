@@ -10,7 +10,9 @@
 
 #include "cli_runner.h"
 #include "match/match.h"
+#include "match/scratch_map.h"
 #include "match/steps.h"
+#include "match/words.h"
 #include "sample_db.h"
 #include "case_file.h"
 #include "text/utf8_cp1251.h"
@@ -125,6 +127,48 @@ TEST_F(MatchEngine, HouseListsTable) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases)
     EXPECT_EQ(match::HouseInList(c[0], c[1]), c[2] == "yes") << c.where();
+}
+
+TEST(MatchWords, EditDistanceTable) {
+  const std::vector<Case> cases = LoadCases("match_edit_distance.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    const int limit = std::stoi(c[2]);
+    EXPECT_EQ(match::EditDistance(c[0], c[1], limit), std::stoi(c[3])) << c.where();
+    EXPECT_EQ(match::EditDistance(c[1], c[0], limit), std::stoi(c[3])) << c.where() << " swapped";
+    // The letter sets never promise more edits than there are.
+    EXPECT_LE(match::LetterEdits(match::LetterSet(c[0]), match::LetterSet(c[1])),
+              match::EditDistance(c[0], c[1], 64))
+        << c.where();
+  }
+  // МОСКВА has О, В, А that МИНСК lacks; МИНСК has И, Н.
+  EXPECT_EQ(match::LetterEdits(match::LetterSet("МОСКВА"), match::LetterSet("МИНСК")), 3);
+  EXPECT_EQ(match::LetterEdits(match::LetterSet("КОШКА"), match::LetterSet("КОКША")), 0);
+}
+
+// The per-address map: finds what was added, keeps the order of insertion through its
+// growth, and forgets everything on Clear while it is used again.
+TEST(MatchScratchMap, KeepsOrderThroughGrowthAndForgetsOnClear) {
+  match::ScratchMap<int> map;
+  for (int round = 0; round < 3; ++round) {
+    for (uint64_t k = 0; k < 1000; ++k) {
+      auto [value, added] = map.Emplace(k * 7919);
+      ASSERT_TRUE(added);
+      ASSERT_EQ(value, 0);
+      value = int(k) + 1;
+    }
+    auto [again, added] = map.Emplace(500 * 7919);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(again, 501);
+    std::vector<int> order;
+    map.ForEach([&](int v) { order.push_back(v); });
+    ASSERT_EQ(order.size(), 1000u);
+    EXPECT_EQ(order.front(), 1);
+    EXPECT_EQ(order[499], 500);
+    EXPECT_EQ(order.back(), 1000);
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+  }
 }
 
 // The cache beside a database file: written, mapped back with the same content, and

@@ -1,8 +1,7 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "match/scratch_map.h"
 #include "match/steps.h"
 #include "match/words.h"
 
@@ -240,19 +239,24 @@ class Collector {
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
-    for (const KeyRec& h : hits) {
+    // The names and their objects lie all over the index: each name is asked for from
+    // memory some hits ahead, its object (once the name is there) half as many.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < hits.size(); ++i) {
+      if (i + kAhead < hits.size()) __builtin_prefetch(&index_.names[hits[i + kAhead].name]);
+      if (i + kAhead / 2 < hits.size())
+        __builtin_prefetch(&index_.objects[index_.names[hits[i + kAhead / 2].name].object]);
+      const KeyRec& h = hits[i];
       if (region != 0 && h.region != region) continue;
       if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
       const uint64_t seen_key = (uint64_t(h.name) << 16) | anchor;
-      if (!seen_.insert(seen_key).second) continue;
+      if (!tables_->seen.Emplace(seen_key).second) continue;
       // Names of one text (many villages share one) are verified once.
       const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
-      auto [cached, fresh] = texts_.try_emplace(text_key);
-      if (fresh) {
-        cached->second.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached->second.m);
-      }
-      if (!cached->second.ok) continue;
-      NameMatch m = cached->second.m;
+      auto [cached, fresh] = tables_->texts.Emplace(text_key);
+      if (fresh) cached.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached.m);
+      if (!cached.ok) continue;
+      NameMatch m = cached.m;
       if (!FinishMatch(index_, t_, h.name, m)) continue;
       if (found_.size() <= anchor) found_.resize(anchor + 1, false);
       found_[anchor] = true;
@@ -262,18 +266,22 @@ class Collector {
   // The matches found, the best of each object first, then (for an object matched twice,
   // "Заречного района ... рп Заречный") its best match on other tokens.
   std::vector<NameMatch> Take() {
+    // One entry an object: sorted by object beside a pointer, not moved about whole
+    // (a merge sort: the objects come mostly in order already).
+    std::vector<std::pair<uint32_t, const Kept*>> kept;
+    kept.reserve(tables_->best.Size());
+    tables_->best.ForEach([&](const Kept& k) { kept.emplace_back(k.best.object, &k); });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<NameMatch> out;
-    out.reserve(best_.size());
-    for (auto& [o, kept] : best_) {
-      out.push_back(std::move(kept.best));
-      if (kept.has_other) out.push_back(std::move(kept.other));
+    out.reserve(kept.size() * 2);
+    for (const auto& [object, k] : kept) {
+      out.push_back(k->best);
+      if (k->has_other) out.push_back(k->other);
     }
-    std::stable_sort(out.begin(), out.end(), [](const NameMatch& a, const NameMatch& b) {
-      return a.object < b.object;
-    });
     return out;
   }
-  bool Empty() const { return best_.empty(); }
+  bool Empty() const { return tables_->best.Empty(); }
   // Whether some name was verified at this anchor.
   bool Found(size_t anchor) const { return anchor < found_.size() && found_[anchor]; }
  private:
@@ -281,19 +289,28 @@ class Collector {
   const Tokens& t_;
   const std::vector<bool>* used_;
   int slack_ = 0;
-  std::unordered_set<uint64_t> seen_;
   struct TextMatch {
     bool ok = false;
     NameMatch m;
   };
-  std::unordered_map<uint64_t, TextMatch> texts_;
-  std::vector<bool> found_;
   struct Kept {
     NameMatch best;
     NameMatch other;  // on tokens disjoint from best's
     bool has_other = false;
   };
-  std::unordered_map<uint32_t, Kept> best_;
+  // What was seen and kept, in tables the thread reuses from one address to the next.
+  struct Tables {
+    ScratchMap<uint8_t> seen;     // (name, anchor) already verified
+    ScratchMap<TextMatch> texts;  // (text, anchor): the verified match of a name text
+    ScratchMap<Kept> best;        // object: its best matches
+    void Clear() {
+      seen.Clear();
+      texts.Clear();
+      best.Clear();
+    }
+  };
+  ScratchPool<Tables>::Lease tables_ = ScratchPool<Tables>::Take();
+  std::vector<bool> found_;
 
   static bool Disjoint(const NameMatch& a, const NameMatch& b) {
     for (uint16_t p : a.tokens)
@@ -301,9 +318,11 @@ class Collector {
     return true;
   }
   void Keep(const NameMatch& m) {
-    auto [it, added] = best_.try_emplace(m.object, Kept{m, {}, false});
-    if (added) return;
-    Kept& k = it->second;
+    auto [k, added] = tables_->best.Emplace(m.object);
+    if (added) {
+      k = Kept{m, {}, false};
+      return;
+    }
     auto offer_other = [&](const NameMatch& x) {
       if (!k.has_other || Better(x, k.other)) {
         k.other = x;
@@ -323,30 +342,72 @@ class Collector {
 
 bool Searchable(const Token& k) { return k.role == TokenRole::kName && !k.type_only; }
 
-// Verifies every name whose word is within a typing limit (one more than usual) of a free
-// word of the address.
-void Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
-          std::span<const uint32_t> names, Collector& c) {
+// A name and a free word of the address that one of the name's words is near.
+struct Near {
+  uint32_t name;
+  uint32_t token;
+};
+
+// The names whose word is within a typing limit (one more than usual) of a free word of
+// the address, with that word, in the order of names, then of words.
+std::vector<Near> Scan(const MatchIndex& index, const Tokens& t, const std::vector<bool>& used,
+                       std::span<const uint32_t> names) {
+  std::vector<Near> near_words;
+  // The free words, with their letter sets.
+  struct Free {
+    size_t token;
+    std::string_view text;
+    uint64_t letters;
+  };
+  std::vector<Free> free;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
+    free.push_back(Free{i, k.text, LetterSet(k.text)});
+  }
+  if (free.empty()) return near_words;
+  struct Word {
+    std::string_view text;
+    uint64_t letters = 0;
+    bool lettered = false;  // letters made (only for words that pass the length test)
+  };
+  std::vector<Word> words;
   for (uint32_t name : names) {
+    // The words of the name, split at blanks and hyphens.
     const std::string_view text = index.NameText(name);
-    for (size_t i = 0; i < t.items.size(); ++i) {
-      const Token& k = t.items[i];
-      if (!Searchable(k) || used[i] || k.number || k.text.size() < 3) continue;
-      bool near = false;
-      size_t b = 0;
-      while (b < text.size() && !near) {
-        size_t e = b;
-        while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
-        std::string_view w = text.substr(b, e - b);
-        const int limit = TypoLimit(std::max(w.size(), k.text.size()));
-        if (limit > 0 && std::abs(int(w.size()) - int(k.text.size())) <= limit + 3)
-          near = EditDistance(k.text, w, limit + 1) <= limit + 1;
-        b = e + 1;
-      }
-      if (!near) continue;
-      KeyRec h{0, name, 0, 0};
-      c.Hits(std::span<const KeyRec>(&h, 1), i);
+    words.clear();
+    for (size_t b = 0; b < text.size();) {
+      size_t e = b;
+      while (e < text.size() && text[e] != ' ' && text[e] != '-') ++e;
+      words.push_back(Word{text.substr(b, e - b)});
+      b = e + 1;
     }
+    for (const Free& f : free) {
+      bool near = false;
+      for (Word& w : words) {
+        const int limit = TypoLimit(std::max(w.text.size(), f.text.size()));
+        if (limit <= 0 || std::abs(int(w.text.size()) - int(f.text.size())) > limit + 3) continue;
+        if (!w.lettered) {
+          w.letters = LetterSet(w.text);
+          w.lettered = true;
+        }
+        if (LetterEdits(f.letters, w.letters) <= limit + 1 &&
+            EditDistance(f.text, w.text, limit + 1) <= limit + 1) {
+          near = true;
+          break;
+        }
+      }
+      if (near) near_words.push_back(Near{name, uint32_t(f.token)});
+    }
+  }
+  return near_words;
+}
+
+// Verifies the names that Scan found near free words.
+void Verify(std::span<const Near> near_words, Collector& c) {
+  for (const Near& n : near_words) {
+    KeyRec h{0, n.name, 0, 0};
+    c.Hits(std::span<const KeyRec>(&h, 1), n.token);
   }
 }
 
@@ -469,11 +530,13 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
   std::vector<uint32_t> names;
   for (uint32_t o : index.PlacesUnder(parent)) names.push_back(index.objects[o].name);
   // Within the usual limits first; one mistake more only when that finds nothing.
+  // The scan does not depend on the limits: its finds are verified twice.
+  const std::vector<Near> near_words = Scan(index, t, used, names);
   Collector c(index, t, &used);
-  Scan(index, t, used, names, c);
+  Verify(near_words, c);
   if (!c.Empty()) return c.Take();
   Collector loose(index, t, &used, 1);
-  Scan(index, t, used, names, loose);
+  Verify(near_words, loose);
   return loose.Take();
 }
 
@@ -494,10 +557,11 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
   // Within the usual limits first; one mistake more only when that finds nothing.
   const ObjectRec& p = index.objects[parent];
   const auto streets = index.street_names.subspan(p.streets_first, p.streets_count);
-  Scan(index, t, used, streets, c);
+  const std::vector<Near> near_words = Scan(index, t, used, streets);
+  Verify(near_words, c);
   if (!c.Empty()) return c.Take();
   Collector loose(index, t, &used, 1);
-  Scan(index, t, used, streets, loose);
+  Verify(near_words, loose);
   return loose.Take();
 }
 

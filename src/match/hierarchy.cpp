@@ -1,6 +1,7 @@
 // Step 3: chains of names that fit the classifier's hierarchy, scored.
 #include <algorithm>
-#include <unordered_map>
+#include <span>
+#include <utility>
 
 #include "match/steps.h"
 
@@ -59,9 +60,31 @@ double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
 
 std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
                                const std::vector<NameMatch>& places) {
-  // The matches of each object, best first (places holds them in that order).
-  std::unordered_map<uint32_t, std::vector<const NameMatch*>> by_object;
-  for (const NameMatch& m : places) by_object[m.object].push_back(&m);
+  // The matches of each object, best first (places holds them in that order): the
+  // places' positions sorted by object, then position; an object's run is found by search.
+  // The places come sorted by object, or as two such runs (more found later appended).
+  std::vector<std::pair<uint32_t, uint32_t>> by_object;
+  by_object.reserve(places.size());
+  for (size_t i = 0; i < places.size(); ++i) by_object.emplace_back(places[i].object, uint32_t(i));
+  const auto second_run = std::is_sorted_until(by_object.begin(), by_object.end());
+  if (std::is_sorted(second_run, by_object.end()))
+    std::inplace_merge(by_object.begin(), second_run, by_object.end());
+  else
+    std::sort(by_object.begin(), by_object.end());
+  // Most ancestors have no match: a bit per object (objects may share a bit) tells so
+  // without the search.
+  constexpr uint32_t kFilterBits = 1u << 16;
+  std::vector<uint64_t> filter(kFilterBits / 64, 0);
+  for (const NameMatch& m : places)
+    filter[(m.object % kFilterBits) / 64] |= uint64_t(1) << (m.object % 64);
+  auto matches_of = [&](uint32_t object) {
+    if (!(filter[(object % kFilterBits) / 64] >> (object % 64) & 1))
+      return std::span(by_object.end(), by_object.end());
+    auto lo = std::lower_bound(by_object.begin(), by_object.end(), std::pair{object, 0u});
+    auto hi = lo;
+    while (hi != by_object.end() && hi->first == object) ++hi;
+    return std::span(lo, hi);
+  };
   const size_t n = t.items.size();
 
   // Settlement chains: every place found, with those of its ancestors the address names
@@ -78,14 +101,16 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     for (uint16_t p : tokens) mask |= uint64_t(1) << (p & 63);
     return mask;
   };
+  // The objects lie all over the index: each is asked for from memory a few places ahead.
+  constexpr size_t kAhead = 8;
   for (size_t pi = 0; pi < places.size(); ++pi) {
+    if (pi + kAhead < places.size()) __builtin_prefetch(&index.objects[places[pi + kAhead].object]);
     const NameMatch& m = places[pi];
     uint64_t used = mask_of(m.tokens);
     double score = PartScore(m);
     for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
-      auto it = by_object.find(uint32_t(a));
-      if (it == by_object.end()) continue;
-      for (const NameMatch* am : it->second) {
+      for (const auto& [object, pos] : matches_of(uint32_t(a))) {
+        const NameMatch* am = &places[pos];
         const uint64_t mask = mask_of(am->tokens);
         if (used & mask) continue;
         used |= mask;
@@ -119,9 +144,8 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     Use(m.tokens, c.used);
     c.score = PartScore(m);
     for (int32_t a = index.objects[m.object].parent; a >= 0; a = index.objects[size_t(a)].parent) {
-      auto it = by_object.find(uint32_t(a));
-      if (it == by_object.end()) continue;
-      for (const NameMatch* am : it->second) {
+      for (const auto& [object, pos] : matches_of(uint32_t(a))) {
+        const NameMatch* am = &places[pos];
         if (!Disjoint(am->tokens, c.used)) continue;
         c.parts.push_back(*am);
         Use(am->tokens, c.used);

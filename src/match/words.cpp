@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace norvik::match {
 
@@ -157,22 +158,45 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
   if (n == 0 || m == 0) return std::max(n, m);
   constexpr int kMax = 64;
   if (n >= kMax || m >= kMax) return a == b ? 0 : limit + 1;
-  int d[kMax][kMax];
-  for (int i = 0; i <= n; ++i) d[i][0] = i;
-  for (int j = 0; j <= m; ++j) d[0][j] = j;
-  for (int i = 1; i <= n; ++i) {
-    int row_min = limit + 1;
-    for (int j = 1; j <= m; ++j) {
-      int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      int v = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        v = std::min(v, d[i - 2][j - 2] + 1);
-      d[i][j] = v;
-      row_min = std::min(row_min, v);
-    }
-    if (row_min > limit) return limit + 1;
+  // Bit-parallel: bit i of a column word stands for the letter a[i]; the columns of the
+  // table, one for each letter of b, are carried as vertical steps (+1 in vp, -1 in vn)
+  // and the last row's value follows their top bit. Adjacent swaps: a match at (i, j)
+  // whose diagonal neighbour (i-1, j-1) pairs the swapped letters and did not grow.
+  // The positions of each letter in a; only the entries of letters of a and b are set.
+  uint64_t peq[256];
+  for (char c : a) peq[static_cast<unsigned char>(c)] = 0;
+  for (char c : b) peq[static_cast<unsigned char>(c)] = 0;
+  for (int i = 0; i < n; ++i) peq[static_cast<unsigned char>(a[size_t(i)])] |= uint64_t(1) << i;
+  const uint64_t top = uint64_t(1) << (n - 1);
+  uint64_t vp = ~uint64_t(0), vn = 0, d0 = 0, pm_last = 0;
+  int dist = n;
+  for (int j = 0; j < m; ++j) {
+    const uint64_t pm = peq[static_cast<unsigned char>(b[size_t(j)])];
+    const uint64_t swap = ((~d0 & pm) << 1) & pm_last;
+    d0 = (((pm & vp) + vp) ^ vp) | pm | vn | swap;
+    uint64_t hp = vn | ~(d0 | vp);
+    uint64_t hn = d0 & vp;
+    dist += (hp & top) != 0;
+    dist -= (hn & top) != 0;
+    // Each letter of b still to come lowers the distance by one at most.
+    if (dist - (m - 1 - j) > limit) return limit + 1;
+    hp = (hp << 1) | 1;
+    hn <<= 1;
+    vp = hn | ~(d0 | hp);
+    vn = hp & d0;
+    pm_last = pm;
   }
-  return std::min(d[n][m], limit + 1);
+  return std::min(dist, limit + 1);
+}
+
+uint64_t LetterSet(std::string_view word) {
+  uint64_t set = 0;
+  for (char c : word) set |= uint64_t(1) << (static_cast<unsigned char>(c) & 63);
+  return set;
+}
+
+int LetterEdits(uint64_t a, uint64_t b) {
+  return std::max(std::popcount(a & ~b), std::popcount(b & ~a));
 }
 
 int TypoLimit(size_t length) {

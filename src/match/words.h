@@ -45,8 +45,16 @@ uint64_t TextKey(std::string_view text);
 uint64_t ScopedKey(uint32_t parent, std::string_view text);
 
 // Edit distance with adjacent swaps counted as one edit (optimal string alignment);
-// gives limit + 1 as soon as the distance is known to exceed limit.
+// gives limit + 1 as soon as the distance is known to exceed limit. Words of 64 letters
+// or more are only told equal (0) or not (limit + 1).
 int EditDistance(std::string_view a, std::string_view b, int limit);
+
+// The letters of a word as a set of 64 bits (letters may share a bit).
+uint64_t LetterSet(std::string_view word);
+
+// At least as many edits as two words with these letter sets are apart: each letter that
+// one word has and the other lacks needs an edit of its own.
+int LetterEdits(uint64_t a, uint64_t b);
 
 // The number of typing mistakes a word of this length may carry and still be recognised:
 // none below 4 letters, 1 up to 7, 2 up to 12, 3 beyond.
