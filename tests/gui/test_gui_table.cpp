@@ -293,7 +293,12 @@ class TableTests : public QObject {
     QCOMPARE(t.dialogs.asked.value(1),
              QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"));
     QVERIFY(closed_at >= 200 && closed_at < kLongTable - 1);
-    QCOMPARE(NewRecordsFirst(path), closed_at + 1);  // the record in hand is finished
+    // The record in hand is finished, the next one is not begun. (The bar moves every
+    // second record; with workers, a click can also get through while the pool connects
+    // one more in the middle of a record, and then finds the bar one record behind.)
+    const int fresh = NewRecordsFirst(path);
+    QVERIFY2(fresh == closed_at + 1 || (t.w->S().file.jobs > 1 && fresh == closed_at + 2),
+             qPrintable(QStringLiteral("closed at %1, written %2").arg(closed_at).arg(fresh)));
   }
 
   void codePageSwitchBrowsePartFieldsExportAndFontSize() {
@@ -446,13 +451,15 @@ class TableTests : public QObject {
     QCOMPARE(t.dialogs.asked.value(0),
              QStringLiteral("Начать коррекцию адресов в поле \"ADRFACT\" таблицы ") + ToQ(path) +
                  QStringLiteral("?"));
-    // The record in hand when Stop came is finished, the next one is not begun.
-    const int done = stopped_at + 1;
+    // The record in hand when Stop came is finished, the next one is not begun. (With
+    // workers the bar may be one record behind, as in the closing test.)
+    const int done = NewRecordsFirst(path);
+    QVERIFY2(done == stopped_at + 1 || (jobs > 1 && done == stopped_at + 2),
+             qPrintable(QStringLiteral("stopped at %1, written %2").arg(stopped_at).arg(done)));
     QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
                                           QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
                                               .arg(done)
                                               .arg(kLongTable - done));
-    QCOMPARE(NewRecordsFirst(path), done);
     QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
     QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
     QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
