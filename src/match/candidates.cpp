@@ -318,8 +318,10 @@ class Collector {
     return true;
   }
   void Keep(const NameMatch& m) {
-    auto [k, added] = tables_->best.Emplace(m.object);
-    if (added) {
+    // (A named reference, not a structured binding: the lambda below captures it.)
+    const auto emplaced = tables_->best.Emplace(m.object);
+    Kept& k = emplaced.first;
+    if (emplaced.second) {
       k = Kept{m, {}, false};
       return;
     }
