@@ -31,6 +31,10 @@ packages=(
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
   time                      # peak memory of the benchmark runs (/usr/bin/time)
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer with the sanitizers)
+  pybind11-dev python3-pybind11 python3-dev  # the Python module norvik (build/python)
+  python3-pytest            # the Python module's tests
+  python3-dask python3-distributed  # the Dask cluster of scripts/dask_correct.py and its test
+  python3-pandas            # the DataFrame example of docs/pipelines.md
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -90,8 +90,10 @@ class Matcher {
 
   const std::string& db_path() const { return db_path_; }
 
-  // One address: the JSON text of the answer (UTF-8).
+  // One address: the JSON text of the answer (UTF-8); an empty text gets {} as an empty line
+  // of `correct --json -` does.
   std::string CorrectJson(const std::string& utf8, const std::string& engine) {
+    if (utf8.empty()) return "{}";
     if (engine == "match") return match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(utf8)));
     std::lock_guard lock(mutex_);
     return OtherEngineJson(WorkerAt(0), utf8, engine);
@@ -115,7 +117,8 @@ class Matcher {
     auto work = [&](int worker) {
       for (size_t i; (i = next.fetch_add(1)) < texts.size();) {
         try {
-          out[i] = engine == "match"
+          out[i] = texts[i].empty()       ? "{}"
+                   : engine == "match"
                        ? match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(texts[i])))
                        : OtherEngineJson(*workers_[worker], texts[i], engine);
         } catch (const std::exception& e) {
@@ -196,8 +199,10 @@ class Matcher {
 };
 
 py::object Loads(const std::string& json_text) {
-  static py::object loads = py::module_::import("json").attr("loads");
-  return loads(json_text);
+  // Kept for the process and never released: a static py::object would be released after
+  // the interpreter has finalised.
+  static py::object* loads = new py::object(py::module_::import("json").attr("loads"));
+  return (*loads)(json_text);
 }
 
 }  // namespace
@@ -232,18 +237,25 @@ PYBIND11_MODULE(norvik, m) {
       .def(
           "correct_many",
           [](Matcher& self, const std::vector<std::string>& texts, int jobs,
-             const std::string& engine) {
+             const std::string& engine, bool as_json) {
             std::vector<std::string> answers;
             {
               py::gil_scoped_release release;
               answers = self.CorrectManyJson(texts, engine, jobs);
             }
             py::list out;
-            for (const std::string& a : answers) out.append(Loads(a));
+            for (const std::string& a : answers) {
+              if (as_json)
+                out.append(py::str(a));
+              else
+                out.append(Loads(a));
+            }
             return out;
           },
           py::arg("texts"), py::arg("jobs") = 0, py::arg("engine") = "match",
-          "Many addresses corrected on `jobs` threads (0: one a core), in input order.")
+          py::arg("as_json") = false,
+          "Many addresses corrected on `jobs` threads (0: one a core), in input order: dicts, "
+          "or with as_json the JSON lines `correct --json -` writes, byte for byte.")
       .def(
           "check",
           [](Matcher& self, const std::string& text) {

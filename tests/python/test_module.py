@@ -112,3 +112,14 @@ def test_eight_threads_at_once_get_the_same_answers(matcher):
     assert not errors
     for got in results:
         assert got == expected
+
+
+def test_a_program_that_used_the_module_ends_cleanly():
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c",
+                           "import norvik, sys\n"
+                           f"m = norvik.Matcher({SAMPLE_DB!r})\n"
+                           "print(m.correct('муром советская 5')['code'])\n"],
+                          capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stdout.strip()) == (0, "330000050000023"), done.stderr
