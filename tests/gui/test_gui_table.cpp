@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "generated_addresses.h"
@@ -95,7 +95,7 @@ int NewRecordsFirst(const std::string& path) {
 }
 
 // Several workers for a run: 4, or as many as the box allows (one per core).
-int SeveralJobs() { return std::min(4, batch::JobCount(0)); }
+int SeveralJobs() { return std::min(4, jobs::JobCount(0)); }
 
 }  // namespace
 
