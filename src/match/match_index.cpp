@@ -13,7 +13,7 @@
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "match/type_forms.h"
-#include "match/words.h"
+#include "match/internal/words.h"
 
 namespace norvik::match {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "match/steps.h"
+#include "match/internal/steps.h"
 #include "match/type_forms.h"
-#include "match/words.h"
+#include "match/internal/words.h"
 
 namespace norvik::match {
 

@@ -14,7 +14,8 @@ struct ExtraTypeForm {
   std::vector<std::string_view> socr;
 };
 
-// Common spellings, dotted and case forms: "П Г Т", "ПОСЕЛКА", "КРАЯ", "ПРОСП", "МКРН" ...
+// Common spellings, dotted and case forms: "П Г Т", "ПОСЕЛКА", "КРАЯ", "ПРОСП", "МКРН" ...:
+// the rows of classifier/type_words.txt marked for the match engine.
 const std::vector<ExtraTypeForm>& ExtraTypeForms();
 
 // The words a common short form of a place's name stands for ("СПБ" -> "САНКТ ПЕТЕРБУРГ");

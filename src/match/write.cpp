@@ -1,7 +1,7 @@
 // Step 5: the address text, the code and the JSON line of a result.
 #include <nlohmann/json.hpp>
 
-#include "match/steps.h"
+#include "match/internal/steps.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::match {
