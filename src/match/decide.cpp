@@ -31,6 +31,7 @@ void NotFound(const Tokens& t, std::string_view input, MatchResult& r) {
   r.house = t.house;
   r.building = t.building;
   r.flat = t.flat;
+  r.post_box = t.post_box;
   r.postal_index = t.postal_index;
 }
 
@@ -50,6 +51,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
   r.house = t.house;
   r.building = t.building;
   r.flat = t.flat;
+  r.post_box = t.post_box;
 
   // Words the chain leaves unexplained.
   for (size_t i = 0; i < t.items.size(); ++i) {

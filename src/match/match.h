@@ -67,6 +67,7 @@ struct MatchResult {
   int32_t postal_index = 0;          // written into the text; 0 none
   std::array<MatchLevel, 5> levels;  // region, district, town, locality, street
   std::string house, building, flat; // as the address gives them (upper case)
+  std::string post_box;              // a post box or military unit ("А/Я 15", "В/Ч 12345")
   int mark = kDoubtObject | kDoubtWord;  // sum of MatchDoubt
   double confidence = 0;             // 0..1
   double score = 0;

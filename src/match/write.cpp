@@ -82,6 +82,7 @@ std::string WriteMatchJson(const MatchResult& r) {
   parts["house"] = u(r.house);
   parts["building"] = u(r.building);
   parts["flat"] = u(r.flat);
+  parts["box"] = r.post_box.empty() ? json(nullptr) : json(u(r.post_box));
   json alternatives = json::array();
   for (const MatchAlternative& a : r.alternatives)
     alternatives.push_back({{"code", Code15(a.codes)}, {"text", u(a.text)}, {"score", a.score}});

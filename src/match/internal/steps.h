@@ -42,6 +42,7 @@ struct Tokens {
   std::vector<Token> items;
   int32_t postal_index = 0;
   std::string house, building, flat;
+  std::string post_box;     // "А/Я 15", "В/Ч 12345": no part of the place, kept beside it
   bool had_remark = false;  // a remark in brackets was dropped
 };
 
