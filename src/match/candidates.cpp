@@ -513,7 +513,41 @@ std::vector<NameMatch> SearchPlaces(const MatchIndex& index, const Tokens& t, in
 
 }  // namespace
 
+// The region a word of the address names as people call it ("ЧУВАШИЯ", "ХМАО"): its
+// object, when all such words name one region; -1 none. token: the first such word.
+int32_t RegionByName(const MatchIndex& index, const Tokens& t, size_t& token) {
+  int region = 0;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (k.region_name == 0 || k.role != TokenRole::kName || k.remark) continue;
+    if (region != 0 && region != k.region_name) return -1;
+    if (region == 0) token = i;
+    region = k.region_name;
+  }
+  if (region == 0) return -1;
+  const int32_t codes[5] = {region, 0, 0, 0, 0};
+  return index.ObjectByCodes(codes);
+}
+
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  // A region named as people call it confines the search to it, and stands for the region
+  // unless its own name is written too ("Мордовия" is both).
+  size_t named = 0;
+  if (const int32_t o = RegionByName(index, t, named); o >= 0) {
+    std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
+    if (std::any_of(found.begin(), found.end(),
+                    [&](const NameMatch& f) { return f.object == uint32_t(o); }))
+      return found;
+    NameMatch m;
+    m.object = uint32_t(o);
+    m.name = index.objects[size_t(o)].name;
+    m.tokens.push_back(uint16_t(named));
+    m.quality = weights::kRegionByName;
+    auto at = std::lower_bound(found.begin(), found.end(), m.object,
+                               [](const NameMatch& a, uint32_t b) { return a.object < b; });
+    found.insert(at, m);
+    return found;
+  }
   // A region named with its type word confines the search of everything else to it; one
   // written alone as a part does too, unless no settlement is found in it.
   if (int32_t region = RegionByTypeWord(index, t)) return SearchPlaces(index, t, region);

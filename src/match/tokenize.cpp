@@ -294,7 +294,8 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       joiner.push_back(w.joiner);
       continue;
     }
-    if (!w.number && w.text.find_first_of("-/") != std::string::npos &&
+    const int region_name = w.number ? 0 : RegionOfName(w.text);
+    if (region_name == 0 && !w.number && w.text.find_first_of("-/") != std::string::npos &&
         !index.TypesOfForm(w.text) && MarkerOf(w.text) == HousePart::kNone) {
       std::string cur;
       for (char c : w.text) {
@@ -306,15 +307,6 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         }
       }
       if (!cur.empty()) parts.push_back(cur);
-    } else if (std::string_view full = ShortNameWords(w.text); !full.empty()) {
-      // "СПб" is "САНКТ ПЕТЕРБУРГ".
-      size_t b = 0;
-      while (b < full.size()) {
-        size_t e = full.find(' ', b);
-        if (e == std::string_view::npos) e = full.size();
-        parts.emplace_back(full.substr(b, e - b));
-        b = e + 1;
-      }
     } else {
       parts.push_back(w.text);
     }
@@ -327,6 +319,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       k.dot = last && w.dot;
       k.glued = !last || glued || joined;
       k.remark = w.remark;
+      k.region_name = region_name;
       tk.push_back(std::move(k));
       joiner.push_back(last ? w.joiner : '-');
     }

@@ -30,6 +30,8 @@ inline constexpr double kWordStemTypo = 0.85;
 // A long name missing one of its words ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without
 // "ЮГРА"): half a word, so the full name wins whenever it is written.
 inline constexpr double kMissingWord = 0.5;
+// A region written as people call it ("ЧУВАШИЯ", "ХМАО"): as sure as a word of its name.
+inline constexpr double kRegionByName = 1.0;
 // A former name: a small share less, so the current name wins a tie.
 inline constexpr double kFormerName = 0.95;
 

@@ -36,6 +36,7 @@ struct Token {
   std::vector<uint16_t> types;
   int type_span = 0;
   bool type_only = false;  // a type word that cannot be a name word ("УЛ", "Р-Н")
+  int region_name = 0;     // the region (CODREG) the word names as people call it, 0 none
 };
 
 struct Tokens {
