@@ -10,9 +10,9 @@
 
 #include "cli_runner.h"
 #include "match/match.h"
-#include "match/scratch_map.h"
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/scratch_map.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
 #include "sample_db.h"
 #include "case_file.h"
 #include "text/utf8_cp1251.h"
