@@ -356,7 +356,7 @@ class TableTests : public QObject {
     const std::string path = MakeAddressTable(t);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     const std::string before = Slurp(path);
-    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_runs.txt");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_runs.txt");
     QVERIFY(cases.size() >= 11);
     for (const norvik::test::Case& c : cases) {
       t.dialogs.asked.clear();
