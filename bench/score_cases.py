@@ -160,7 +160,7 @@ def main():
         ('mark 0, %', lambda s: pct(s['zero'], s['n'])),
         ('wrong with mark 0 (one object fits), % of the cases', lambda s: pct(s['wrong0'], s['n'], 2)),
         ('guessed with mark 0 (several fit), % of the cases',
-         lambda s: pct(s['guess0'], s['n'], 2) if has_unique else '-'),
+         lambda s: pct(s['guess0'], s['n'], 2) if has_unique else ''),
         ('wrong or guessed, % of the answers marked 0',
          lambda s: pct(s['wrong0'] + s['guess0'], s['zero'], 2)),
         ('house+building+flat as written, % of the right codes', lambda s: pct(s['parts'], s['exact'])),
@@ -169,17 +169,21 @@ def main():
         tables.append(('post box or unit lost with mark 0, % of the cases that have one',
                        lambda s: pct(s['lost0'], s['keep']) if s['keep'] else ''))
     for title, cell in tables:
+        rows = []
+        for k in keys:
+            s0 = first[k]
+            cells = [cell(stats[e][k]) for e in engines]
+            if s0['n'] and any(cells):
+                rows.append(f"| {k} | {s0['n']} | {pct(s0['unique'], s0['n'])} | "
+                            + ' | '.join(cells) + ' |')
+        if not rows:
+            continue
         print()
         print(f'{title}:')
         print()
         print('| style | n | unique % | ' + ' | '.join(engines) + ' |')
         print('|---|---:|---:|' + '---:|' * len(engines))
-        for k in keys:
-            s0 = first[k]
-            cells = [cell(stats[e][k]) for e in engines]
-            if not s0['n'] or not any(cells):
-                continue
-            print(f"| {k} | {s0['n']} | {pct(s0['unique'], s0['n'])} | " + ' | '.join(cells) + ' |')
+        print('\n'.join(rows))
 
 
 if __name__ == '__main__':
