@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <set>
 #include <string>
 #include <thread>
@@ -195,6 +196,35 @@ TEST_F(LockFolder, ASecondUserOfTheMachineReadsTheClassifierToo) {
   const int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << Slurp(out);
   EXPECT_EQ(Slurp(out), first.out.empty() ? "" : first.out[0] + "\n");
+}
+
+// Workers that connect at once all go through PrepareEngine at once: the choice is made
+// once, and every thread sees the same folder, the one the engine is given. (The
+// ThreadSanitizer stage, scripts/tsan.sh, reports a data race here if it is not.)
+TEST(LockFolderChoice, ThreadsPreparingAtOnceAgreeOnOneFolder) {
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<fb::LockChoice> choices(kThreads);
+  std::vector<std::string> folders(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      fb::PrepareEngine(SampleDbPath(), false);
+      choices[i] = fb::LockFolderChoice();
+      folders[i] = fb::LockFolder();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_NE(choices[i], fb::LockChoice::kNotChosen) << i;
+    EXPECT_EQ(choices[i], choices[0]) << i;
+    EXPECT_EQ(folders[i], folders[0]) << i;
+  }
+  EXPECT_FALSE(folders[0].empty());
+  // (In a run of the whole binary an earlier test may have cleared the variable.)
+  if (const char* env = std::getenv("FIREBIRD_LOCK")) {
+    EXPECT_EQ(folders[0], env);
+  }
 }
 
 }  // namespace
