@@ -26,8 +26,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "batch/open_table.h"
 #include "gui/dbf_table_model.h"
+#include "gui/page_check.h"
+#include "gui/page_debug.h"
+#include "gui/page_file.h"
+#include "gui/page_report.h"
+#include "gui/page_restore.h"
 #include "gui/qt_text.h"
 
 // The help page is a resource of the window's library, which a static library has to
@@ -75,11 +79,17 @@ MainWindow::MainWindow(WindowOptions options) {
   outer->setContentsMargins(6, 6, 6, 2);
   tabs_ = new QTabWidget(central);
   tabs_->setObjectName(QStringLiteral("PageControl1"));
-  tabs_->addTab(BuildCheckPage(), QStringLiteral("Проверка"));
-  tabs_->addTab(BuildRestorePage(), QStringLiteral("Восстановление"));
-  tabs_->addTab(BuildFilePage(), QStringLiteral("Файл"));
-  tabs_->addTab(BuildDebugPage(), QStringLiteral("Отладка"));
-  tabs_->addTab(BuildReportPage(), QStringLiteral("Отчет"));
+  // Made in the order they use each other, shown in their order.
+  report_ = new ReportPage(*this, *console_, this);
+  restore_ = new RestorePage(*this, this);
+  check_ = new CheckPage(*this, *restore_, *report_, this);
+  debug_ = new DebugPage(*this, *console_, this);
+  file_ = new FilePage(*this, *debug_, this);
+  tabs_->addTab(check_, QStringLiteral("Проверка"));
+  tabs_->addTab(restore_, QStringLiteral("Восстановление"));
+  tabs_->addTab(file_, QStringLiteral("Файл"));
+  tabs_->addTab(debug_, QStringLiteral("Отладка"));
+  tabs_->addTab(report_, QStringLiteral("Отчет"));
   outer->addWidget(tabs_, 1);
   outer->addWidget(BuildBottomPanel());
   setCentralWidget(central);
@@ -101,7 +111,7 @@ MainWindow::~MainWindow() {
   // the grid's pending edit, not again when the session ends.
   session_->WriteSettingsAtEnd(false);
   try {
-    dbfModel_->Post();
+    debug_->TableModel().Post();
     session_->SaveSettings();
   } catch (const std::exception& e) {
     qWarning("norvik: settings not written: %s", ToQ(e.what()).toUtf8().constData());
@@ -113,11 +123,6 @@ MainWindow::~MainWindow() {
 
 std::string MainWindow::FilesDir() const {
   return files_dir_.empty() ? GetExeDir() : files_dir_;
-}
-
-void MainWindow::ShowLine(QLineEdit* line, const QString& text) {
-  line->setText(text);
-  line->setCursorPosition(0);
 }
 
 void MainWindow::ShowPage(int page) { tabs_->setCurrentIndex(page); }
@@ -134,7 +139,7 @@ QWidget* MainWindow::BuildBottomPanel() {
   btnCheckNew = new QPushButton(QStringLiteral("Check New"), panel);
   btnCheckNew->setObjectName(QStringLiteral("btnCheckNew"));
   btnCheckNew->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
-  connect(btnCheckNew, &QPushButton::clicked, this, [this] { CheckNew(); });
+  connect(btnCheckNew, &QPushButton::clicked, this, [this] { check_->CheckNew(); });
   start_controls_.push_back(btnCheckNew);
   edtResult = new QLineEdit(panel);
   edtResult->setObjectName(QStringLiteral("edtResult"));
@@ -170,30 +175,6 @@ QWidget* MainWindow::BuildBottomPanel() {
   return panel;
 }
 
-QWidget* MainWindow::BuildReportPage() {
-  auto* page = new QWidget(this);
-  auto* col = new QVBoxLayout(page);
-  Memo1 = new QPlainTextEdit(page);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars
-  Memo1->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
-  auto* btnSaveReport = new QPushButton(QStringLiteral("&Save"), page);
-  btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
-  btnSaveReport->setToolTip(QStringLiteral("Save Result with SQL text"));
-  connect(btnSaveReport, &QPushButton::clicked, this, [this] {
-    Act([this] {
-      console_->btnSaveReportClick(FromQ(Memo1->toPlainText().split(QLatin1Char('\n'))),
-                                   FilesDir());
-    });
-  });
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(btnSaveReport);
-  col->addWidget(Memo1, 1);
-  col->addLayout(row);
-  return page;
-}
-
 void MainWindow::BuildShortcuts() {
   auto key = [this](QKeySequence k, std::function<void()> f) {
     auto* sc = new QShortcut(k, this);
@@ -207,11 +188,11 @@ void MainWindow::BuildShortcuts() {
     key(QKeySequence(QKeyCombination(mods, Qt::Key_F1)), [this] { ShowHelp(); });
     for (int f = 2; f <= 5; ++f)
       key(QKeySequence(QKeyCombination(mods, Qt::Key(Qt::Key_F1 + (f - 1)))), [this, f] {
-        if (!running_) RecordCommand(f);
+        if (!running_) debug_->RecordCommand(f);
       });
   }
   key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-    if (!running_) FindRecord();
+    if (!running_) debug_->FindRecord();
   });
 }
 
@@ -232,8 +213,8 @@ void MainWindow::ShowHelp() {
   help_->raise();
 }
 
-void MainWindow::AddMemoLine(const QString& line) { Memo1->appendPlainText(line); }
-void MainWindow::ClearReportMemo() { Memo1->clear(); }
+void MainWindow::AddMemoLine(const QString& line) { report_->AddLine(line); }
+void MainWindow::ClearReportMemo() { report_->Clear(); }
 
 void MainWindow::ShowProgress(const QString& text, int64_t done, int64_t total) {
   lblCount->setText(text);
@@ -244,6 +225,12 @@ void MainWindow::ShowProgress(const QString& text, int64_t done, int64_t total) 
 }
 
 void MainWindow::ShowRecordCount(int64_t count) { lblRecCount->setText(QString::number(count)); }
+
+void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& names) {
+  ShowRecordCount(count);
+  file_->OfferFields(names);
+  ShowPage(kDebug);
+}
 
 void MainWindow::Act(const std::function<void()>& action) {
   try {
@@ -256,23 +243,22 @@ void MainWindow::Act(const std::function<void()>& action) {
 
 void MainWindow::SetRunning(bool on) {
   for (QWidget* w : start_controls_) w->setEnabled(!on);
-  grSQL->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
-                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::AnyKeyPressed);
+  debug_->SetRunning(on);
 }
 
 void MainWindow::RunTable(const std::function<void()>& run) {
   if (running_) return;
-  if (!dbfModel_->Post()) return;
+  DbfTableModel& grid = debug_->TableModel();
+  if (!grid.Post()) return;
   running_ = true;
   SetRunning(true);
-  dbfModel_->SetFrozen(true);
+  grid.SetFrozen(true);
   Act(run);
   op_.FlushProgress();
-  dbfModel_->SetFrozen(false);
+  grid.SetFrozen(false);
   running_ = false;
   SetRunning(false);
-  dbfModel_->Reload();
+  grid.Reload();
   lblRecCount->setText(S().tblDBF.IsOpen() ? QString::number(S().tblDBF.RecordCount())
                                            : lblRecCount->text());
   if (close_after_run_) QTimer::singleShot(0, this, &QWidget::close);
@@ -286,25 +272,6 @@ void MainWindow::UpdateConnection() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick && RestoreDoubleClick(watched)) return true;
-  if (event->type() == QEvent::MouseButtonDblClick && watched == cbxFREGN->lineEdit()) {
-    // The seven part fields after the chosen region field, in table order.
-    const int at = cbxFREGN->currentIndex();
-    const int selected = at >= 0 && cbxFREGN->itemText(at) == cbxFREGN->currentText() ? at : -1;
-    std::vector<std::string> names;
-    for (int i = 0; i < cbxFREGN->count(); ++i) names.push_back(FromQ(cbxFREGN->itemText(i)));
-    batch::AssignPartFieldsAfter(S().file, names, selected);
-    ShowFileSettings();
-    return true;
-  }
-  if (event->type() == QEvent::KeyPress && watched == grSQL && grSQL->model() == dbfModel_ &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    dbfModel_->CancelEdit();  // Esc drops the record's pending edit
-    const int row = dbfModel_->CurrentRow();
-    if (row >= 0 && row != grSQL->currentIndex().row())
-      grSQL->setCurrentIndex(dbfModel_->index(row, 0));
-    return true;
-  }
   if (watched == ImgConnect && event->type() == QEvent::MouseButtonDblClick) {
     if (!running_) {
       S().Disconnect();
@@ -344,19 +311,19 @@ void MainWindow::LoadWindowSettings() {
   if (size.isValid()) resize(size);
   if (ini.value(QStringLiteral("Window/Maximized")).toBool()) setWindowState(Qt::WindowMaximized);
   const QByteArray split = ini.value(QStringLiteral("Window/DebugSplit")).toByteArray();
-  if (!split.isEmpty()) debugSplit_->restoreState(split);
+  if (!split.isEmpty()) debug_->RestoreSplit(split);
   // Kept within 1..cores by the box; missing: the box's default, one per core.
   bool ok = false;
   const int jobs = ini.value(QStringLiteral("Run/Jobs")).toInt(&ok);
-  if (ok) spnJobs->setValue(jobs);
+  if (ok) file_->SetJobs(jobs);
 }
 
 void MainWindow::SaveWindowSettings() {
   QSettings ini(WindowIniPath(), QSettings::IniFormat);
   ini.setValue(QStringLiteral("Window/Size"), isMaximized() ? normalGeometry().size() : size());
   ini.setValue(QStringLiteral("Window/Maximized"), isMaximized());
-  ini.setValue(QStringLiteral("Window/DebugSplit"), debugSplit_->saveState());
-  ini.setValue(QStringLiteral("Run/Jobs"), spnJobs->value());
+  ini.setValue(QStringLiteral("Window/DebugSplit"), debug_->SplitState());
+  ini.setValue(QStringLiteral("Run/Jobs"), file_->Jobs());
 }
 
 }  // namespace norvik::gui

@@ -1,7 +1,5 @@
-// The page "Восстановление": the five levels' pick lists and code boxes, house numbers,
-// "Restore Obj", "Fill Codes", "Отбор" and "Вкл". The page's state is the core's
-// TRestorePage: the widgets are copied into it before a handler runs and shown from it
-// afterwards.
+#include "gui/page_restore.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,7 +13,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "gui/main_window.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -39,8 +36,8 @@ const char16_t* const kListHint[5] = {
 
 }  // namespace
 
-QWidget* MainWindow::BuildRestorePage() {
-  auto* page = new QWidget(this);
+RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  QWidget* page = this;
   auto* col = new QVBoxLayout(page);
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Объект"), page), 0, 1);
@@ -59,7 +56,7 @@ QWidget* MainWindow::BuildRestorePage() {
     connect(list, &QComboBox::activated, this, [this, level, list](int index) {
       RestoreAct([this, level, list, index] {
         CodeList(page_, level).Text = FromQ(list->itemText(index));
-        restore::CodeListChange(S(), page_, level);
+        restore::CodeListChange(host_.S(), page_, level);
       });
     });
     codeList_[l] = list;
@@ -69,7 +66,7 @@ QWidget* MainWindow::BuildRestorePage() {
     box->setMaximumWidth(90);
     box->installEventFilter(this);
     connect(box, &QLineEdit::textEdited, this, [this, level] {
-      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeBoxChange(host_.S(), page_, level); });
     });
     codeBox_[l] = box;
     grid->addWidget(list, l + 1, 1);
@@ -79,8 +76,8 @@ QWidget* MainWindow::BuildRestorePage() {
       btnEnable->setObjectName(QStringLiteral("btnEnable"));
       btnEnable->setToolTip(QStringLiteral("Подключиться к базе КЛАДР"));
       connect(btnEnable, &QPushButton::clicked, this,
-              [this] { Act([this] { restore::btnEnableClick(S()); }); });
-      start_controls_.push_back(btnEnable);
+              [this] { host_.Act([this] { restore::btnEnableClick(host_.S()); }); });
+      host_.AddStartControl(btnEnable);
       grid->addWidget(btnEnable, l + 1, 3);
     }
     if (l == 4) {
@@ -120,39 +117,45 @@ QWidget* MainWindow::BuildRestorePage() {
   btnRestore->setToolTip(QStringLiteral("Восстановить строку с адресом по заданным кодам"));
   connect(btnRestore, &QPushButton::clicked, this, [this] {
     RestoreAct([this] {
-      std::string result = FromQ(edtResult->text());
-      restore::btnRestoreClick(S(), page_, result);
-      ShowLine(edtResult, ToQ(result));
+      std::string result = FromQ(host_.ResultLine()->text());
+      restore::btnRestoreClick(host_.S(), page_, result);
+      ShowLine(host_.ResultLine(), ToQ(result));
     });
   });
   auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
   btnFillCodes->setObjectName(QStringLiteral("btnFillCodes"));
   btnFillCodes->setToolTip(QStringLiteral("Определить коды КЛАДРа по строке с адресом "));
   connect(btnFillCodes, &QPushButton::clicked, this, [this] {
-    RestoreAct([this] { restore::btnFillCodesClick(S(), page_, FromQ(edtResult->text())); });
+    RestoreAct([this] {
+      restore::btnFillCodesClick(host_.S(), page_, FromQ(host_.ResultLine()->text()));
+    });
   });
-  start_controls_.push_back(btnRestore);
-  start_controls_.push_back(btnFillCodes);
+  host_.AddStartControl(btnRestore);
+  host_.AddStartControl(btnFillCodes);
   buttons->addWidget(btnRestore);
   buttons->addWidget(btnFillCodes);
   buttons->addStretch(1);
   col->addLayout(buttons);
   col->addStretch(1);
-  ShowRestorePage();
-  return page;
+  Show();
 }
 
-void MainWindow::RestoreAct(const std::function<void()>& action) {
-  if (running_) return;
-  ReadRestorePage();
-  struct Show {
-    MainWindow& w;
-    ~Show() { w.ShowRestorePage(); }
-  } show{*this};
-  Act(action);
+void RestorePage::RestoreAct(const std::function<void()>& action) {
+  if (host_.Running()) return;
+  Read();
+  struct Shown {
+    RestorePage& p;
+    ~Shown() { p.Show(); }
+  } shown{*this};
+  host_.Act(action);
 }
 
-void MainWindow::ReadRestorePage() {
+bool RestorePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && DoubleClick(watched)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+restore::TRestorePage& RestorePage::Read() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     CodeBox(page_, level) = FromQ(codeBox_[l]->text());
@@ -160,16 +163,17 @@ void MainWindow::ReadRestorePage() {
   }
   page_.edtNums = FromQ(edtNums->text());
   page_.chkCommaFirst = chkCommaFirst->isChecked();
+  return page_;
 }
 
-bool MainWindow::RestoreDoubleClick(QObject* watched) {
+bool RestorePage::DoubleClick(QObject* watched) {
   if (watched == codeBox_[restore::kRegion]) {
-    RestoreAct([this] { restore::edtCREGNDblClick(S(), page_); });
+    RestoreAct([this] { restore::edtCREGNDblClick(host_.S(), page_); });
     return true;
   }
   for (restore::Level level : {restore::kTown, restore::kPunkt}) {
     if (watched == codeBox_[level]) {
-      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeBoxChange(host_.S(), page_, level); });
       return true;
     }
   }
@@ -180,14 +184,14 @@ bool MainWindow::RestoreDoubleClick(QObject* watched) {
   for (int l = restore::kDistrict; l <= restore::kStreet; ++l) {
     if (watched == codeList_[l]->lineEdit()) {
       const auto level = static_cast<restore::Level>(l);
-      RestoreAct([this, level] { restore::CodeListChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeListChange(host_.S(), page_, level); });
       return true;
     }
   }
   return false;
 }
 
-void MainWindow::ShowRestorePage() {
+void RestorePage::Show() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     const QString box = ToQ(CodeBox(page_, level));
