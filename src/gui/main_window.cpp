@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "batch/open_table.h"
 #include "gui/dbf_table_model.h"
 #include "gui/page_check.h"
 #include "gui/page_debug.h"
@@ -128,7 +129,9 @@ std::string MainWindow::FilesDir() const {
 void MainWindow::ShowPage(int page) { tabs_->setCurrentIndex(page); }
 int MainWindow::CurrentPage() const { return tabs_->currentIndex(); }
 void MainWindow::ShowNextPage() {
-  if (tabs_->currentIndex() + 1 < tabs_->count()) tabs_->setCurrentIndex(tabs_->currentIndex() + 1);
+  // A run shows the page after the one it was started on, whatever it showed meanwhile.
+  const int from = running_ ? run_page_ : tabs_->currentIndex();
+  if (from + 1 < tabs_->count()) tabs_->setCurrentIndex(from + 1);
 }
 
 QWidget* MainWindow::BuildBottomPanel() {
@@ -229,7 +232,9 @@ void MainWindow::ShowRecordCount(int64_t count) { lblRecCount->setText(QString::
 void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& names) {
   ShowRecordCount(count);
   file_->OfferFields(names);
-  ShowPage(kDebug);
+  // "Open DBF" shows the table; so does a run that found it closed. A run that opens again
+  // a table the grid showed already stays on its page.
+  if (!running_ || !run_table_was_open_) ShowPage(kDebug);
 }
 
 void MainWindow::Act(const std::function<void()>& action) {
@@ -250,15 +255,34 @@ void MainWindow::RunTable(const std::function<void()>& run) {
   if (running_) return;
   DbfTableModel& grid = debug_->TableModel();
   if (!grid.Post()) return;
+  // What a run that never starts (its question answered "No", or refused at once) leaves
+  // as it was: the page, the field lists, the counters, the table and its record.
+  run_page_ = CurrentPage();
+  run_table_was_open_ = S().tblDBF.IsOpen();
+  const int row = grid.CurrentRow();
   running_ = true;
   SetRunning(true);
   grid.SetFrozen(true);
+  op_.HoldTable();
   Act(run);
+  const bool started = op_.ReleaseTable();
   op_.FlushProgress();
   grid.SetFrozen(false);
   running_ = false;
   SetRunning(false);
+  if (!started && run_table_was_open_ && !S().tblDBF.IsOpen()) {
+    // The run opened the table afresh to look at it and closed it again: open it as the
+    // grid had it, quietly.
+    op_.HoldTable();
+    try {
+      batch::OpenDbf(S());
+    } catch (const std::exception&) {
+      // It cannot be had again (gone meanwhile): the grid shows none, as the run left it.
+    }
+    op_.ReleaseTable();
+  }
   grid.Reload();
+  if (!started && S().tblDBF.IsOpen()) debug_->GoToRow(row);
   lblRecCount->setText(S().tblDBF.IsOpen() ? QString::number(S().tblDBF.RecordCount())
                                            : lblRecCount->text());
   if (close_after_run_) QTimer::singleShot(0, this, &QWidget::close);

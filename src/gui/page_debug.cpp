@@ -287,6 +287,13 @@ void DebugPage::OpenTable() {
   ShowTableInGrid();
 }
 
+void DebugPage::GoToRow(int row) {
+  if (row < 0 || row >= dbfModel_->rowCount()) return;
+  dbfModel_->GoRow(row);
+  if (grSQL->model() == dbfModel_)
+    grSQL->setCurrentIndex(dbfModel_->index(row, std::max(grSQL->currentIndex().column(), 0)));
+}
+
 void DebugPage::SetRunning(bool on) {
   grSQL->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                             : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

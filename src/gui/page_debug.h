@@ -42,6 +42,8 @@ class DebugPage : public QWidget {
   void FindRecord();
   // The grid's model of the session's table.
   DbfTableModel& TableModel() { return *dbfModel_; }
+  // Moves the table and the grid to the record of row (nothing when there is none).
+  void GoToRow(int row);
   // While a table run lasts the grid's cells cannot be edited.
   void SetRunning(bool on);
   // The split between the grid and the SQL memo, as the window's settings keep it.
