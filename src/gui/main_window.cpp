@@ -184,10 +184,13 @@ void MainWindow::BuildShortcuts() {
     sc->setContext(Qt::WindowShortcut);
     connect(sc, &QShortcut::activated, this, std::move(f));
   };
-  // F1..F5 act whatever Shift or Ctrl say (Alt+F4 is left to the window manager).
-  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                     Qt::KeyboardModifiers(Qt::ControlModifier),
-                                     Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+  // F1..F5 act whatever Shift, Ctrl or Alt say, from any control of the window. (Where a
+  // window manager takes Alt+F4 for itself, that one never reaches the window.)
+  for (int m = 0; m < 8; ++m) {
+    Qt::KeyboardModifiers mods;
+    if (m & 1) mods |= Qt::ShiftModifier;
+    if (m & 2) mods |= Qt::ControlModifier;
+    if (m & 4) mods |= Qt::AltModifier;
     key(QKeySequence(QKeyCombination(mods, Qt::Key_F1)), [this] { ShowHelp(); });
     for (int f = 2; f <= 5; ++f)
       key(QKeySequence(QKeyCombination(mods, Qt::Key(Qt::Key_F1 + (f - 1)))), [this, f] {

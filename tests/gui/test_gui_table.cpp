@@ -226,6 +226,49 @@ class TableTests : public QObject {
     QCOMPARE(rows.back()[0], std::string("новая запись"));
   }
 
+  // F2..F5 work from any control of the window, whatever Shift, Ctrl or Alt say.
+  void recordKeysWorkFromAnyControlWithAnyModifier() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    t.Click("btnOpenDBF");
+    auto* grid = t.Find<QTableView>("grSQL");
+    grid->setCurrentIndex(Cell(grid, 2, 0));
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
+    auto* result = t.Find<QLineEdit>("edtResult");
+    struct Place { const char* control; int page; };
+    const Place places[] = {{"edtAddress", MainWindow::kCheck}, {"edtBadAdres", MainWindow::kCheck},
+                            {"edtCREGN", MainWindow::kRestore}, {"edtFAdres", MainWindow::kFile},
+                            {"grSQL", MainWindow::kDebug},      {"memSQL", MainWindow::kDebug},
+                            {"edtSearch", MainWindow::kDebug},  {"Memo1", MainWindow::kReport},
+                            {"edtResult", -1}};
+    const Qt::KeyboardModifiers mods[] = {
+        Qt::NoModifier, Qt::AltModifier, Qt::ShiftModifier, Qt::ControlModifier,
+        Qt::AltModifier | Qt::ShiftModifier, Qt::AltModifier | Qt::ControlModifier};
+    for (const Place& p : places) {
+      if (p.page >= 0) t.w->ShowPage(p.page);
+      auto* control = t.Find<QWidget>(p.control);
+      control->setFocus();
+      for (const Qt::KeyboardModifiers m : mods) {
+        result->clear();
+        QTest::keyClick(control, Qt::Key_F5, m);
+        QVERIFY2(result->text() == QStringLiteral("муром г,ленина ул"),
+                 qPrintable(QStringLiteral("%1, modifiers %2").arg(p.control).arg(int(m))));
+      }
+    }
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    t.w->ShowPage(MainWindow::kCheck);
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_F2, Qt::AltModifier);
+    QCOMPARE(result->text(), QStringLiteral(",МУРОМ Г,ЛЕНИНА УЛ"));
+    QTest::keyClick(address, Qt::Key_F3, Qt::AltModifier);
+    QCOMPARE(result->text(), ToQ(kCorrected));
+    QTest::keyClick(address, Qt::Key_F4, Qt::AltModifier);
+    QCOMPARE(grid->model()->data(Cell(grid, 2, 1)).toString(), ToQ(kCorrected));
+    QVERIFY(t.dialogs.told.isEmpty());
+  }
+
   void correctionRunStopsAfterTheRecordInHand() { StopCorrectionPartWay(1); }
 
   // With several workers the records worked on ahead are dropped at Stop: the table holds
