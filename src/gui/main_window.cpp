@@ -148,17 +148,30 @@ QWidget* MainWindow::BuildBottomPanel() {
   edtResult->setObjectName(QStringLiteral("edtResult"));
   edtResult->setToolTip(QStringLiteral("Проверка строки с адресом"));
   edtResult->setPlaceholderText(QStringLiteral("строка с адресом"));
+  // The two status fields, each with its caption; the caption and the field say the same
+  // in their hints.
+  const QString recordsHint = QStringLiteral("Число записей открытой таблицы");
+  const QString countHint = QStringLiteral(
+      "Ход обработки таблицы: ошибки (у «Только замена» — замены, у «Деление» — обработанные "
+      "записи) / просмотрено записей");
+  auto* recordsCaption = new QLabel(QStringLiteral("Записей:"), panel);
+  recordsCaption->setObjectName(QStringLiteral("lblRecCountCaption"));
+  recordsCaption->setToolTip(recordsHint);
   lblRecCount = new QLabel(QStringLiteral("<-->"), panel);
   lblRecCount->setObjectName(QStringLiteral("lblRecCount"));
-  lblRecCount->setToolTip(QStringLiteral("Число записей таблицы"));
-  lblRecCount->setMinimumWidth(60);
+  lblRecCount->setToolTip(recordsHint);
+  lblRecCount->setMinimumWidth(44);
+  auto* countCaption = new QLabel(QStringLiteral("Ход:"), panel);
+  countCaption->setObjectName(QStringLiteral("lblCountCaption"));
+  countCaption->setToolTip(countHint);
   lblCount = new QLabel(QStringLiteral("<-->"), panel);
   lblCount->setObjectName(QStringLiteral("lblCount"));
-  lblCount->setToolTip(QStringLiteral("Ход обработки: ошибки (или замены) / записи"));
-  lblCount->setMinimumWidth(80);
+  lblCount->setToolTip(countHint);
+  lblCount->setMinimumWidth(64);
   progress_ = new QProgressBar(panel);
   progress_->setObjectName(QStringLiteral("ProgressBar1"));
-  progress_->setMaximumWidth(160);
+  progress_->setMaximumWidth(120);
+  progress_->setToolTip(QStringLiteral("Ход обработки таблицы"));
   progress_->setRange(0, 1);
   progress_->setValue(0);
   progress_->setTextVisible(false);
@@ -171,7 +184,9 @@ QWidget* MainWindow::BuildBottomPanel() {
   ImgConnect->hide();
   row->addWidget(btnCheckNew);
   row->addWidget(edtResult, 1);
+  row->addWidget(recordsCaption);
   row->addWidget(lblRecCount);
+  row->addWidget(countCaption);
   row->addWidget(lblCount);
   row->addWidget(progress_);
   row->addWidget(ImgConnect);

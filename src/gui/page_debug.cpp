@@ -201,8 +201,9 @@ QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
                             QStringLiteral("Запись исправленного значения назад в заданное поле таблицы DBF"),
                             [this] { RecordCommand(4); }));
   records->addSpacing(12);
-  edtSearch = new QLineEdit(QStringLiteral("edtSearch"), parent);
+  edtSearch = new QLineEdit(parent);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
+  edtSearch->setPlaceholderText(QStringLiteral("текст или имя объекта"));
   edtSearch->setToolTip(QStringLiteral("Текст для поиска в поле адреса (Найти) или имя объекта "
                                        "КЛАДРа, можно с кодом региона и запятой впереди (Объекты)"));
   records->addWidget(edtSearch, 1);

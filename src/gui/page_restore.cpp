@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/code_list.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -34,6 +35,25 @@ const char16_t* const kListHint[5] = {
     u"Регионы; двойной щелчок копирует список в буфер обмена", u"Районы региона",
     u"Города района", u"Населенные пункты города", u"Улицы населенного пункта"};
 
+// The line a pick list shows: its text, or, when that is blank or a picked line with
+// another code than the code box says (not 0), the list's line of the box's code (the last one: of
+// a code under two names the later line has the newer name). A typed text (a filter for
+// "Отбор") stays as it is.
+QString ShownLine(const QComboBox* list, const QString& text, const QString& box) {
+  bool number = false;
+  const int code = box.toInt(&number);
+  if (!number || code == 0) return text;  // 0: no object at this level, the blank line
+  const CodeLine now = SplitCodeLine(text);
+  const bool blank = text.trimmed().isEmpty();
+  if (!blank && (now.code.isEmpty() || now.code.toInt() == code)) return text;
+  for (int i = list->count() - 1; i >= 0; --i) {
+    const CodeLine line = SplitCodeLine(list->itemText(i));
+    bool ok = false;
+    if (line.code.toInt(&ok) == code && ok) return list->itemText(i);
+  }
+  return text;
+}
+
 }  // namespace
 
 RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
@@ -47,7 +67,7 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
     grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), page), l + 1, 0);
     auto* list = new QComboBox(page);
     list->setObjectName(QString::fromUtf16(kListName[l]));
-    list->setEditable(true);
+    ShowCodesApart(list);  // editable, the codes apart from the names
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setToolTip(QString::fromUtf16(kListHint[l]));
     list->setMinimumContentsLength(40);
@@ -206,7 +226,7 @@ void RestorePage::Show() {
       c->clear();
       c->addItems(items);
     }
-    const QString text = ToQ(list.Text);
+    const QString text = ShownLine(c, ToQ(list.Text), box);
     const int at = c->findText(text, Qt::MatchExactly);
     if (at >= 0) c->setCurrentIndex(at);
     c->setEditText(text);
