@@ -28,8 +28,16 @@ TEST_F(ServiceTest, RefusesBadRequestsNamingTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where());
     const std::string path = U(c[1]), body = U(c[2]);
-    Answer a = c[0] == "GET" ? Get(path) : Post(path, body);
+    Answer a = c[0] == "GET"       ? Get(path)
+               : c[0] == "POST"    ? Post(path, body)
+               : c[0] == "PUT"     ? Read(Client()->Put(path, body, "application/json"))
+               : c[0] == "PATCH"   ? Read(Client()->Patch(path, body, "application/json"))
+               : c[0] == "DELETE"  ? Read(Client()->Delete(path))
+               : c[0] == "OPTIONS" ? Read(Client()->Options(path))
+                                   : Answer{};
     EXPECT_EQ(a.status, std::stoi(c[3])) << a.text;
+    // A known path asked with another method names the methods it takes.
+    EXPECT_EQ(a.allow, c[5] == "-" ? "" : c[5]) << a.text;
     ASSERT_TRUE(a.body.is_object()) << a.text;
     EXPECT_TRUE(a.body["error"].is_string()) << a.text;
     if (c[4].empty())
