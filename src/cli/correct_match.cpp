@@ -4,6 +4,7 @@
 
 #include "batch/correct_commands.h"
 #include "batch/run_frame.h"
+#include "classifier/gar/gar_lookup.h"
 #include "cli/line_loop.h"
 
 namespace norvik::cli {
@@ -22,6 +23,9 @@ void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
 
 void CorrectLinesByMatch(CliEnv& env, bool json) {
   auto index = SessionMatchIndex(env.GetSession());
+  // The address register's ids (fias_id ...) when the classifier came from import-gar.
+  std::optional<classifier::GarLookup> gar;
+  if (json) gar.emplace(env.GetSession().Cls().Connection());
   ForEachInputLine("corrected", [&](long, const std::string& line) {
     if (line.empty()) {
       std::printf(json ? "{}\n" : "\t\t\n");
@@ -29,7 +33,7 @@ void CorrectLinesByMatch(CliEnv& env, bool json) {
     }
     const match::MatchResult r = match::MatchAddress(*index, line);
     if (json) {
-      std::printf("%s\n", match::WriteMatchJson(r).c_str());
+      std::printf("%s\n", gar->AddToJson(match::WriteMatchJson(r)).c_str());
     } else {
       std::printf("%d\t%s\t%s\n", std::min(r.mark, 9), match::MatchCode(r).c_str(),
                   ToUtf8(WithLeadingComma(r.text)).c_str());
