@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "case_file.h"
+#include "cli_runner.h"
+#include "sample_db.h"
+#include "classifier/gar/gar_lookup.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "classifier/gar/gar_import.h"
@@ -295,6 +299,76 @@ TEST(RegisterXml, ReadsRowsAsAStreamAndOnlyActualOnesAreTaken) {
   EXPECT_EQ(last, 99999);
   EXPECT_EQ(name, std::string("99999") + kLetterA);  // UTF-8 as the file has it
   fs::remove_all(dir);
+}
+
+TEST(GarAnswers, CorrectJsonCarriesTheRegistersIdsOfEveryPartAndTheHouse) {
+  const std::string input = reinterpret_cast<const char*>(
+      u8"г. Муром, ул. Ленина, д. 5\nМуром Ленина 200\n");
+  const test::CliRun gar =
+      test::RunCli({"correct", "--engine", "match", "--json", "-"}, input, NORVIK_SAMPLE_GAR_DB);
+  ASSERT_EQ(gar.status, 0) << gar.err;
+  ASSERT_EQ(gar.out.size(), 2u);
+  const nlohmann::json a = nlohmann::json::parse(gar.out[0]);
+  EXPECT_EQ(a["parts"]["region"]["fias_id"], "61c651ae-68d8-5e0e-ad68-4b31243e53be");
+  EXPECT_EQ(a["parts"]["district"], nullptr);
+  EXPECT_EQ(a["parts"]["town"]["fias_id"], "5f4e49d7-b3cc-5bae-8194-314f20a7a9ad");
+  EXPECT_EQ(a["parts"]["street"]["fias_id"], "c55b5998-6d94-5fc5-95d4-dd22085613ee");
+  EXPECT_EQ(a["parts"]["house_fias_id"], "2d0c4f58-d342-558a-95f6-b408ab678718");
+  EXPECT_EQ(a["parts"]["house_index"], 602267);
+  EXPECT_EQ(a["parts"]["oktmo"], "33000005000");
+  EXPECT_EQ(a["parts"]["okato"], "17435000000");
+  // A house the register does not know: the street's ids and parameters, no house id.
+  const nlohmann::json b = nlohmann::json::parse(gar.out[1]);
+  EXPECT_EQ(b["parts"]["street"]["fias_id"], "c55b5998-6d94-5fc5-95d4-dd22085613ee");
+  EXPECT_EQ(b["parts"]["house_fias_id"], nullptr);
+  EXPECT_EQ(b["parts"]["house_index"], nullptr);
+  EXPECT_EQ(b["parts"]["oktmo"], "33000005000");
+  // The KLADR import's line is as it always was.
+  const test::CliRun kladr =
+      test::RunCli({"correct", "--engine", "match", "--json", "-"}, input, NORVIK_SAMPLE_DB);
+  ASSERT_EQ(kladr.status, 0) << kladr.err;
+  ASSERT_EQ(kladr.out.size(), 2u);
+  const nlohmann::json k = nlohmann::json::parse(kladr.out[0]);
+  EXPECT_FALSE(k["parts"]["street"].contains("fias_id"));
+  EXPECT_FALSE(k["parts"].contains("house_fias_id"));
+  EXPECT_EQ(k["code"], a["code"]);
+  EXPECT_EQ(k["text"], a["text"]);
+}
+
+TEST(GarAnswers, RestoreShowsTheRegistersIdsOnAThirdLine) {
+  const test::CliRun gar = test::RunCli({"restore", "--codes", "33,0,5,0,12", "--nums", "5"}, "",
+                                        NORVIK_SAMPLE_GAR_DB);
+  ASSERT_EQ(gar.status, 0) << gar.err;
+  ASSERT_EQ(gar.out.size(), 3u);
+  EXPECT_EQ(gar.out[2], reinterpret_cast<const char*>(
+                            u8"ФИАС c55b5998-6d94-5fc5-95d4-dd22085613ee, дом "
+                            u8"2d0c4f58-d342-558a-95f6-b408ab678718, ОКТМО 33000005000, "
+                            u8"ОКАТО 17435000000, индекс дома 602267"));
+  const test::CliRun kladr =
+      test::RunCli({"restore", "--codes", "33,0,5,0,12", "--nums", "5"}, "", NORVIK_SAMPLE_DB);
+  ASSERT_EQ(kladr.status, 0) << kladr.err;
+  EXPECT_EQ(kladr.out.size(), 2u);
+}
+
+TEST(GarAnswers, TheServiceAnswerShapeGetsTheIdsToo) {
+  // The parts of the other engines' answers (/v1/correct): ordered, with codes.
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  Db db(NORVIK_SAMPLE_GAR_DB);
+  GarLookup gar(db.conn);
+  ASSERT_TRUE(gar.Available());
+  const std::string line = gar.AddToJson(
+      R"({"mark":0,"parts":{"index":null,"region":{"code":"330000000000000"},"district":null,)"
+      R"("town":{"code":"330000050000000"},"locality":null,"street":null,"house":"","building":"",)"
+      R"("flat":""}})");
+  EXPECT_EQ(line,
+            R"({"mark":0,"parts":{"index":null,"region":{"code":"330000000000000","fias_id":)"
+            R"("61c651ae-68d8-5e0e-ad68-4b31243e53be"},"district":null,"town":{"code":)"
+            R"("330000050000000","fias_id":"5f4e49d7-b3cc-5bae-8194-314f20a7a9ad"},"locality":)"
+            R"(null,"street":null,"house":"","building":"","flat":"","house_fias_id":null,)"
+            R"("house_index":null,"oktmo":"33000005000","okato":"17435000000"}})");
+  EXPECT_EQ(gar.AddToJson("not json"), "not json");
+  Db kladr(NORVIK_SAMPLE_DB);
+  EXPECT_FALSE(GarLookup(kladr.conn).Available());
 }
 
 }  // namespace
