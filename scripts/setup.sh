@@ -14,6 +14,7 @@ packages=(
   libfmt-dev                # text formatting
   nlohmann-json3-dev        # JSON lines of the match engine (correct --json)
   libxxhash-dev             # the content checksum the importer stores in the classifier
+  libexpat1-dev             # the address register's XML, read as a stream (import-gar)
   firebird3.0-server-core   # the embedded database engine (no server is started)
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   firebird3.0-server        # the server the tests of the server path start (scripts/fb_server.sh)

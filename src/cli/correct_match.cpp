@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "batch/correct_commands.h"
+#include "classifier/gar/gar_lookup.h"
 #include "cli/line_loop.h"
 #include "jobs/engine.h"
 
@@ -19,6 +20,9 @@ void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
 
 void CorrectLinesByMatch(CliEnv& env, bool json) {
   auto index = jobs::SessionMatchIndex(env.GetSession());
+  // The address register's ids (fias_id ...) when the classifier came from import-gar.
+  std::optional<classifier::GarLookup> gar;
+  if (json) gar.emplace(env.GetSession().Cls().Connection());
   ForEachInputLine("corrected", [&](long, const std::string& line) {
     if (line.empty()) {
       std::printf(json ? "{}\n" : "\t\t\n");
@@ -26,7 +30,7 @@ void CorrectLinesByMatch(CliEnv& env, bool json) {
     }
     const jobs::Corrected c = jobs::CorrectByMatch(*index, line);
     if (json) {
-      std::printf("%s\n", match::WriteMatchJson(*c.match).c_str());
+      std::printf("%s\n", gar->AddToJson(match::WriteMatchJson(*c.match)).c_str());
     } else {
       std::printf("%d\t%s\t%s\n", std::min(c.mark, 9), c.code.c_str(), ToUtf8(c.text).c_str());
     }
