@@ -5,34 +5,56 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
+#include "classifier/content_checksum.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "match/index_file_check.h"
 #include "match/type_forms.h"
 #include "match/words.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::match {
 
 namespace {
 
 constexpr char kMagic[8] = {'N', 'V', 'K', 'M', 'A', 'T', 'C', 'H'};
-constexpr uint32_t kVersion = 5;
+constexpr uint32_t kVersion = 6;
 constexpr int kSections = 15;
+constexpr size_t kContentLen = 16;
 
-// The head of the block: where each section lies, and which database state it mirrors.
+// The head of the block: where each section lies, its checksum, and which database state
+// it mirrors. The stamp is the content checksum of the database (CLINFO), which a copy of
+// the file keeps; size and time stand in for it for a database without one.
 struct Header {
   char magic[8];
   uint32_t version;
   uint32_t sections;
   uint64_t db_size;
   int64_t db_mtime_ns;
+  char content[kContentLen];  // hex digits; all zero when the database has none
   uint64_t offset[kSections];
   uint64_t size[kSections];  // bytes
+  uint64_t sum[kSections];   // XXH3-64 of each section's bytes
+  uint64_t header_sum;       // XXH3-64 of the header up to this field
 };
+static_assert(sizeof(Header) % 8 == 0);
+
+constexpr const char* kSectionNames[kSections] = {
+    "objects", "names", "types", "type_forms", "houses", "street_names", "word_keys",
+    "street_keys", "fuzzy_keys", "pool", "by_code", "places", "word_dir", "street_dir",
+    "fuzzy_dir"};
+
+uint64_t HeaderSum(const Header& h) { return XXH3_64bits(&h, offsetof(Header, header_sum)); }
 
 enum Section {
   kObjects, kNames, kTypes, kTypeForms, kHouses, kStreetNames, kWordKeys, kStreetKeys,
@@ -54,7 +76,7 @@ struct MatchIndex::Storage {
 MatchIndex::MatchIndex() = default;
 MatchIndex::~MatchIndex() = default;
 
-void MatchIndex::Attach(std::shared_ptr<Storage> storage) {
+std::string MatchIndex::Attach(std::shared_ptr<Storage> storage, bool check) {
   storage_ = std::move(storage);
   const char* base = storage_->data();
   const Header& h = *reinterpret_cast<const Header*>(base);
@@ -79,8 +101,18 @@ void MatchIndex::Attach(std::shared_ptr<Storage> storage) {
     dir_shift_[k] = 64 - bits;
   }
   pool_ = base + h.offset[kPool];
+  pool_bytes_ = h.size[kPool];
   block_ = base;
   bytes_ = h.offset[kFuzzyDir] + h.size[kFuzzyDir];
+  if (check) {
+    std::string fault = CheckIndexRecords(*this);
+    if (!fault.empty()) return fault;
+  }
+  ReadForms();
+  return {};
+}
+
+void MatchIndex::ReadForms() {
   forms_.clear();
   for (const TypeFormRec& f : type_forms) {
     std::string text(Text(f.text, f.len));
@@ -385,7 +417,7 @@ void Put(std::vector<char>& blob, Header& h, int s, const std::vector<T>& v) {
   blob.insert(blob.end(), p, p + h.size[s]);
 }
 
-std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
+std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b, const std::string& content) {
   std::vector<char> blob(sizeof(Header), 0);
   // One allocation: the sections' sizes, each padded to 8 bytes.
   auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]) + 8; };
@@ -415,6 +447,9 @@ std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   Put(blob, h, kWordDir, b.dirs[0]);
   Put(blob, h, kStreetDir, b.dirs[1]);
   Put(blob, h, kFuzzyDir, b.dirs[2]);
+  std::memcpy(h.content, content.data(), std::min(content.size(), kContentLen));
+  for (int sct = 0; sct < kSections; ++sct) h.sum[sct] = XXH3_64bits(blob.data() + h.offset[sct], h.size[sct]);
+  h.header_sum = HeaderSum(h);
   std::memcpy(blob.data(), &h, sizeof(h));
   auto st = std::make_shared<MatchIndex::Storage>();
   st->owned = std::move(blob);
@@ -429,6 +464,48 @@ bool FileStamp(const std::string& path, uint64_t& size, int64_t& mtime_ns) {
   return true;
 }
 
+// The content checksum the database holds; "" when it has none.
+std::string ContentOf(fb::Connection& conn) {
+  try {
+    return classifier::StoredContentChecksum(conn).value_or("");
+  } catch (const fb::Fault&) {
+    throw;
+  } catch (const fb::Error&) {
+    return {};
+  }
+}
+
+// The layout of a block of `bytes` bytes read from a file: "" when its header and the
+// place and checksum of every section are sound, else the fault (cp1251).
+std::string CheckLayout(const char* base, size_t bytes) {
+  if (bytes < sizeof(Header))
+    return fmt::format("файл обрезан: {} байт, меньше заголовка", bytes);
+  Header h;
+  std::memcpy(&h, base, sizeof(h));
+  if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) != 0) return "это не файл индекса";
+  if (HeaderSum(h) != h.header_sum) return "заголовок повреждён (контрольная сумма не сходится)";
+  static const size_t kRecord[kSections] = {
+      sizeof(ObjectRec), sizeof(NameRec), sizeof(TypeRec), sizeof(TypeFormRec),
+      sizeof(HouseRec), 4, sizeof(KeyRec), sizeof(KeyRec), sizeof(KeyRec), 1, 4, 4, 4, 4, 4};
+  for (int s = 0; s < kSections; ++s) {
+    const uint64_t off = h.offset[s], size = h.size[s];
+    if (off < sizeof(Header) || off % 8 != 0 || off > bytes || size > bytes - off)
+      return fmt::format("раздел {} лежит вне файла ({} байт с {}, в файле {}): файл обрезан или "
+                         "повреждён", kSectionNames[s], size, off, bytes);
+    if (size % kRecord[s] != 0)
+      return fmt::format("раздел {}: {} байт, не целое число записей", kSectionNames[s], size);
+  }
+  for (int s = 0; s < kSections; ++s)
+    if (XXH3_64bits(base + h.offset[s], h.size[s]) != h.sum[s])
+      return fmt::format("раздел {} повреждён (контрольная сумма не сходится)", kSectionNames[s]);
+  return {};
+}
+
+void WriteNote(const std::string& cp1251_line) {
+  std::fprintf(stderr, "%s\n", Cp1251ToUtf8(cp1251_line).c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::shared_ptr<const MatchIndex> BuildMatchIndex(fb::Connection& conn) {
@@ -440,7 +517,7 @@ std::shared_ptr<const MatchIndex> BuildMatchIndex(fb::Connection& conn) {
   ClassifyTypes(b);
   BuildKeys(b);
   auto index = std::make_shared<MatchIndex>();
-  index->Attach(Serialise(b));
+  index->Attach(Serialise(b, ContentOf(conn)));
   return index;
 }
 
@@ -448,14 +525,18 @@ std::string MatchCachePath(const std::string& database_file) { return database_f
 
 void SaveMatchIndex(const MatchIndex& index, const std::string& database_file) {
   const std::string path = MatchCachePath(database_file);
-  const std::string part = path + ".part";
+  const std::string label = Utf8ToCp1251Lossy(path);
   const char* block = index.Block();
   Header h;
   std::memcpy(&h, block, sizeof(h));
   if (!FileStamp(database_file, h.db_size, h.db_mtime_ns))
-    throw MatchIndexError(database_file + ": cannot read the file's size and time");
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) throw MatchIndexError(part + ": cannot create the file");
+    throw MatchIndexError(Utf8ToCp1251Lossy(database_file) + ": нельзя прочитать размер и время файла");
+  h.header_sum = HeaderSum(h);
+  // A file of this writer's own (several processes may rebuild the cache at once).
+  std::string part = path + ".XXXXXX";
+  int fd = ::mkstemp(part.data());
+  if (fd < 0) throw MatchIndexError(label + ": нельзя создать файл рядом с ним: " + std::strerror(errno));
+  ::fchmod(fd, 0644);
   bool ok = ::write(fd, &h, sizeof(h)) == ssize_t(sizeof(h));
   size_t done = sizeof(h);
   while (ok && done < index.Bytes()) {
@@ -463,51 +544,143 @@ void SaveMatchIndex(const MatchIndex& index, const std::string& database_file) {
     if (n <= 0) ok = false;
     else done += size_t(n);
   }
+  const int err = ok ? 0 : errno;
   ok = ::fsync(fd) == 0 && ok;
   ::close(fd);
   std::error_code ec;
   if (!ok) {
     std::filesystem::remove(part, ec);
-    throw MatchIndexError(part + ": cannot write the file");
+    throw MatchIndexError(label + ": нельзя записать файл" + (err ? std::string(": ") + std::strerror(err) : ""));
   }
   std::filesystem::rename(part, path, ec);
-  if (ec) throw MatchIndexError(path + ": " + ec.message());
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    throw MatchIndexError(label + ": " + ec.message());
+  }
 }
 
-std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_file) {
+std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_file,
+                                                 const std::string& content_checksum,
+                                                 CacheState* state) {
+  CacheState local;
+  CacheState& out = state ? *state : local;
+  out = CacheState{};
+  auto fail = [&](CacheState::Kind kind, std::string detail) -> std::shared_ptr<const MatchIndex> {
+    out.kind = kind;
+    out.detail = std::move(detail);
+    return nullptr;
+  };
   const std::string path = MatchCachePath(database_file);
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || size_t(st.st_size) < sizeof(Header)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
-    return nullptr;
+    return fail(CacheState::kDamaged, "нельзя прочитать файл");
   }
-  void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  const size_t bytes = size_t(st.st_size);
+  if (bytes < sizeof(Header)) {
+    ::close(fd);
+    return fail(CacheState::kDamaged, fmt::format("файл обрезан: {} байт, меньше заголовка", bytes));
+  }
+  void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
   ::close(fd);
-  if (map == MAP_FAILED) return nullptr;
+  if (map == MAP_FAILED) return fail(CacheState::kDamaged, "нельзя отобразить файл в память");
   auto storage = std::make_shared<MatchIndex::Storage>();
   storage->map = map;
-  storage->map_size = size_t(st.st_size);
-  const Header& h = *static_cast<const Header*>(map);
-  uint64_t size = 0;
-  int64_t mtime = 0;
-  if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) != 0 || h.version != kVersion ||
-      h.sections != kSections || !FileStamp(database_file, size, mtime) || size != h.db_size ||
-      mtime != h.db_mtime_ns)
-    return nullptr;
-  for (int s = 0; s < kSections; ++s)
-    if (h.offset[s] + h.size[s] > size_t(st.st_size)) return nullptr;
+  storage->map_size = bytes;
+  const char* base = static_cast<const char*>(map);
+  Header h;
+  std::memcpy(&h, base, sizeof(h));
+  if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) == 0 &&
+      (h.version != kVersion || h.sections != kSections))
+    return fail(CacheState::kStale, fmt::format("записан другой версией программы (формат {})", h.version));
+  if (std::string fault = CheckLayout(base, bytes); !fault.empty())
+    return fail(CacheState::kDamaged, std::move(fault));
+  const std::string stamp(h.content, strnlen(h.content, kContentLen));
+  if (!stamp.empty() && !content_checksum.empty()) {
+    if (stamp != content_checksum)
+      return fail(CacheState::kStale, "построен для другого содержимого базы");
+  } else {
+    uint64_t size = 0;
+    int64_t mtime = 0;
+    if (!FileStamp(database_file, size, mtime) || size != h.db_size || mtime != h.db_mtime_ns)
+      return fail(CacheState::kStale, "база изменилась после его записи");
+  }
   auto index = std::make_shared<MatchIndex>();
-  index->Attach(std::move(storage));
+  if (std::string fault = index->Attach(std::move(storage), /*check=*/true); !fault.empty())
+    return fail(CacheState::kDamaged, std::move(fault));
+  out.kind = CacheState::kCurrent;
   return index;
 }
 
+std::shared_ptr<const MatchIndex> IndexFromBytes(std::string_view bytes, std::string* fault) {
+  std::string local;
+  std::string& why = fault ? *fault : local;
+  auto storage = std::make_shared<MatchIndex::Storage>();
+  storage->owned.assign(bytes.begin(), bytes.end());
+  why = CheckLayout(storage->owned.data(), bytes.size());
+  if (!why.empty()) return nullptr;
+  auto index = std::make_shared<MatchIndex>();
+  why = index->Attach(std::move(storage), /*check=*/true);
+  if (!why.empty()) return nullptr;
+  return index;
+}
+
+std::vector<SectionPlace> IndexSectionPlaces(std::string_view bytes) {
+  std::vector<SectionPlace> out;
+  if (bytes.size() < sizeof(Header)) return out;
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof(h));
+  for (int s = 0; s < kSections; ++s) out.push_back({kSectionNames[s], h.offset[s], h.size[s]});
+  return out;
+}
+
+void SealIndexBytes(std::string& bytes) {
+  if (bytes.size() < sizeof(Header)) return;
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof(h));
+  for (int s = 0; s < kSections; ++s) {
+    if (h.offset[s] > bytes.size() || h.size[s] > bytes.size() - h.offset[s]) return;
+    h.sum[s] = XXH3_64bits(bytes.data() + h.offset[s], h.size[s]);
+  }
+  h.header_sum = HeaderSum(h);
+  std::memcpy(bytes.data(), &h, sizeof(h));
+}
+
 std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
-                                                 const std::string& database_file) {
-  if (!database_file.empty())
-    if (auto cached = LoadMatchIndex(database_file)) return cached;
-  return BuildMatchIndex(conn);
+                                                 const std::string& database_file,
+                                                 OpenedIndex* opened, IndexNote note) {
+  OpenedIndex local;
+  OpenedIndex& out = opened ? *opened : local;
+  out = OpenedIndex{};
+  if (database_file.empty()) {
+    out.built = true;
+    return BuildMatchIndex(conn);
+  }
+  if (auto cached = LoadMatchIndex(database_file, ContentOf(conn), &out.found)) return cached;
+  auto index = BuildMatchIndex(conn);
+  out.built = true;
+  const std::string label = Utf8ToCp1251Lossy(MatchCachePath(database_file));
+  std::string why;
+  switch (out.found.kind) {
+    case CacheState::kMissing: why = "индекса сопоставления " + label + " нет"; break;
+    case CacheState::kStale: why = "индекс сопоставления " + label + " устарел (" + out.found.detail + ")"; break;
+    default: why = "индекс сопоставления " + label + " повреждён (" + out.found.detail + ")"; break;
+  }
+  try {
+    SaveMatchIndex(*index, database_file);
+    out.saved = true;
+    out.note = why + ": построен заново по базе и записан";
+  } catch (const MatchIndexError& e) {
+    out.note = why + ": построен по базе в памяти, но записать его нельзя (" + e.what() +
+               "); пока так, каждый запуск строит его заново, а это несколько секунд";
+  }
+  // A first index written where there was none is no news; anything else is said.
+  if (out.found.kind == CacheState::kMissing && out.saved) out.note.clear();
+  else (note ? note : WriteNote)(out.note);
+  return index;
 }
 
 std::string DatabaseFileOf(fb::Connection& conn) {
