@@ -187,8 +187,10 @@ std::string MatchCachePath(const std::string& database_file);
 // durable, then renamed over the cache, so that a reader finds the old file or the new one
 // whole. Stamped with the content checksum of the database the index was built from and,
 // for a database without one, the database file's size and modification time. Throws
-// MatchIndexError (message names the file).
-void SaveMatchIndex(const MatchIndex& index, const std::string& database_file);
+// MatchIndexError (message names the file). content_checksum, when given, is the stamp
+// instead (for an index built before the database had its checksum: its importer's).
+void SaveMatchIndex(const MatchIndex& index, const std::string& database_file,
+                    const std::string& content_checksum = {});
 
 // What LoadMatchIndex found.
 struct CacheState {
