@@ -51,6 +51,7 @@ std::string FindFileNoCase(const std::string& dir, std::string_view name) {
 namespace {
 
 constexpr int kImportCachePages = 1024;  // 16 MB of 16 KB pages per attachment
+constexpr int kChecksumConnections = 3;  // tables read at once for the content checksum
 constexpr size_t kNameWidth = 40;
 constexpr size_t kSocrWidth = 10;
 constexpr size_t kAbbrWidth = 15;
@@ -908,12 +909,9 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     // of its own: the keys and indexes, the content checksum (which reads every table in
     // the order of all its columns, with or without the indexes) and the caller's own.
     std::exception_ptr checksum_failed, after_load_failed;
-    fb::Connection sum_conn;
-    sum_conn.Open(params);
     std::thread sum_thread([&] {
       try {
-        sum_conn.StartReadTransaction();
-        checksum = ComputeContentChecksum(sum_conn);
+        checksum = ComputeContentChecksum(params, kChecksumConnections);
       } catch (...) {
         checksum_failed = std::current_exception();
       }
@@ -935,7 +933,6 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     }
     sum_thread.join();
     if (after_thread.joinable()) after_thread.join();
-    sum_conn.Close();
     for (const std::exception_ptr& e : {indexes_failed, checksum_failed, after_load_failed})
       if (e) std::rethrow_exception(e);
     StoreContentChecksum(conn, checksum);
