@@ -29,7 +29,8 @@ std::vector<std::string> VerifyReport::Lines(const std::string& name) const {
   return out;
 }
 
-VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate) {
+VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate,
+                              const std::string* computed) {
   VerifyReport r;
   const std::string file = fb::LocalDatabaseFile(params.database);
   if (!file.empty()) {
@@ -46,7 +47,7 @@ VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& 
   conn.Open(params);
   conn.StartReadTransaction();
   std::optional<std::string> stored = StoredContentChecksum(conn);
-  r.computed = ComputeContentChecksum(conn);
+  r.computed = computed ? *computed : ComputeContentChecksum(conn);
   r.checksum_stored = stored.has_value();
   r.stored = stored.value_or("");
   r.checksum_ok = stored && *stored == r.computed;

@@ -89,6 +89,7 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create) {
     dpb->insertInt(s, isc_dpb_utf8_filename, 1);
     if (p.forced_writes) dpb->insertInt(s, isc_dpb_force_write, *p.forced_writes ? 1 : 0);
     if (p.read_only) dpb->insertInt(s, isc_dpb_set_db_readonly, *p.read_only ? 1 : 0);
+    if (p.cache_pages > 0) dpb->insertInt(s, isc_dpb_num_buffers, p.cache_pages);
     if (create) {
       if (p.page_size > 0) dpb->insertInt(s, isc_dpb_page_size, p.page_size);
       dpb->insertString(s, isc_dpb_set_db_charset, p.charset.c_str());
