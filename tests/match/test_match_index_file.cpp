@@ -130,7 +130,7 @@ TEST_F(MatchIndexFile, DamagedFileIsRefusedWithItsFault) {
   const std::string content = Content();
   ASSERT_FALSE(content.empty());
   ASSERT_TRUE(match::LoadMatchIndex(db_, content));
-  const std::vector<Case> cases = LoadCases("match_index_damage.txt");
+  const std::vector<Case> cases = LoadCases("match/match_index_damage.txt");
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where());
