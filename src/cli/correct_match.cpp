@@ -1,7 +1,7 @@
 #include "cli/correct_match.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <memory>
 
 #include "batch/correct_commands.h"
 #include "cli/line_loop.h"
@@ -17,20 +17,24 @@ void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
     for (const std::string& line : batch::MatchReportLines(*c.match)) PrintLine(line);
 }
 
-void CorrectLinesByMatch(CliEnv& env, bool json) {
-  auto index = jobs::SessionMatchIndex(env.GetSession());
-  ForEachInputLine("corrected", [&](long, const std::string& line) {
+void CorrectLinesByMatch(CliEnv& env, bool json, int jobs) {
+  Session& s = env.GetSession();
+  std::shared_ptr<const match::MatchIndex> index = jobs::SessionMatchIndex(s);
+  // The workers share the one index and read no database: their sessions stay unconnected.
+  ForEachInputLineInJobs("corrected", s, jobs, [index, json](Session&, long, const std::string& line) {
+    LineOutput o;
     if (line.empty()) {
-      std::printf(json ? "{}\n" : "\t\t\n");
-      return;
+      o.out = json ? "{}\n" : "\t\t\n";
+      return o;
     }
     const jobs::Corrected c = jobs::CorrectByMatch(*index, line);
     if (json) {
-      std::printf("%s\n", match::WriteMatchJson(*c.match).c_str());
+      o.out = match::WriteMatchJson(*c.match) + "\n";
     } else {
-      std::printf("%d\t%s\t%s\n", std::min(c.mark, 9), c.code.c_str(), ToUtf8(c.text).c_str());
+      o.out = std::to_string(std::min(c.mark, 9)) + "\t" + c.code + "\t" + ToUtf8(c.text) + "\n";
     }
-  });
+    return o;
+  }, /*connect=*/false);
 }
 
 }  // namespace norvik::cli
