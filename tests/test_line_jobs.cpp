@@ -22,6 +22,7 @@
 #include "classifier/fb/connection.h"
 #include "cli_runner.h"
 #include "file_bytes.h"
+#include "jobs/correct_many.h"
 #include "jobs/in_order.h"
 #include "jobs/session_pool.h"
 #include "sample_db.h"
@@ -231,6 +232,45 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
   unsetenv("NORVIK_DB_USER");
   unsetenv("NORVIK_DB_PASSWORD");
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace norvik::test
+
+namespace norvik::test {
+namespace {
+
+// The library's way in: a list corrected at once gives, in order, what Correct gives one
+// text after another.
+TEST(CorrectMany, AnswersInOrderAsOneTextAfterAnother) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  SilentOperator op;
+  Session s(op, (fs::temp_directory_path() /
+                 ("norvik-test-many-" + std::to_string(getpid()) + ".ini")).string());
+  s.WriteSettingsAtEnd(false);
+  s.settings.DBName = SampleDbPath();
+  s.preset = Credentials{"SYSDBA", ""};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i)
+    texts.push_back(std::vector<std::string>{"МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89", "БУТЫЛИЦЫ",
+                                             "КОВРОВ УЛ ЛЕСНАЯ " + std::to_string(i), ""}[i % 4]);
+  for (jobs::Engine e : {jobs::Engine::kMatch, jobs::Engine::kContext}) {
+    SCOPED_TRACE(std::string(jobs::EngineName(e)));
+    std::vector<std::string> want;
+    for (const std::string& t : texts) {
+      TParsedAddress context;
+      const jobs::Corrected c = jobs::Correct(s, e, t, context);
+      want.push_back(std::to_string(c.mark) + "\t" + c.code + "\t" + c.text);
+    }
+    for (int n : {1, 4}) {
+      auto got = jobs::CorrectMany(s, e, texts, n);
+      ASSERT_EQ(got.size(), texts.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        const jobs::Corrected& c = got[i].Value();
+        EXPECT_EQ(std::to_string(c.mark) + "\t" + c.code + "\t" + c.text, want[i]) << i;
+      }
+    }
+  }
 }
 
 }  // namespace
