@@ -94,6 +94,11 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     if (std::find(m.tokens.begin(), m.tokens.end(), uint16_t(j)) != m.tokens.end()) return false;
     const Token& k = tk[size_t(j)];
     if (k.group != tk[first].group) return false;
+    // A word of the name written as a type word ("ЧУВАШСКАЯ РЕСПУБЛИКА - ЧУВАШИЯ", whose
+    // type is "ЧУВАШИЯ") is no other type.
+    std::string_view words[16];
+    const size_t n = NameWordViews(index.NameText(m.name), words, 16);
+    if (std::find(words, words + n, std::string_view(k.text)) != words + n) return false;
     bool same_level = false;
     for (uint16_t ty : k.types) {
       if (ty == index.names[m.name].type || ty == o.type) {

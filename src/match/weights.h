@@ -57,6 +57,10 @@ inline constexpr double kHouseListed = 0.6;
 // Settlement chains this far behind the best get no street search: a street's name and
 // type add about that much at most.
 inline constexpr double kStreetReach = 2.5;
+// Settlements this close to the best by their words alone are homonyms of it (the same
+// name, its type or not): less than half a word apart, so a missing or shortened word
+// makes another reading.
+inline constexpr double kHomonymMargin = 0.45;
 
 // --- The confidence of the result (decide.cpp) ------------------------------------------------
 
