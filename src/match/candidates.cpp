@@ -196,6 +196,18 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   }
   if (matched == 0 || std::find(chosen, chosen + count, int(anchor)) == chosen + count)
     return false;
+  // A bare number after the other words of the name ("ШКОЛЬНАЯ 2") may as well be the house
+  // as the name's ordinal ("2-Я ШКОЛЬНАЯ"): it counts for less, so that both readings stay.
+  int last_word_token = -1;
+  for (size_t wi = 0; wi < count; ++wi)
+    if (chosen[wi] >= 0 && !tk[size_t(chosen[wi])].number)
+      last_word_token = std::max(last_word_token, chosen[wi]);
+  for (size_t wi = 0; wi < count; ++wi) {
+    const int j = chosen[wi];
+    if (j >= 0 && last_word_token >= 0 && j > last_word_token && tk[size_t(j)].number &&
+        !tk[size_t(j)].ordinal)
+      quality -= kBareNumberAfterName;
+  }
   if (missing > 0) {
     // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
     if (missing > 1 || matched < 2) return false;

@@ -146,6 +146,12 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
              (x.idx_max > 0 && t.postal_index >= x.idx_min && t.postal_index <= x.idx_max);
   }
   r.postal_index = best.house_index > 0 ? best.house_index : served ? t.postal_index : d.index;
+  if (t.postal_index > 0 && !served && best.house_index != t.postal_index) {
+    // A postal index is no noise: one that serves none of the objects found says the
+    // address may name another place.
+    r.mark |= kDoubtWord;
+    r.errors.push_back("postal index of no object found: " + std::to_string(t.postal_index));
+  }
   r.text = AddressText(index, r);
 
   using namespace weights;

@@ -55,6 +55,13 @@ double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
   return 0;
 }
 
+// Best first; of two chains that score alike, a street with the usual reading of a street
+// name written without its type (УЛ) before the others (ПЕР, ПЛ ...).
+bool BetterChain(const Chain& a, const Chain& b) {
+  if (a.score != b.score) return a.score > b.score;
+  return a.usual_type && !b.usual_type;
+}
+
 }  // namespace
 
 std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
@@ -208,6 +215,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       Chain sc = c;
       sc.parts.insert(sc.parts.begin(), s);
       sc.deepest = s.object;
+      sc.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
       Use(s.tokens, sc.used);
       sc.score += PartScore(s);
       chains.push_back(std::move(sc));
@@ -217,8 +225,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   }
 
   for (Chain& c : chains) c.score += IndexScore(index, c.deepest, t.postal_index);
-  std::stable_sort(chains.begin(), chains.end(),
-                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  std::stable_sort(chains.begin(), chains.end(), BetterChain);
   return chains;
 }
 
@@ -236,8 +243,7 @@ void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& c
       }
     }
   }
-  std::stable_sort(chains.begin(), chains.end(),
-                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  std::stable_sort(chains.begin(), chains.end(), BetterChain);
 }
 
 }  // namespace norvik::match

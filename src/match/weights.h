@@ -32,6 +32,10 @@ inline constexpr double kWordStemTypo = 0.85;
 inline constexpr double kMissingWord = 0.5;
 // A region written as people call it ("ЧУВАШИЯ", "ХМАО"): as sure as a word of its name.
 inline constexpr double kRegionByName = 1.0;
+// A bare number after a name's words taken as the name's ordinal ("ШКОЛЬНАЯ 2" for "2-Я
+// ШКОЛЬНАЯ"): half a word less, since it may as well be the house; then that reading and
+// the street without the number stay within the close margin of each other.
+inline constexpr double kBareNumberAfterName = 0.5;
 // A former name: a small share less, so the current name wins a tie.
 inline constexpr double kFormerName = 0.95;
 
