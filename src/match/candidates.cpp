@@ -123,9 +123,14 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     }
     return false;
   };
-  // Before: the type word whose span ends right before the name.
-  for (int j = int(first) - 1; j >= 0 && j >= int(first) - 3; --j)
-    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == int(first)) {
+  // Before: the type word whose span ends right before the name, or before the words that
+  // only join a name to it ("УЛ. ИМ. ГАГАРИНА", "ПЕР. ИМЕНИ ФРУНЗЕ").
+  int start = int(first);
+  while (start > 0 && tk[size_t(start - 1)].role == TokenRole::kNoise &&
+         IsJoiningWord(tk[size_t(start - 1)].text) && tk[size_t(start - 1)].group == tk[first].group)
+    --start;
+  for (int j = start - 1; j >= 0 && j >= start - 3; --j)
+    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == start) {
       if (consider(j)) return;
       break;
     }
@@ -552,6 +557,16 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
   size_t named = 0;
   if (const int32_t o = RegionByName(index, t, named); o >= 0) {
     std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
+    const bool place_in_it = std::any_of(found.begin(), found.end(), [&](const NameMatch& f) {
+      return index.objects[f.object].level >= 2 && f.object != uint32_t(o);
+    });
+    // Nothing else of the address in that region: searched for everywhere, where the
+    // region's word will stand unexplained against what is found.
+    // (A federal city holds its streets itself.)
+    if (!place_in_it && index.objects[size_t(o)].streets_count == 0 && std::any_of(t.items.begin(), t.items.end(), [&](const Token& k) {
+          return k.role == TokenRole::kName && !k.number && !k.type_only && k.region_name == 0;
+        }))
+      return SearchPlaces(index, t, 0);
     if (std::any_of(found.begin(), found.end(),
                     [&](const NameMatch& f) { return f.object == uint32_t(o); }))
       return found;
