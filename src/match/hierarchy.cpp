@@ -157,6 +157,13 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       if (k.role == TokenRole::kName && !k.type_only && !k.number && k.text.size() >= 3)
         stems.emplace_back(uint16_t(i), WordStems(k.text));
     }
+    // The street keys of every homonym the words may name, then looked up with the memory
+    // asked for a few keys ahead (they lie all over the key table).
+    struct Probe {
+      size_t k;
+      uint64_t key;
+    };
+    std::vector<Probe> probes;
     size_t looked = 0;
     for (size_t k = chosen.size(); k < pre.size() && looked < kMaxHomonyms && !stems.empty(); ++k) {
       if (pre[k].words < best_words - kHomonymMargin) continue;
@@ -164,17 +171,19 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       const ObjectRec& o = index.objects[m.object];
       if (o.streets_count == 0 || o.level < 3) continue;
       ++looked;
-      bool has_street = false;
       for (const auto& [pos, word_stems] : stems) {
-        if (has_street) break;
         if (std::find(m.tokens.begin(), m.tokens.end(), pos) != m.tokens.end()) continue;
-        for (const std::string& stem : word_stems)
-          if (!index.Find(Keys::kStreet, ScopedKey(m.object, stem)).empty()) {
-            has_street = true;
-            break;
-          }
+        for (const std::string& stem : word_stems) probes.push_back(Probe{k, ScopedKey(m.object, stem)});
       }
-      if (has_street) chosen.push_back(k);
+    }
+    constexpr size_t kFar = 16, kNear = 6;
+    for (size_t p = 0; p < probes.size() && p < kFar; ++p)
+      index.Prefetch(Keys::kStreet, probes[p].key, 0);
+    for (size_t p = 0; p < probes.size(); ++p) {
+      if (p + kFar < probes.size()) index.Prefetch(Keys::kStreet, probes[p + kFar].key, 0);
+      if (p + kNear < probes.size()) index.Prefetch(Keys::kStreet, probes[p + kNear].key, 1);
+      if (!chosen.empty() && chosen.back() == probes[p].k) continue;
+      if (!index.Find(Keys::kStreet, probes[p].key).empty()) chosen.push_back(probes[p].k);
     }
   }
   std::vector<Chain> settled;

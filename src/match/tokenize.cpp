@@ -384,6 +384,11 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         tk[i - 1].group == tk[i].group &&
         (tk[i - 1].number || tk[i - 1].role == TokenRole::kHouse))
       part = HousePart::kStructure;
+    // "Н." right after a name's word is rather a shortened word of it ("НОВАЯ Н.") than "№".
+    if (part == HousePart::kHouse && tk[i].text == "Н" && tk[i].dot && i > 0 &&
+        tk[i - 1].group == tk[i].group && !tk[i - 1].number && tk[i - 1].role == TokenRole::kName &&
+        tk[i - 1].type_span == 0)
+      part = HousePart::kNone;
     if (part == HousePart::kNone || i + 1 >= tk.size()) continue;
     Token& next = tk[i + 1];
     if (part == HousePart::kHouse && next.role == TokenRole::kHouse && next.text == "Б/Н") {
