@@ -160,8 +160,17 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   }
   std::stable_sort(order, order + count,
                    [&](size_t a, size_t b) { return words[a].size() > words[b].size(); });
+  // Words of the name inside brackets ("БАРКИ (РЫБКИНСКОЕ С/П)"): a remark of the
+  // classifier's, never matched loosely (an initial "С" of "С/П" is no "САДОВЫЙ").
+  const std::string_view text = index.NameText(name);
+  auto in_brackets = [&](size_t wi) {
+    const size_t at = size_t(words[wi].data() - text.data());
+    const std::string_view before = text.substr(0, std::min(at, text.size()));
+    return std::count(before.begin(), before.end(), '(') > std::count(before.begin(), before.end(), ')');
+  };
   for (size_t oi = 0; oi < count; ++oi) {
     const size_t wi = order[oi];
+    const bool remark_word = in_brackets(wi);
     int best = -1;
     WordHit bh;
     for (int j = lo; j <= hi; ++j) {
@@ -174,6 +183,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
       if (used && (*used)[size_t(j)]) continue;
       if (std::find(chosen, chosen + count, j) != chosen + count) continue;
       WordHit h = MatchWord(tk[size_t(j)], words[wi], slack);
+      if (remark_word && h.loose) continue;
       if (h.quality > bh.quality + 1e-9 ||
           (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
            std::abs(j - int(anchor)) < std::abs(best - int(anchor)))) {
@@ -189,7 +199,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   m = NameMatch{};
   for (size_t wi = 0; wi < count; ++wi) {
     if (chosen[wi] < 0) {
-      if (!OptionalWord(index, words[wi])) ++missing;
+      if (!OptionalWord(index, words[wi]) && !in_brackets(wi)) ++missing;
       continue;
     }
     ++matched;
