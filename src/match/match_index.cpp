@@ -149,6 +149,20 @@ std::span<const KeyRec> MatchIndex::Find(Keys table, uint64_t key, int32_t regio
   return std::span<const KeyRec>(lo, size_t(hi - lo));
 }
 
+void MatchIndex::Prefetch(Keys table, uint64_t key, int stage) const {
+  const int t = int(table);
+  if (dir_[t].empty()) return;
+  const uint64_t bucket = dir_shift_[t] >= 64 ? 0 : key >> dir_shift_[t];
+  if (stage == 0) {
+    __builtin_prefetch(&dir_[t][bucket]);
+    return;
+  }
+  const std::span<const KeyRec> keys =
+      table == Keys::kWord ? word_keys : table == Keys::kStreet ? street_keys : fuzzy_keys;
+  const uint32_t first = dir_[t][bucket];
+  if (first < keys.size()) __builtin_prefetch(&keys[first]);
+}
+
 namespace {
 
 bool CodesLess(const int32_t* a, const int32_t* b) {

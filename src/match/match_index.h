@@ -129,6 +129,9 @@ class MatchIndex {
   std::string_view TypeText(uint32_t type) const { return Text(types[type].text, types[type].len); }
   // The entries of a key table with this key (of this region, when region is not 0).
   std::span<const KeyRec> Find(Keys table, uint64_t key, int32_t region = 0) const;
+  // Asks the memory ahead for what Find(table, key) reads: stage 0 its directory entry,
+  // stage 1 (once that entry is near) the first key records. For loops over many keys.
+  void Prefetch(Keys table, uint64_t key, int stage) const;
   // The places (levels 1..4) under an object: a range of places[].
   std::span<const uint32_t> PlacesUnder(uint32_t object) const;
   // The object with these five codes; -1 when none.
