@@ -17,6 +17,7 @@
 #include "service/http_front.h"
 #include "service/parts_json.h"
 #include "service/query_params.h"
+#include "service/web_assets.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::service {
@@ -264,6 +265,16 @@ void Endpoints::AddTo(httplib::Server& server) {
   server.Get("/v1/suggest", [this](const httplib::Request& req, httplib::Response& res) {
     Suggest(*this, req, res);
   });
+  // The web page: served from memory, loading nothing from elsewhere.
+  for (const WebAsset& asset : WebAssets())
+    server.Get(asset.path, [&asset](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Security-Policy",
+                     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+                     "img-src 'self' data:; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_header("Cache-Control", "no-cache");
+      res.set_content(reinterpret_cast<const char*>(asset.data), asset.size, asset.type);
+    });
   server.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
     const int workers = pool.Workers();
     res.status = workers > 0 ? 200 : 503;
@@ -300,6 +311,7 @@ void Endpoints::AddTo(httplib::Server& server) {
   for (const char* path : {"/v1/correct", "/v1/check"}) others(path, "POST", false);
   for (const char* path : {"/v1/objects", "/v1/address", "/v1/suggest", "/health", "/metrics"})
     others(path, "GET, HEAD", true);
+  for (const WebAsset& asset : WebAssets()) others(asset.path, "GET, HEAD", true);
 }
 
 }  // namespace norvik::service
