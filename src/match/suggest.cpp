@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace norvik::match {
 
@@ -141,6 +142,9 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Suggesters made so far: each has its own number (the key of its results cached per thread).
+std::atomic<uint64_t> g_suggesters{0};
+
 // Scanned at most, per search: a one-letter word matches a great many names.
 constexpr std::size_t kMaxScan = 20000;
 // A place with at least this many streets and places under it is searched by one or two
@@ -149,7 +153,8 @@ constexpr uint32_t kLargePlace = 100;
 
 }  // namespace
 
-Suggester::Suggester(const MatchIndex& index) : index_(index), weight_(index.objects.size(), 0) {
+Suggester::Suggester(const MatchIndex& index)
+    : id_(++g_suggesters), index_(index), weight_(index.objects.size(), 0) {
   for (uint32_t p : index.places) {
     weight_[p] = index.objects[p].streets_count + static_cast<uint32_t>(index.PlacesUnder(p).size());
     const std::string_view name = index.NameText(index.objects[p].name);
@@ -165,6 +170,26 @@ Suggester::Suggester(const MatchIndex& index) : index_(index), weight_(index.obj
   std::sort(words_.begin(), words_.end(), by_text);
   for (const Word& w : words_)
     if (weight_[w.object] >= kLargePlace) large_words_.push_back(w);
+}
+
+MatchResult Suggester::HeadMatch(const std::string& head) const {
+  // The last few words before the unfinished one, per thread: the keystrokes of one typist
+  // come on one connection, so one thread, and share them.
+  struct Entry {
+    uint64_t owner = 0;
+    std::string head;
+    MatchResult match;
+  };
+  constexpr std::size_t kEntries = 8;
+  thread_local std::array<Entry, kEntries> recent;
+  thread_local std::size_t next = 0;
+  for (const Entry& e : recent)
+    if (e.owner == id_ && e.head == head) return e.match;
+  Entry& e = recent[next++ % kEntries];
+  e.owner = id_;
+  e.head = head;
+  e.match = MatchAddress(index_, head);
+  return e.match;
 }
 
 int Suggester::LevelOf(const MatchResult& r) {
@@ -196,7 +221,7 @@ std::vector<MatchResult> Suggester::Suggest(std::string_view cp1251_text,
   MatchResult head_match;
   int32_t context = -1;
   if (head.find_first_not_of(" ,.;\t") != std::string::npos) {
-    head_match = MatchAddress(index_, head);
+    head_match = HeadMatch(head);
     context = ContextOf(index_, head_match);
     if (context >= 0 && options.region > 0 &&
         index_.objects[size_t(context)].code[0] != options.region)

@@ -58,6 +58,10 @@ class Suggester {
     uint32_t object;
     bool first;  // the name's first word
   };
+  // The match engine's result for the words before the unfinished one.
+  MatchResult HeadMatch(const std::string& head) const;
+
+  const uint64_t id_;  // this suggester's number, never reused
   const MatchIndex& index_;
   std::vector<Word> words_;  // every word of every place's current name, sorted by text
   std::vector<Word> large_words_;  // the same of the large places only
