@@ -1,5 +1,5 @@
-// The page "Проверка": the version label, the sample-address box with the correction
-// buttons (the Parts' engines and "Correct M", our own), the address box with "Check New".
+#include "gui/page_check.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 #include "check/check_report.h"
-#include "gui/main_window.h"
+#include "gui/page_report.h"
+#include "gui/page_restore.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -41,8 +42,9 @@ const CorrectButtonDef kCorrectButtons[] = {
 
 }  // namespace
 
-QWidget* MainWindow::BuildCheckPage() {
-  auto* page = new QWidget(this);
+CheckPage::CheckPage(WindowHost& host, RestorePage& restore, ReportPage& report, QWidget* parent)
+    : QWidget(parent), host_(host), restore_(restore), report_(report) {
+  QWidget* page = this;
   auto* col = new QVBoxLayout(page);
   lblVersion = new QLabel(QStringLiteral("Norvik  V"), page);
   lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -70,7 +72,7 @@ QWidget* MainWindow::BuildCheckPage() {
     b->setToolTip(QString::fromUtf16(d.hint));
     const batch::CorrectButton which = d.button;
     connect(b, &QPushButton::clicked, this, [this, which] { Correct(which); });
-    start_controls_.push_back(b);
+    host_.AddStartControl(b);
     buttons->addWidget(b);
   }
   buttons->addStretch(1);
@@ -87,7 +89,7 @@ QWidget* MainWindow::BuildCheckPage() {
   btnCheckNew2->setObjectName(QStringLiteral("btnCheckNew2"));
   btnCheckNew2->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
   connect(btnCheckNew2, &QPushButton::clicked, this, [this] { CheckNew(); });
-  start_controls_.push_back(btnCheckNew2);
+  host_.AddStartControl(btnCheckNew2);
   checkedRow->addWidget(edtAddress, 1);
   checkedRow->addWidget(btnCheckNew2);
   col->addWidget(checked);
@@ -99,40 +101,39 @@ QWidget* MainWindow::BuildCheckPage() {
   hint->setWordWrap(true);
   col->addWidget(hint);
   col->addStretch(1);
-  return page;
 }
 
-void MainWindow::CheckNew() {
+void CheckPage::CheckNew() {
   CheckReport report;
-  Act([&] {
+  host_.Act([&] {
     struct Show {  // the report as far as it got, also when the check fails
-      MainWindow& w;
+      CheckPage& p;
       CheckReport& r;
       ~Show() {
         if (r.memo.empty()) return;  // no connection: the memo stays as it was
-        w.Memo1->setPlainText(ToQ(r.memo).join(QLatin1Char('\n')));
-        ShowLine(w.edtResult, ToQ(r.result));
+        p.report_.SetText(ToQ(r.memo).join(QLatin1Char('\n')));
+        ShowLine(p.host_.ResultLine(), ToQ(r.result));
       }
     } show{*this, report};
-    RunCheckReport(S(), FromQ(edtAddress->text()), report);
+    RunCheckReport(host_.S(), FromQ(edtAddress->text()), report);
   });
 }
 
-void MainWindow::Correct(batch::CorrectButton button) {
-  Act([&] {
+void CheckPage::Correct(batch::CorrectButton button) {
+  host_.Act([&] {
     std::string address = FromQ(edtAddress->text());
     const QString typed = edtBadAdres->currentText();
     // The boxes the codes come from (and, for "Correct Cod", go back to).
-    ReadRestorePage();
+    restore::TRestorePage& codes = restore_.Read();
     struct Show {
-      MainWindow& w;
+      CheckPage& p;
       std::string& a;
       ~Show() {
-        ShowLine(w.edtAddress, ToQ(a));
-        w.ShowRestorePage();
+        ShowLine(p.edtAddress, ToQ(a));
+        p.restore_.Show();
       }
     } show{*this, address};
-    batch::CorrectCommand(S(), button, FromQ(typed), page_, address);
+    batch::CorrectCommand(host_.S(), button, FromQ(typed), codes, address);
   });
 }
 

@@ -1,7 +1,5 @@
-// The page "Восстановление": the five levels' pick lists and code boxes, house numbers,
-// "Restore Obj", "Fill Codes", "Отбор" and "Вкл". The page's state is the core's
-// TRestorePage: the widgets are copied into it before a handler runs and shown from it
-// afterwards.
+#include "gui/page_restore.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,7 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "gui/main_window.h"
+#include "gui/code_list.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -37,10 +35,29 @@ const char16_t* const kListHint[5] = {
     u"Регионы; двойной щелчок копирует список в буфер обмена", u"Районы региона",
     u"Города района", u"Населенные пункты города", u"Улицы населенного пункта"};
 
+// The line a pick list shows: its text, or, when that is blank or a picked line with
+// another code than the code box says (not 0), the list's line of the box's code (the last one: of
+// a code under two names the later line has the newer name). A typed text (a filter for
+// "Отбор") stays as it is.
+QString ShownLine(const QComboBox* list, const QString& text, const QString& box) {
+  bool number = false;
+  const int code = box.toInt(&number);
+  if (!number || code == 0) return text;  // 0: no object at this level, the blank line
+  const CodeLine now = SplitCodeLine(text);
+  const bool blank = text.trimmed().isEmpty();
+  if (!blank && (now.code.isEmpty() || now.code.toInt() == code)) return text;
+  for (int i = list->count() - 1; i >= 0; --i) {
+    const CodeLine line = SplitCodeLine(list->itemText(i));
+    bool ok = false;
+    if (line.code.toInt(&ok) == code && ok) return list->itemText(i);
+  }
+  return text;
+}
+
 }  // namespace
 
-QWidget* MainWindow::BuildRestorePage() {
-  auto* page = new QWidget(this);
+RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  QWidget* page = this;
   auto* col = new QVBoxLayout(page);
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Объект"), page), 0, 1);
@@ -50,7 +67,7 @@ QWidget* MainWindow::BuildRestorePage() {
     grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), page), l + 1, 0);
     auto* list = new QComboBox(page);
     list->setObjectName(QString::fromUtf16(kListName[l]));
-    list->setEditable(true);
+    ShowCodesApart(list);  // editable, the codes apart from the names
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setToolTip(QString::fromUtf16(kListHint[l]));
     list->setMinimumContentsLength(40);
@@ -59,7 +76,7 @@ QWidget* MainWindow::BuildRestorePage() {
     connect(list, &QComboBox::activated, this, [this, level, list](int index) {
       RestoreAct([this, level, list, index] {
         CodeList(page_, level).Text = FromQ(list->itemText(index));
-        restore::CodeListChange(S(), page_, level);
+        restore::CodeListChange(host_.S(), page_, level);
       });
     });
     codeList_[l] = list;
@@ -69,7 +86,7 @@ QWidget* MainWindow::BuildRestorePage() {
     box->setMaximumWidth(90);
     box->installEventFilter(this);
     connect(box, &QLineEdit::textEdited, this, [this, level] {
-      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeBoxChange(host_.S(), page_, level); });
     });
     codeBox_[l] = box;
     grid->addWidget(list, l + 1, 1);
@@ -79,8 +96,8 @@ QWidget* MainWindow::BuildRestorePage() {
       btnEnable->setObjectName(QStringLiteral("btnEnable"));
       btnEnable->setToolTip(QStringLiteral("Подключиться к базе КЛАДР"));
       connect(btnEnable, &QPushButton::clicked, this,
-              [this] { Act([this] { restore::btnEnableClick(S()); }); });
-      start_controls_.push_back(btnEnable);
+              [this] { host_.Act([this] { restore::btnEnableClick(host_.S()); }); });
+      host_.AddStartControl(btnEnable);
       grid->addWidget(btnEnable, l + 1, 3);
     }
     if (l == 4) {
@@ -120,39 +137,45 @@ QWidget* MainWindow::BuildRestorePage() {
   btnRestore->setToolTip(QStringLiteral("Восстановить строку с адресом по заданным кодам"));
   connect(btnRestore, &QPushButton::clicked, this, [this] {
     RestoreAct([this] {
-      std::string result = FromQ(edtResult->text());
-      restore::btnRestoreClick(S(), page_, result);
-      ShowLine(edtResult, ToQ(result));
+      std::string result = FromQ(host_.ResultLine()->text());
+      restore::btnRestoreClick(host_.S(), page_, result);
+      ShowLine(host_.ResultLine(), ToQ(result));
     });
   });
   auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
   btnFillCodes->setObjectName(QStringLiteral("btnFillCodes"));
   btnFillCodes->setToolTip(QStringLiteral("Определить коды КЛАДРа по строке с адресом "));
   connect(btnFillCodes, &QPushButton::clicked, this, [this] {
-    RestoreAct([this] { restore::btnFillCodesClick(S(), page_, FromQ(edtResult->text())); });
+    RestoreAct([this] {
+      restore::btnFillCodesClick(host_.S(), page_, FromQ(host_.ResultLine()->text()));
+    });
   });
-  start_controls_.push_back(btnRestore);
-  start_controls_.push_back(btnFillCodes);
+  host_.AddStartControl(btnRestore);
+  host_.AddStartControl(btnFillCodes);
   buttons->addWidget(btnRestore);
   buttons->addWidget(btnFillCodes);
   buttons->addStretch(1);
   col->addLayout(buttons);
   col->addStretch(1);
-  ShowRestorePage();
-  return page;
+  Show();
 }
 
-void MainWindow::RestoreAct(const std::function<void()>& action) {
-  if (running_) return;
-  ReadRestorePage();
-  struct Show {
-    MainWindow& w;
-    ~Show() { w.ShowRestorePage(); }
-  } show{*this};
-  Act(action);
+void RestorePage::RestoreAct(const std::function<void()>& action) {
+  if (host_.Running()) return;
+  Read();
+  struct Shown {
+    RestorePage& p;
+    ~Shown() { p.Show(); }
+  } shown{*this};
+  host_.Act(action);
 }
 
-void MainWindow::ReadRestorePage() {
+bool RestorePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && DoubleClick(watched)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+restore::TRestorePage& RestorePage::Read() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     CodeBox(page_, level) = FromQ(codeBox_[l]->text());
@@ -160,16 +183,17 @@ void MainWindow::ReadRestorePage() {
   }
   page_.edtNums = FromQ(edtNums->text());
   page_.chkCommaFirst = chkCommaFirst->isChecked();
+  return page_;
 }
 
-bool MainWindow::RestoreDoubleClick(QObject* watched) {
+bool RestorePage::DoubleClick(QObject* watched) {
   if (watched == codeBox_[restore::kRegion]) {
-    RestoreAct([this] { restore::edtCREGNDblClick(S(), page_); });
+    RestoreAct([this] { restore::edtCREGNDblClick(host_.S(), page_); });
     return true;
   }
   for (restore::Level level : {restore::kTown, restore::kPunkt}) {
     if (watched == codeBox_[level]) {
-      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeBoxChange(host_.S(), page_, level); });
       return true;
     }
   }
@@ -180,14 +204,14 @@ bool MainWindow::RestoreDoubleClick(QObject* watched) {
   for (int l = restore::kDistrict; l <= restore::kStreet; ++l) {
     if (watched == codeList_[l]->lineEdit()) {
       const auto level = static_cast<restore::Level>(l);
-      RestoreAct([this, level] { restore::CodeListChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeListChange(host_.S(), page_, level); });
       return true;
     }
   }
   return false;
 }
 
-void MainWindow::ShowRestorePage() {
+void RestorePage::Show() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     const QString box = ToQ(CodeBox(page_, level));
@@ -202,7 +226,7 @@ void MainWindow::ShowRestorePage() {
       c->clear();
       c->addItems(items);
     }
-    const QString text = ToQ(list.Text);
+    const QString text = ShownLine(c, ToQ(list.Text), box);
     const int at = c->findText(text, Qt::MatchExactly);
     if (at >= 0) c->setCurrentIndex(at);
     c->setEditText(text);

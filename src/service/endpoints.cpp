@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "classifier/gar/gar_lookup.h"
 #include "match/match.h"
 #include "service/address_request.h"
 #include "service/answers.h"
@@ -242,10 +243,13 @@ void Endpoints::AddTo(httplib::Server& server) {
     if (!ReadBody(*this, res, reader, body)) return;
     AnswerAddresses(*this, req, body, res, CorrectRules(),
                     [index = index](Worker& w, const AddressRequest& r) {
-                      // The match engine writes its own JSON, as "correct --json" does.
+                      // The match engine writes its own JSON, as "correct --json" does;
+                      // the address register's ids join either (import-gar classifiers).
+                      classifier::GarLookup gar(w.S().Cls().Connection());
                       if (r.engine == "match")
-                        return match::WriteMatchJson(match::MatchAddress(*index, r.text));
-                      return Dump(CorrectAnswer(w.S(), r));
+                        return gar.AddToJson(
+                            match::WriteMatchJson(match::MatchAddress(*index, r.text)));
+                      return gar.AddToJson(Dump(CorrectAnswer(w.S(), r)));
                     });
   });
   server.Post("/v1/check", [this](const httplib::Request& req, httplib::Response& res,

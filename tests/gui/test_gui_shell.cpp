@@ -41,7 +41,9 @@ class ShellTests : public QObject {
     QCOMPARE(t->Find<QComboBox>("edtFNewAdres")->currentText(), QStringLiteral("ADRNEW"));
     QCOMPARE(t->Find<QLineEdit>("edtFErrCount")->text(), QStringLiteral("MARK"));
     QCOMPARE(t->Find<QLineEdit>("edtFind")->text(), QStringLiteral(" КВАРТАЛ,"));
-    QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QStringLiteral("edtSearch"));
+    // The search box is empty, its placeholder says what it takes (not its own name).
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QString());
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->placeholderText(), QStringLiteral("текст или имя объекта"));
     // Never connected: closes without a question; the settings file is written.
     t->w->show();
     QVERIFY(t->w->close());
@@ -57,7 +59,7 @@ class ShellTests : public QObject {
   void everyControlHasItsCaptionHintAndPage() {
     auto t = std::make_unique<TestWindow>(/*with_db=*/false);
     auto* tabs = t->Find<QTabWidget>("PageControl1");
-    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_controls.txt");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_controls.txt");
     QVERIFY(cases.size() > 80);
     for (const norvik::test::Case& c : cases) {
       const QString name = ToQ(c[0]);
@@ -75,10 +77,7 @@ class ShellTests : public QObject {
       else if (auto* x = qobject_cast<QComboBox*>(w)) caption = x->currentText();
       else if (auto* n = qobject_cast<QSpinBox*>(w)) caption = QString::number(n->value());
       if (c[2] != "*") QCOMPARE(caption, ToQ(c[2]));
-      if (c[3] == "*")
-        QVERIFY2(!w->toolTip().isEmpty(), qPrintable(name));
-      else
-        QCOMPARE(w->toolTip(), ToQ(c[3]));
+      QVERIFY2(w->toolTip() == ToQ(c[3]), qPrintable(name + QStringLiteral(": ") + w->toolTip()));
     }
   }
 
