@@ -99,16 +99,16 @@ TEST_F(BatchCorrectCli, UnreadableFileIsNamedInUtf8) {
   };
   const Case cases[] = {
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf", nullptr,
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: cannot open: No such file or "
-       "directory\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: " +
+           U("не открывается: нет такого файла или папки\n")},
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf", "not a dbf!",
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: not a DBF table: the file "
-       "has 10 bytes, fewer than a header needs\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: " +
+           U("не таблица DBF: в файле 10 байт, меньше, чем нужно заголовку\n")},
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv", nullptr,
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: no such file\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: " + U("нет такого файла\n")},
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv", "A,B\n\"open",
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: line 2: not valid CSV: "
-       "error parsing data while strict checking enabled\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: " +
+           U("строка 2: ошибка CSV: незакрытые кавычки или текст после закрывающей кавычки\n")},
   };
   for (const Case& c : cases) {
     const std::string file = dir + "/" + c.name;

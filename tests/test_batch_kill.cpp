@@ -337,7 +337,7 @@ TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
   unsetenv("LD_PRELOAD");
   unsetenv("NORVIK_FAIL_WRITES_AFTER");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("не записана: на диске нет места")), std::string::npos) << r.err;
   // The end message comes once, before the error, with what was written and what is left.
   const std::string counts = Cp1251ToUtf8(" (записано " + std::to_string(kWrites) + ", сбоев 0, осталось ");
   const std::size_t at = r.err.find(counts);

@@ -51,8 +51,9 @@ class DivideStrBody : public RunBody {
       text = WithLeadingComma(std::move(text));
       t.Edit();
       const PartList p = SplitAtCommas(text);
-      parts_.Write(p, AssignPartRoles(p));
+      const bool whole = parts_.Write(p, AssignPartRoles(p));
       t.Post();
+      if (!whole) ++c.cut;
     });
   }
 

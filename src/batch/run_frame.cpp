@@ -174,7 +174,19 @@ void NoteFailure(RunCounters& c, const char* what) {
 }
 
 std::string CountsSuffix(const RunCounters& c) {
+  if (c.cut > 0)
+    return fmt::format(" (записано {}, сбоев {}, обрезано {}, осталось {})", c.written, c.failed,
+                       c.cut, c.left);
   return fmt::format(" (записано {}, сбоев {}, осталось {})", c.written, c.failed, c.left);
+}
+
+bool SetWholeText(dbf::Field& f, std::string_view text) {
+  f.SetString(text);
+  const dbf::FieldDef& d = f.Def();
+  if (d.type != dbf::FieldType::kChar) return true;
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end <= std::size_t(d.length);
 }
 
 std::string FailuresText(const RunCounters& c) {

@@ -18,7 +18,8 @@
 //     still happen; a second Ctrl-C ends the process at once). The end message, with the
 //     records written, failed and left, goes once to standard error, the report memo lines
 //     to standard output. Exit status 0 when the run ended normally with every record
-//     done, 2 when it ended but records failed (each kept what it had), 130 when it was
+//     done, 2 when it ended but records failed (each kept what it had) or results were cut
+//     to fit a field too short for them (each marked 9, "обрезано N"), 130 when it was
 //     stopped (the records before the stop are written), 1 when it was refused, declined
 //     or ended by an error (a full disk: the records after the one in hand are left).
 //
@@ -211,7 +212,7 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     } else if (out.stopped) {
       std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
       ExitStatus() = kStoppedStatus;
-    } else if (out.counters.failed > 0 && ExitStatus() == 0) {
+    } else if (!batch::AllWhole(out.counters) && ExitStatus() == 0) {
       ExitStatus() = kFailedRecordsStatus;
     }
   });

@@ -17,8 +17,9 @@ void PrintLine(std::string_view cp1251) { std::printf("%s\n", ToUtf8(cp1251).c_s
 
 namespace {
 
-void ReportFailedLine(const std::string& what, long line_no, const char* why) {
-  std::printf("%s\n", kFailedLine);
+void ReportFailedLine(const std::string& what, long line_no, const char* why,
+                      const FailedLineFn& failed_line = nullptr) {
+  std::printf("%s\n", failed_line ? failed_line(line_no, why).c_str() : kFailedLine);
   std::fprintf(stderr, "norvik-cli: line %ld: not %s: %s\n", line_no, what.c_str(),
                ToUtf8(why).c_str());
 }
@@ -45,7 +46,8 @@ bool Write(const std::string& what, long line_no, const LineOutput& o) {
 }  // namespace
 
 void ForEachInputLine(std::string_view verb,
-                      const std::function<void(long, const std::string&)>& work) {
+                      const std::function<void(long, const std::string&)>& work,
+                      const FailedLineFn& failed_line) {
   const std::string what(verb);
   long failed = 0;
   long line_no = 0;
@@ -59,7 +61,7 @@ void ForEachInputLine(std::string_view verb,
       throw fb::Fault(f.kind(), "line " + std::to_string(line_no) + ": " + f.what(), f);
     } catch (const std::exception& e) {
       ++failed;
-      ReportFailedLine(what, line_no, e.what());
+      ReportFailedLine(what, line_no, e.what(), failed_line);
     }
   }
   ReportFailedCount(what, failed, line_no);

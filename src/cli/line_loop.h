@@ -27,8 +27,12 @@ inline constexpr const char* kFailedLine = "-1\t\t";
 // character that has no cp1251 form, or whose work throws, gives kFailedLine and the
 // message "norvik-cli: line N: not <verb>: ..." on standard error; the loop goes on. At the
 // end, when any line failed, "norvik-cli: F of N lines not <verb>" and exit status 1.
+// failed_line, when given, makes the failed line's output from the line number and the
+// cause (cp1251) in place of kFailedLine (a JSON object for a JSON output).
+using FailedLineFn = std::function<std::string(long line_no, const std::string& why)>;
 void ForEachInputLine(std::string_view verb,
-                      const std::function<void(long line_no, const std::string& text)>& work);
+                      const std::function<void(long line_no, const std::string& text)>& work,
+                      const FailedLineFn& failed_line = nullptr);
 
 // What one line's work gives: its standard output and standard error texts (UTF-8, whole
 // lines), written one after the other in input order. A work that failed after writing

@@ -1,4 +1,5 @@
 // norvik-cli: the engines on the command line.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv) {
   using namespace norvik::cli;
+  // A file size limit (ulimit -f) reached by a write is a full disk, not a crash: the
+  // write fails with EFBIG and the run ends with its message, the records written whole.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The work runs in a child watched by this process: a crash inside the database engine
   // becomes a message and a status.
   if (const auto end = norvik::RunWatched()) {
