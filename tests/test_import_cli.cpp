@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::test {
 namespace {
@@ -57,7 +58,7 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
   const std::string cyr = (dir / "\xD0\x9D\xD0\xB5\xD1\x82").string();
   missing = RunCli({"import", cyr, (dir / "x.fdb").string()}, "");
   EXPECT_EQ(missing.err,
-            "norvik-cli: " + dir.string() + "/\xD0\x9D\xD0\xB5\xD1\x82: no such folder\n");
+            "norvik-cli: " + dir.string() + "/\xD0\x9D\xD0\xB5\xD1\x82: " + Cp1251ToUtf8("нет такой папки\n"));
   fs::remove_all(dir);
 }
 

@@ -223,7 +223,7 @@ std::string TimingLine(int64_t ms) {
 dbf::Field SourceField(dbf::Table& t, const std::string& name) {
   if (name.empty()) {
     if (t.FieldCount() == 0)
-      throw dbf::Error("table " + Utf8ToCp1251Lossy(t.Path()) + " has no fields");
+      throw dbf::Error(Utf8ToCp1251Lossy(t.Path()) + ": в таблице нет полей");
     return t.FieldAt(0);
   }
   return t.FieldByName(name);

@@ -1,5 +1,6 @@
 // norvik-cli: the engines on the command line.
 #include <csignal>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,12 +18,13 @@ int main(int argc, char** argv) {
   // becomes a message and a status.
   if (const auto end = norvik::RunWatched()) {
     if (end->signal)
-      std::fprintf(stderr,
-                   "norvik-cli: the program failed (signal %d, %s)%s%s; the database may be "
-                   "damaged: norvik-cli summary --verify checks it\n",
-                   end->signal, strsignal(end->signal),
-                   end->database.empty() ? "" : " while reading the database ",
-                   end->database.c_str());
+      std::fprintf(stderr, "%s",
+                   ToUtf8("norvik-cli: программа аварийно завершилась (сигнал " +
+                          std::to_string(end->signal) + ", " + strsignal(end->signal) + ")" +
+                          (end->database.empty() ? "" : " при чтении базы данных " + end->database) +
+                          "; база данных может быть повреждена: ее проверяет norvik-cli summary "
+                          "--verify\n")
+                       .c_str());
     return end->status;
   }
   // The embedded engine reads our private configuration; no environment needed.
