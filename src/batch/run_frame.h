@@ -135,7 +135,7 @@ bool Guarded(dbf::Table& t, RunCounters& c, Work&& work) {
     NoteFailure(c, e.what());
   } catch (...) {
     t.Cancel();
-    NoteFailure(c, "unknown failure");
+    NoteFailure(c, "неизвестный сбой");
   }
   return false;
 }

@@ -5,6 +5,7 @@
 
 #include "batch/correct_commands.h"
 #include "batch/run_frame.h"
+#include "cli/exit_status.h"
 #include "cli/line_loop.h"
 
 namespace norvik::cli {
@@ -16,9 +17,12 @@ using batch::WithLeadingComma;
 void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log) {
   auto index = SessionMatchIndex(env.GetSession());
   const match::MatchResult r = match::MatchAddress(*index, ToCp1251(utf8_text));
-  PrintLine(WithLeadingComma(r.text));
+  // The line `correct -` writes for it: mark, code, text.
+  std::printf("%d\t%s\t%s\n", std::min(r.mark, 9), match::MatchCode(r).c_str(),
+              ToUtf8(WithLeadingComma(r.text)).c_str());
   if (log)
     for (const std::string& line : MatchReportLines(r)) PrintLine(line);
+  if (r.mark != 0) ExitStatus() = kLookAtItStatus;
 }
 
 namespace {
