@@ -58,8 +58,7 @@ class DivideStrBody : public RunBody {
   }
 
   std::string EndMessage(const RunCounters& c) override {
-    return "Просмотрено " + std::to_string(c.n) + " записей, обработано " +
-           std::to_string(c.p) + " записей";
+    return VisitedProcessedEndMessage(c);
   }
 
  private:

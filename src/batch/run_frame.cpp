@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "batch/open_table.h"
+#include "batch/plural.h"
 #include "session/session.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
@@ -211,8 +212,19 @@ std::string WithLeadingComma(std::string text) {
 }
 
 std::string ErrorsEndMessage(const RunCounters& c) {
-  return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
+  return Records(c.n) + " с " + Counted(c.e, "ошибкой", "ошибками", "ошибками");
 }
+
+std::string ReplacementsEndMessage(const RunCounters& c) {
+  return Counted(c.r, "замена", "замены", "замен");
+}
+
+std::string VisitedProcessedEndMessage(const RunCounters& c) {
+  return std::string(Plural(c.n, "Просмотрена ", "Просмотрены ", "Просмотрено ")) + Records(c.n) +
+         Plural(c.p, ", обработана ", ", обработаны ", ", обработано ") + Records(c.p);
+}
+
+std::string RecordsEndMessage(const RunCounters& c) { return Records(c.n); }
 
 std::string TimingLine(int64_t ms) {
   if (ms < 0) ms = 0;

@@ -158,8 +158,16 @@ std::string ApplyFindReplace(bool replace, const std::string& find, const std::s
 // A non-empty result that does not begin with "," gets one in front.
 std::string WithLeadingComma(std::string text);
 
-// n, " записей с ", e, " ошибками": the end message of the correction and check runs.
+// n, " записей с ", e, " ошибками" with the forms the numbers take ("1 запись с 1 ошибкой",
+// "2 записи с 0 ошибками"): the end message of the correction and check runs.
 std::string ErrorsEndMessage(const RunCounters& c);
+// r, " замен" ("1 замена", "3 замены"): "Только замена".
+std::string ReplacementsEndMessage(const RunCounters& c);
+// "Просмотрено ", n, " записей, обработано ", p, " записей" with the numbers' forms:
+// "Деление".
+std::string VisitedProcessedEndMessage(const RunCounters& c);
+// n, " записей" ("1 запись"): the post office runs.
+std::string RecordsEndMessage(const RunCounters& c);
 
 // The mark of a record whose result was cut to fit its field: the highest, "look at it".
 inline constexpr int kCutMark = 9;

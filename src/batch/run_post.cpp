@@ -66,7 +66,7 @@ class PostBody : public RunBody {
   }
 
   std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей";
+    return RecordsEndMessage(c);
   }
 
  protected:

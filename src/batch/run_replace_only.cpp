@@ -37,7 +37,7 @@ class ReplaceOnlyBody : public RunBody {
   }
 
   std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.r) + " замен";
+    return ReplacementsEndMessage(c);
   }
 
  private:
