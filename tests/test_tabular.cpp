@@ -19,6 +19,8 @@
 #include "tabular/sheet.h"
 #include "tabular/work_table.h"
 #include "tabular/xlsx_file.h"
+#include "tabular/xlsx_number_format.h"
+#include "case_file.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::test {
@@ -415,6 +417,43 @@ TEST_F(Tabular, WorkbookBombsAreRefusedWithinBoundedMemory) {
     std::fprintf(stderr, "%s: file %ju KB, peak %ld MB\n", c.what, std::uintmax_t(fs::file_size(p) >> 10),
                  peak >> 20);
   }
+}
+
+// A date or time format applied to the serial day number a cell stores.
+TEST(XlsxDates, ShownAsTheSheetShowsThem) {
+  const std::vector<Case> cases = LoadCases("xlsx_dates.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    const auto shown = tabular::ShownDate(std::stod(c[0]), Cp1251ToUtf8(c[1]), c[2] == "1904");
+    EXPECT_EQ(shown.value_or(""), Cp1251ToUtf8(c[3])) << c.where();
+  }
+}
+
+// Dates written by openpyxl (a format of its own and the built-in short date, which a
+// Russian office program shows as dd.mm.yyyy) come back as the sheet shows them; numbers
+// as before.
+TEST_F(Tabular, WorkbookDatesComeBackAsTheSheetShowsThem) {
+  const std::string p = Path("dates.xlsx"), script = Path("dates.py");
+  Spit(script,
+       "import sys, datetime, openpyxl\n"
+       "wb = openpyxl.Workbook(); ws = wb.active\n"
+       "ws.append(['N', 'DATE', 'SHORT', 'TIME'])\n"
+       "ws.append([46083, datetime.date(2026, 3, 2), datetime.date(2025, 12, 31), datetime.datetime(2026, 3, 2, 9, 5)])\n"
+       "ws['B2'].number_format = 'DD.MM.YYYY'\n"
+       "ws['C2'].number_format = 'mm-dd-yy'\n"
+       "ws['D2'].number_format = 'yyyy-mm-dd h:mm'\n"
+       "wb.save(sys.argv[1])\n");
+  const std::string cmd = std::string(kListPython) + " " + ShellQuote(script) + " " + ShellQuote(p);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const tabular::Sheet s = tabular::ReadXlsx(p);
+  ASSERT_EQ(s.rows.size(), 1u);
+  ASSERT_EQ(s.rows[0].size(), 4u);
+  EXPECT_EQ(s.rows[0][0].text, "46083");
+  EXPECT_TRUE(s.rows[0][0].number);
+  EXPECT_EQ(s.rows[0][1].text, "02.03.2026");
+  EXPECT_FALSE(s.rows[0][1].number);
+  EXPECT_EQ(s.rows[0][2].text, "31.12.2025");  // the built-in short date (openpyxl's mm-dd-yy)
+  EXPECT_EQ(s.rows[0][3].text, "2026-03-02 9:05");
 }
 
 TEST_F(Tabular, FormatAndDefaultOutputFollowTheName) {

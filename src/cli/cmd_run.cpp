@@ -30,7 +30,8 @@
 // --field-street FSTRT, --field-house FHOUS, --field-building FCORP, --field-flat FFLAT,
 // --field-kladr FKLADR, --field-okato FOKATO.
 // Options: --engine match|context|free|words (correct: the engine of the correction; match,
-// our own engine, unless --context, --no-context or --new pick one of the others),
+// our own engine, unless --context, --no-context or --new pick one of the others; the
+// other runs refuse match: divide corrects with context or free),
 // --context/--no-context (on), --new, --replace [FIND=REPL] (without a value the
 // default " КВАРТАЛ," = "-Й КВАРТАЛ,"), --from-start, --okato, --cp1251 / --cp866 (the code
 // page of a table whose language byte names none; default 866; a table whose byte names
@@ -196,6 +197,10 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     for (const RunEntry& r : Runs())
       if (r.name == a->name) run = &r;
     if (!run) throw std::runtime_error("no run named " + a->name + " (runs: " + RunNames() + ")");
+    // Only the correction has the match engine; the other runs would quietly use another.
+    if (a->engine == "match" && a->name != "correct")
+      throw std::runtime_error("--engine match: только для run correct; run " + a->name +
+                               " работает движками context (по умолчанию) и free");
     Session& s = env.GetSession();
     ApplyTo(*a, s.file);
     batch::RunOutcome out;

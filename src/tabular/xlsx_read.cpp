@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <memory>
 #include <pugixml.hpp>
 
 #include "tabular/xlsx_file.h"
+#include "tabular/xlsx_number_format.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::tabular {
@@ -155,6 +157,26 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     if (rid == r.attribute("Id").value()) target = r.attribute("Target").value();
   if (target.empty()) throw Error(path, "книга повреждена (у листа нет части)");
 
+  // The number formats of the cell styles: a date or time format's code by style index
+  // (empty for the others), so that a date comes back as the text the sheet showed.
+  const bool date1904 = [&] {
+    const std::string v = wb.child("workbook").child("workbookPr").attribute("date1904").value();
+    return v == "1" || v == "true";
+  }();
+  std::vector<std::string> date_codes;
+  {
+    pugi::xml_document styles = ParsePart(z.get(), path, "xl/styles.xml", limit, false);
+    const pugi::xml_node ss = styles.child("styleSheet");
+    std::map<int, std::string> custom;
+    for (pugi::xml_node f : ss.child("numFmts").children("numFmt"))
+      custom[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
+    for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
+      const int id = xf.attribute("numFmtId").as_int(0);
+      std::string code = custom.count(id) ? custom[id] : DateFormatCode(id);
+      date_codes.push_back(IsDateFormat(code) ? code : std::string());
+    }
+  }
+
   std::vector<std::string> shared;
   pugi::xml_document sst = ParsePart(z.get(), path, "xl/sharedStrings.xml", limit, false);
   for (pugi::xml_node si : sst.child("sst").children("si")) shared.push_back(ItemText(si));
@@ -193,6 +215,14 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
       } else {
         cell.text = c.child("v").text().get();
         cell.number = (type.empty() || type == "n") && !cell.text.empty();
+        const int style = c.attribute("s").as_int(-1);
+        if (cell.number && style >= 0 && style < int(date_codes.size()) &&
+            !date_codes[style].empty()) {
+          if (auto shown = ShownDate(c.child("v").text().as_double(), date_codes[style], date1904)) {
+            cell.text = std::move(*shown);
+            cell.number = false;
+          }
+        }
       }
       if (cell.text.empty()) continue;
       ++cells;
