@@ -177,5 +177,43 @@ TEST_F(RunOutputs, JsonLinesStayJsonForALineThatIsNotUtf8) {
   EXPECT_FALSE(bad.value("error", std::string()).empty());
 }
 
+// Every message the core gives the operator for a file or database it cannot use is
+// Russian and names that file: none is Latin only.
+TEST_F(RunOutputs, CoreMessagesAreRussianAndNameTheFile) {
+  const std::string table = Path("t.dbf"), junk = Path("junk.dbf"), csv = Path("bad.csv"),
+                    xlsx = Path("bad.xlsx"), missing = Path("missing.dbf"), db = Path("none.fdb");
+  WriteTable(table, {CharField("ADRFACT", 60), CharField("ADRNEW", 60), NumField("MARK", 1)},
+             {{"муром"}});
+  Spit(junk, "not a table at all");
+  Spit(csv, "A,B\n\"open");
+  Spit(xlsx, "PK but no archive");
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the file the message must name
+    std::string db = SampleDbPath();
+  };
+  const std::vector<Case> cases = {
+      {{"run", "correct", missing, "--yes"}, missing},
+      {{"run", "correct", junk, "--yes"}, junk},
+      {{"run", "correct", table, "--yes", "--field-target", "NOPE"}, table},
+      {{"run", "correct", csv, "--yes"}, csv},
+      {{"run", "correct", xlsx, "--yes"}, xlsx},
+      {{"correct", U("муром")}, db, db},
+      {{"run", "check", table, "--yes"}, db, db},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const CliRun r = RunCli(c.args, "", c.db);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::size_t at = r.err.rfind("norvik-cli: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string message = r.err.substr(at);
+    const bool cyrillic = message.find('\xD0') != std::string::npos || message.find('\xD1') != std::string::npos;
+    EXPECT_TRUE(cyrillic) << message;
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace norvik::test
