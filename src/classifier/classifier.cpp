@@ -11,7 +11,7 @@ Classifier::Classifier() = default;
 Classifier::~Classifier() { Close(); }
 
 fb::Query& Classifier::Need(const std::unique_ptr<fb::Query>& q) {
-  if (!q) throw fb::Error("the classifier database is not connected");
+  if (!q) throw fb::Error("база классификатора не подключена");
   return *q;
 }
 

@@ -23,9 +23,13 @@
 //               the engine runs with its trace off, as in the batch runs. The result is
 //               the same either way.
 //
-//   correct TEXT  the corrected text; with --codes a line "codes: R,D,T,P,S" (a negative
-//                 code is an empty item); with --trace the trace lines; with --log the log
-//                 lines.
+//   correct TEXT  match: the line `correct -` writes for it (mark, code, text), then with
+//                 --log the doubts and alternatives. The other engines: the engine's own
+//                 text (what it hands to the check); with --codes a line "codes: R,D,T,P,S"
+//                 (a negative code is an empty item); with --trace the trace lines; with
+//                 --log the log lines. Exit status 0 when sure (mark 0; the other engines:
+//                 the check of their text finds no error), 3 when the result wants a look
+//                 (exit_status.h).
 //   correct -     for each input line, one output line:
 //                   <error count> TAB <15-digit code> TAB <text>
 //                 as the batch correction writes it: the error count of the check of the
@@ -56,6 +60,7 @@
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/correct_match.h"
+#include "cli/exit_status.h"
 #include "cli/line_loop.h"
 #include "classifier/fb/error.h"
 #include "jobs/engine.h"
@@ -162,6 +167,8 @@ void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   PrintLine(result);
   if (o.shows_codes()) std::printf("codes: %s\n", ShowCodes(context.Codes).c_str());
   print_lines();
+  // Sure or not, as `correct -` tells it: by the check of the engine's text.
+  if (CheckAddress(s, result) != 0) ExitStatus() = kLookAtItStatus;
 }
 
 void CorrectLines(CliEnv& env, const CorrectOptions& o) {

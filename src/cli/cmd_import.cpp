@@ -61,7 +61,7 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
   std::printf("objects %lld, streets %lld, houses %lld\n", (long long)c.objects,
               (long long)c.streets, (long long)c.houses);
   std::printf("names %lld, words %lld, types %lld, abbreviations %lld, OKATO codes %lld\n",
-              (long long)c.names, (long long)c.words, (long long)c.types,
+              (long long)c.names, (long long)c.NameWords(), (long long)c.types,
               (long long)c.abbreviations, (long long)c.okato);
   std::printf("skipped: historical rows %lld, repeated codes %lld, houses under no actual "
               "object %lld\n",

@@ -23,8 +23,9 @@ namespace {
 constexpr std::size_t kLinesPerJob = 64;
 constexpr std::size_t kJobsPerWorker = 4;
 
-void ReportFailedLine(const std::string& what, long line_no, const char* why) {
-  std::printf("%s\n", kFailedLine);
+void ReportFailedLine(const std::string& what, long line_no, const char* why,
+                      const FailedLineFn& failed_line) {
+  std::printf("%s\n", failed_line ? failed_line(line_no, why).c_str() : kFailedLine);
   std::fprintf(stderr, "norvik-cli: line %ld: not %s: %s\n", line_no, what.c_str(),
                ToUtf8(why).c_str());
 }
@@ -38,10 +39,11 @@ void ReportFailedCount(const std::string& what, long failed, long lines) {
 }
 
 // Writes a line's output; false when the line failed (reported here).
-bool Write(const std::string& what, long line_no, const LineOutput& o) {
+bool Write(const std::string& what, long line_no, const LineOutput& o,
+           const FailedLineFn& failed_line) {
   std::fputs(o.err.c_str(), stderr);
   if (!o.failure.empty()) {
-    ReportFailedLine(what, line_no, o.failure.c_str());
+    ReportFailedLine(what, line_no, o.failure.c_str(), failed_line);
     return false;
   }
   std::fputs(o.out.c_str(), stdout);
@@ -51,7 +53,7 @@ bool Write(const std::string& what, long line_no, const LineOutput& o) {
 }  // namespace
 
 void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work,
-                            bool connect) {
+                            bool connect, const FailedLineFn& failed_line) {
   const std::string what(verb);
   std::unique_ptr<jobs::SessionPool> pool;
   if (jobs > 1)
@@ -67,14 +69,14 @@ void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const L
       [&work](Session& w, const InputLine& l) { return work(w, l.no, ToCp1251(l.utf8)); },
       [&](const InputLine& l, jobs::Outcome<LineOutput>& r) {
         try {
-          if (!Write(what, l.no, r.Value())) ++failed;
+          if (!Write(what, l.no, r.Value(), failed_line)) ++failed;
         } catch (const fb::Fault& f) {
           // The attachment is gone: the command ends at the line in hand.
           std::fflush(stdout);
           throw fb::Fault(f.kind(), "line " + std::to_string(l.no) + ": " + f.what(), f);
         } catch (const std::exception& e) {
           ++failed;
-          ReportFailedLine(what, l.no, e.what());
+          ReportFailedLine(what, l.no, e.what(), failed_line);
         }
       },
       kLinesPerJob, pool ? std::size_t(jobs) * kJobsPerWorker : 1);

@@ -42,8 +42,11 @@ using LineWork = std::function<LineOutput(Session& s, long line_no, const std::s
 // At the end, when any line failed, "norvik-cli: F of N lines not <verb>" and exit status
 // 1. A database fault that leaves the attachment unusable (a lost connection, fb::Fault)
 // ends the loop at the line in hand: the lines before it are written, the fault leaves
-// with "line N: " before its message.
+// with "line N: " before its message. failed_line, when given, makes a failed line's output
+// from the line number and the cause (cp1251) in place of kFailedLine (a JSON object for a
+// JSON output).
+using FailedLineFn = std::function<std::string(long line_no, const std::string& why)>;
 void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work,
-                            bool connect = true);
+                            bool connect = true, const FailedLineFn& failed_line = nullptr);
 
 }  // namespace norvik::cli

@@ -207,11 +207,11 @@ void KladrData::ReadSocrbase(const std::string& path) {
       f_socrname.ReadString(socrname);
       level_text = TrimSpaces(level_text);
       if (level_text.empty() || level_text.size() > 2 || !AllDigits(level_text))
-        throw ImportError(fmt::format("{}, record {}: LEVEL \"{}\" is not a level number", file,
+        throw ImportError(fmt::format("{}, запись {}: LEVEL \"{}\" - не номер уровня", file,
                                       t.RecNo(), level_text));
       std::string socr = NormalizeName(scname).substr(0, kSocrWidth);
       if (socr.empty())
-        throw ImportError(fmt::format("{}, record {}: SCNAME is empty", file, t.RecNo()));
+        throw ImportError(fmt::format("{}, запись {}: пустое SCNAME", file, t.RecNo()));
       int32_t ids = TypeId(socr, std::stoi(level_text));
       std::string full = NormalizeName(socrname);
       auto& fulls = types[ids - 1].full_names;
@@ -223,7 +223,7 @@ void KladrData::ReadSocrbase(const std::string& path) {
   } catch (const dbf::Error& e) {
     throw ImportError(e.what());
   }
-  if (types.empty()) throw ImportError(file + ": the table holds no abbreviations");
+  if (types.empty()) throw ImportError(file + ": в таблице нет ни одного сокращения");
 }
 
 int32_t KladrData::NameId(const std::string& name) {
@@ -259,7 +259,7 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
       f_code.ReadString(code);
       code = TrimSpaces(code);
       if (code.size() != code_len || !AllDigits(code))
-        throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of {} digits",
+        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из {} цифр",
                                       file, t.RecNo(), code, code_len));
       if (code.compare(code_len - 2, 2, "00") != 0) {  // renamed, moved or abolished
         ++counts.historical;
@@ -277,26 +277,26 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
         if (row.code[l] > 0) row.lvl = int8_t(l + 1);
       if (row.lvl == 0)
         throw ImportError(
-            fmt::format("{}, record {}: CODE \"{}\" names no object", file, t.RecNo(), code));
+            fmt::format("{}, запись {}: CODE \"{}\" не называет ни одного объекта", file, t.RecNo(), code));
 
       f_name.ReadString(name);
       std::string n = NormalizeName(name).substr(0, kNameWidth);
       if (n.empty())
-        throw ImportError(fmt::format("{}, record {}: NAME is empty", file, t.RecNo()));
+        throw ImportError(fmt::format("{}, запись {}: пустое NAME", file, t.RecNo()));
       f_socr.ReadString(socr);
       std::string s = NormalizeName(socr).substr(0, kSocrWidth);
       if (s.empty())
-        throw ImportError(fmt::format("{}, record {}: SOCR is empty", file, t.RecNo()));
+        throw ImportError(fmt::format("{}, запись {}: пустое SOCR", file, t.RecNo()));
       f_index.ReadString(index);
       index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
-        throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
+        throw ImportError(fmt::format("{}, запись {}: INDEX \"{}\" - не почтовый индекс", file,
                                       t.RecNo(), index));
       if (f_status) {
         f_status->ReadString(status);
         status = TrimSpaces(status);
         if (!status.empty() && (status.size() > 2 || !AllDigits(status)))
-          throw ImportError(fmt::format("{}, record {}: STATUS \"{}\" is not a number", file,
+          throw ImportError(fmt::format("{}, запись {}: STATUS \"{}\" - не число", file,
                                         t.RecNo(), status));
         row.status = status.empty() ? 0 : std::stoi(status);
       }
@@ -339,12 +339,12 @@ void KladrData::ReadHouses(const std::string& path) {
       f_code.ReadString(code);
       code = TrimSpaces(code);
       if (code.size() != 19 || !AllDigits(code))
-        throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of 19 digits",
+        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из 19 цифр",
                                       file, t.RecNo(), code));
       f_index.ReadString(index);
       index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
-        throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
+        throw ImportError(fmt::format("{}, запись {}: INDEX \"{}\" - не почтовый индекс", file,
                                       t.RecNo(), index));
       // The house list hangs on the street (or, with street 0000, on the object) whose
       // code is the first 15 digits.
@@ -844,26 +844,26 @@ void BuildIndexes(fb::Connection& conn, const fb::ConnectParams& params,
 static void SyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0)
-    throw ImportError(fmt::format("{}: cannot open to flush it", Utf8ToCp1251Lossy(path)));
+    throw ImportError(fmt::format("{}: не открывается для сброса на диск", Utf8ToCp1251Lossy(path)));
   int rc = ::fsync(fd);
   ::close(fd);
   if (rc != 0)
-    throw ImportError(fmt::format("{}: cannot flush it to disk", Utf8ToCp1251Lossy(path)));
+    throw ImportError(fmt::format("{}: не сбрасывается на диск", Utf8ToCp1251Lossy(path)));
 }
 
 ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progress) {
   std::error_code ec;
   if (!fs::is_directory(opt.kladr_dir, ec))
-    throw ImportError(fmt::format("{}: no such folder", Utf8ToCp1251Lossy(opt.kladr_dir)));
-  if (opt.out_path.empty()) throw ImportError("no output database given");
+    throw ImportError(fmt::format("{}: нет такой папки", Utf8ToCp1251Lossy(opt.kladr_dir)));
+  if (opt.out_path.empty()) throw ImportError("не задана база данных для вывода");
   if (fs::exists(opt.out_path, ec) && !opt.force)
     throw ImportError(
-        fmt::format("{} exists; give --force to replace it", Utf8ToCp1251Lossy(opt.out_path)));
+        fmt::format("{} уже есть; чтобы заменить, укажите --force", Utf8ToCp1251Lossy(opt.out_path)));
 
   auto need = [&](std::string_view name) {
     std::string p = FindFileNoCase(opt.kladr_dir, name);
     if (p.empty())
-      throw ImportError(fmt::format("{}: file not found",
+      throw ImportError(fmt::format("{}: файл не найден",
                                     Utf8ToCp1251Lossy((fs::path(opt.kladr_dir) / name).string())));
     return p;
   };
@@ -966,7 +966,7 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     if (!verified.Ok()) {
       std::string text;
       for (const std::string& l : verified.Lines(part.string())) text += "\n" + l;
-      throw ImportError("the database just built does not pass its verification:" + text);
+      throw ImportError("только что построенная база не проходит проверку:" + text);
     }
     SyncFile(part.string());
     fs::rename(part, out);
@@ -977,7 +977,7 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     }
     conn.Close();
     fs::remove(part, ec);
-    throw ImportError(fmt::format("building {}: {}", Utf8ToCp1251Lossy(out.string()), e.what()));
+    throw ImportError(fmt::format("построение {}: {}", Utf8ToCp1251Lossy(out.string()), e.what()));
   }
   counts.content_checksum = checksum;
   return counts;

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "classifier/fb/connection.h"
+#include "classifier/import/type_words.h"
 
 namespace norvik::classifier {
 
@@ -66,6 +67,8 @@ struct ImportCounts {
   int64_t houses = 0;       // DOMA rows whose indexes went into the ranges
   int64_t names = 0;        // CLNAME rows
   int64_t words = 0;        // CLWORDS rows, reserved ones included
+  // The words of the names: CLWORDS rows without the reserved ids (what `summary` counts).
+  int64_t NameWords() const { return words - (kFirstNameWordId - 1); }
   int64_t types = 0;        // CLSOCR rows
   int64_t abbreviations = 0;  // CLABBR rows
   int64_t okato = 0;        // CLATD rows
