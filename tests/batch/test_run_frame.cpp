@@ -329,7 +329,7 @@ TEST_F(RunFrame, OpeningCapsDisplayWidthsAndTellsTheFieldNames) {
 
 // Each run's end message gives its counts in the forms Russian gives the numbers.
 TEST(EndMessages, CountsTakeTheirRussianForms) {
-  const std::vector<Case> cases = LoadCases("end_message_counts.txt");
+  const std::vector<Case> cases = LoadCases("batch/end_message_counts.txt");
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     batch::RunCounters k;

@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The checksum the serial importer stored for the sample's DBF files (data/); a change of
-// data/ changes it.
-constexpr const char* kSampleChecksum = "e31080269baa3139";
+// data/ (or of the classifier's tables: the type words, the register's) changes it.
+constexpr const char* kSampleChecksum = "7cb5ebf56b880b5f";
 
 // The bytes of a cache file from its first section on (the header holds the stamp).
 std::string Sections(const std::string& bytes) {

@@ -138,8 +138,12 @@ TEST(LineJobs, TheOutputIsTheSameByteForByteAtAnyJobCount) {
     const CliRun one = RunCli(args, input);
     ASSERT_EQ(one.out.size(), 1203u) << one.err;
     EXPECT_EQ(one.status, 1) << "the line with no cp1251 form failed";
-    EXPECT_EQ(one.out[502], "-1\t\t");
-    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), "-1\t\t"), 1) << one.err;
+    // A JSON output gets a JSON object for the failed line.
+    const std::string failed = cmd[1] == "--json"
+        ? "{\"line\":503,\"error\":\"character U+1F600 has no code page 1251 form\"}"
+        : "-1\t\t";
+    EXPECT_EQ(one.out[502], failed);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), failed), 1) << one.err;
     for (const char* jobs : {"2", "5", "8"}) {
       SCOPED_TRACE(jobs);
       args.back() = jobs;
@@ -174,7 +178,9 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
   const std::string in = dir + "/in.txt";
   {
     std::ofstream f(in, std::ios::binary);
-    for (int i = 0; i < 20000; ++i)
+    // Long enough that no machine gets through it between the first lines written and the
+    // process group held still.
+    for (int i = 0; i < 100000; ++i)
       f << Cp1251ToUtf8(i % 2 ? "МУРОМ, УЛ. МЕЧНИКОВА, Д. " : "КОВРОВ УЛ ЛЕНИНА ") << 1 + i % 150
         << "\n";
   }
@@ -219,13 +225,14 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
       for (std::string l; std::getline(f, l);) lines.push_back(l);
     }
     EXPECT_GT(lines.size(), 0u);
-    EXPECT_LT(lines.size(), 20000u) << "the command ended before the input's end";
+    EXPECT_LT(lines.size(), 100000u) << "the command ended before the input's end";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-1\t\t"), 0) << "no failed line a line";
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_NE(message.find("norvik-cli: line " + std::to_string(lines.size() + 1) + ": "),
               std::string::npos)
         << "the line in hand, after the last one written: " << message;
-    EXPECT_NE(message.find("the connection to the database " + own["database"] + " was lost"),
+    EXPECT_NE(message.find(Cp1251ToUtf8("связь с базой данных ") + own["database"] +
+                           Cp1251ToUtf8(" потеряна")),
               std::string::npos)
         << message;
   }

@@ -421,7 +421,7 @@ TEST_F(Tabular, WorkbookBombsAreRefusedWithinBoundedMemory) {
 
 // A date or time format applied to the serial day number a cell stores.
 TEST(XlsxDates, ShownAsTheSheetShowsThem) {
-  const std::vector<Case> cases = LoadCases("xlsx_dates.txt");
+  const std::vector<Case> cases = LoadCases("tabular/xlsx_dates.txt");
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     const auto shown = tabular::ShownDate(std::stod(c[0]), Cp1251ToUtf8(c[1]), c[2] == "1904");
