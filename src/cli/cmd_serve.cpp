@@ -11,9 +11,10 @@
 //
 // Prints "listening on http://HOST:PORT" on standard output once it accepts requests.
 // SIGTERM or Ctrl-C stops accepting, lets the requests in flight finish, and exits 0; a
-// second one ends the process at once (status 1). A signal sent to the process group (as
-// systemd, timeout and container runtimes send it) reaches this process twice, directly
-// and passed on by its watcher (session/crash_guard.h): that is one stop, not two.
+// second one, a second or more after the first, ends the process at once (status 1). A
+// signal sent to the process group (as systemd, timeout and container runtimes send it)
+// reaches this process twice, directly and passed on by its watcher
+// (session/crash_guard.h): that is one stop, not two.
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,10 +40,11 @@ namespace {
 
 int g_stop_pipe[2] = {-1, -1};
 
-// What the stopper is told: a signal passed on by the watcher, any other signal, or the
-// wake-up at the end.
-constexpr char kRelayed = 'r', kDirect = 'd', kWakeUp = 'e';
-// A relayed signal and a direct one this close together are one signal sent to the group.
+// What the stopper is told: a stop signal, or the wake-up at the end.
+constexpr char kStop = 's', kWakeUp = 'e';
+// Stop signals this soon after the first are copies of it: a signal sent to the process
+// group reaches this process directly and again passed on by its watcher, in either order,
+// or merged into one delivery.
 constexpr auto kSameSignal = std::chrono::seconds(1);
 
 void Tell(char c) {
@@ -51,10 +53,7 @@ void Tell(char c) {
   errno = saved;
 }
 
-void OnStopSignal(int, siginfo_t* info, void*) {
-  const bool relayed = info && info->si_code == SI_USER && info->si_pid == getppid();
-  Tell(relayed ? kRelayed : kDirect);
-}
+void OnStopSignal(int) { Tell(kStop); }
 
 constexpr double kMinTimeLimit = 0.1, kMaxTimeLimit = 3600;
 
@@ -84,8 +83,7 @@ void Serve(CliEnv& env, const ServeOptions& o) {
   // start-up, refuses to shut its connections down on a signal.
   if (pipe(g_stop_pipe) != 0) throw std::runtime_error("cannot make the stop pipe");
   struct sigaction sa {};
-  sa.sa_sigaction = OnStopSignal;
-  sa.sa_flags = SA_SIGINFO;
+  sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
@@ -106,16 +104,10 @@ void Serve(CliEnv& env, const ServeOptions& o) {
     std::fprintf(stderr, "norvik-cli serve: stopping; finishing the requests in flight "
                          "(a second signal ends at once)\n");
     service.Stop();
-    bool twin_seen = false;
     for (;;) {
       const char next = wait();
       if (next == kWakeUp || ended) return;
-      // The other copy of a signal sent to the group.
-      if (!twin_seen && next != first &&
-          std::chrono::steady_clock::now() - first_at < kSameSignal) {
-        twin_seen = true;
-        continue;
-      }
+      if (std::chrono::steady_clock::now() - first_at < kSameSignal) continue;
       std::fprintf(stderr, "norvik-cli serve: ended without finishing\n");
       std::_Exit(1);
     }

@@ -102,8 +102,8 @@ void AddressOf(int sock, bool peer, std::string& ip, int& port) {
 // request's reading bounded in time and size.
 class GuardedStream : public httplib::Stream {
  public:
-  GuardedStream(int sock, const FrontLimits& limits, const std::atomic<int>& waiting)
-      : sock_(sock), limits_(limits), waiting_(waiting) {}
+  GuardedStream(int sock, const FrontLimits& limits, const GuardedServer& server)
+      : sock_(sock), limits_(limits), server_(server) {}
 
   // Waits for the next request's first byte: false when the connection ended, stayed idle
   // past the keep-alive time, or should give way (stop, others waiting).
@@ -209,7 +209,7 @@ class GuardedStream : public httplib::Stream {
       if (r > 0) break;
       if (r < 0) return false;
       // Out of time; or still in its headers while other connections wait for a thread.
-      if (left <= kSlice || (!in_body_ && waiting_ > 0 && Clock::now() - begun_ >= kHeaderGrace)) {
+      if (left <= kSlice || (!in_body_ && server_.Starved() && Clock::now() - begun_ >= kHeaderGrace)) {
         Cut(CutReason::kTooSlow);
         return false;
       }
@@ -270,7 +270,7 @@ class GuardedStream : public httplib::Stream {
 
   int sock_;
   const FrontLimits& limits_;
-  const std::atomic<int>& waiting_;
+  const GuardedServer& server_;
   std::string buf_;
   std::size_t off_ = 0;
   Clock::time_point begun_ = Clock::now(), deadline_ = begun_;
@@ -301,7 +301,8 @@ void Linger(int sock, std::size_t max_body) {
 // The threads that serve connections; counts those accepted and not yet started.
 class GuardedServer::Pool : public httplib::TaskQueue {
  public:
-  Pool(int threads, std::atomic<int>& waiting) : waiting_(waiting) {
+  Pool(int threads, std::atomic<int>& waiting, std::atomic<int>& free)
+      : waiting_(waiting), free_(free) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   }
   void enqueue(std::function<void()> fn) override {
@@ -328,7 +329,9 @@ class GuardedServer::Pool : public httplib::TaskQueue {
       std::function<void()> fn;
       {
         std::unique_lock lk(m_);
+        ++free_;
         cv_.wait(lk, [&] { return shutdown_ || !jobs_.empty(); });
+        --free_;
         if (jobs_.empty()) return;
         fn = std::move(jobs_.front());
         jobs_.pop_front();
@@ -338,6 +341,7 @@ class GuardedServer::Pool : public httplib::TaskQueue {
     }
   }
   std::atomic<int>& waiting_;
+  std::atomic<int>& free_;
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;  // guarded by m_
@@ -349,12 +353,14 @@ CutReason CurrentCut() { return t_cut; }
 void CloseAfterThisRequest() { t_close_after = true; }
 
 GuardedServer::GuardedServer(const FrontLimits& limits) : limits_(limits) {
-  new_task_queue = [this] { return new Pool(std::max(1, limits_.threads), waiting_); };
+  new_task_queue = [this] { return new Pool(std::max(1, limits_.threads), waiting_, free_); };
   set_payload_max_length(limits_.max_body);
   set_keep_alive_max_count(static_cast<std::size_t>(std::max(1, limits_.keep_alive_requests)));
 }
 
 int GuardedServer::Waiting() const { return waiting_.load(); }
+
+bool GuardedServer::Starved() const { return waiting_.load() > 0 && free_.load() == 0; }
 
 bool GuardedServer::Stopped() const { return svr_sock_ == INVALID_SOCKET; }
 
@@ -373,12 +379,12 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     const std::string answer =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    GuardedStream strm(sock, limits_, waiting_);
+    GuardedStream strm(sock, limits_, *this);
     strm.write(answer.data(), answer.size());
   } else {
-    GuardedStream strm(sock, limits_, waiting_);
+    GuardedStream strm(sock, limits_, *this);
     auto give_way = [this](Clock::duration idle) {
-      return Stopped() || (waiting_ > 0 && idle >= kEvictAfter);
+      return Stopped() || (Starved() && idle >= kEvictAfter);
     };
     for (int served = 0; served < limits_.keep_alive_requests; ++served) {
       if (!strm.WaitForRequest(give_way)) break;

@@ -4,7 +4,7 @@
 //
 //   - a request's headers and body must arrive within request_read of its first byte (a
 //     client sending a header line every few seconds is cut off), its headers within a
-//     second while other connections wait for a thread;
+//     second while other connections wait and no thread is free;
 //   - its headers at most kMaxHeaderBytes, its body (as sent, chunk framing included) at
 //     most 4 x max_body + 64 KB; a Content-Length over max_body is refused before any of
 //     the body is read (413, connection closed);
@@ -12,8 +12,8 @@
 //     (DecodedBodyReader); elsewhere 415 and no reading;
 //   - at most max_client_connections connections from one address at once (503 to the
 //     next one; loopback clients are exempt unless limit_loopback);
-//   - an idle keep-alive connection is closed after keep_alive_seconds, at once when
-//     another connection waits for a thread, and at once when the server stops;
+//   - an idle keep-alive connection is closed after keep_alive, at once when another
+//     connection waits and no thread is free, and at once when the server stops;
 //   - pipelined requests (several in one send) are each answered, in order.
 // A connection cut for one of these reasons gets its error answer (when a request was
 // begun) and is closed; what the client still sends then is discarded, unread, for at
@@ -68,6 +68,8 @@ class GuardedServer : public httplib::Server {
   const FrontLimits& Limits() const { return limits_; }
   // Connections accepted and waiting for a thread.
   int Waiting() const;
+  // Connections wait and no thread is free for them.
+  bool Starved() const;
 
  private:
   bool process_and_close_socket(socket_t sock) override;
@@ -75,7 +77,8 @@ class GuardedServer : public httplib::Server {
 
   FrontLimits limits_;
   class Pool;
-  std::atomic<int> waiting_{0};
+  std::atomic<int> waiting_{0};  // connections accepted, not yet taken up
+  std::atomic<int> free_{0};     // threads waiting for a connection
   std::mutex clients_m_;
   std::map<std::string, int> clients_;  // connections open per peer address; guarded by clients_m_
 };

@@ -191,19 +191,20 @@ TEST(ServeCli, OneSigtermToTheProcessGroupDrainsEveryRequestInFlight) {
   EXPECT_NE(serve.Err().find("stopped"), std::string::npos) << serve.Err();
 }
 
-// The operator's second signal, to the group or to the watcher alone, ends it at once.
+// The operator's second signal, to the group or to the watcher alone, a second or more
+// after the first, ends it at once (a copy of the first that soon is the same signal).
 TEST(ServeCli, ASecondSignalFromTheOperatorEndsAtOnce) {
   for (const bool group : {true, false}) {
     SCOPED_TRACE(group ? "to the group" : "to the watcher");
     ServeProcess serve(true, "1");
     ASSERT_GT(serve.port(), 0) << serve.first_line() << serve.Err();
-    Batches batches(serve.port(), 4, 1000);
+    // About 40 ms each on one worker: still at work when the second signal comes.
+    Batches batches(serve.port(), 64, 1000);
     ASSERT_TRUE(WaitBusy(serve.port(), 1)) << "the batches never ran";
     serve.SignalGroup(SIGTERM);
-    // Once the service says it is stopping, the first signal has been taken.
     for (int i = 0; i < 5000 && serve.Err().find("stopping") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     if (group)
       serve.SignalGroup(SIGTERM);
     else

@@ -156,6 +156,7 @@ TEST(ServiceFront, AClientOverItsConnectionCapIsAnswered503) {
   RunningService s(1, 30s, [](service::ServiceOptions& o) {
     o.max_client_connections = 4;
     o.limit_loopback = true;
+    o.keep_alive = 60s;  // the four stay open however slowly the fifth is taken up
   });
   std::vector<std::unique_ptr<Raw>> open;
   for (int i = 0; i < 4; ++i) {
