@@ -4,7 +4,16 @@
 #pragma once
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/inotify.h>
@@ -17,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
@@ -133,6 +143,61 @@ inline void TypeText(QWidget* widget, const QString& text) {
 inline std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// What is wrong with the layout of the window as it is shown now, one line a fault: a visible
+// control overlapping another, a control cut by one of its parents (it reaches outside),
+// a button or label narrower than its text, an edit box or list narrower than kUsable.
+// Controls are the buttons, edit boxes, lists, spin boxes, labels, memos, grids and bars;
+// the parts inside one of them (a list's edit box, a grid's scroll bars) are its own.
+inline QStringList LayoutFaults(QWidget* window) {
+  constexpr int kUsable = 80;
+  auto isControl = [](QWidget* w) {
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QLabel*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+           qobject_cast<QProgressBar*>(w);
+  };
+  auto name = [](QWidget* w) {
+    QString n = w->objectName();
+    if (n.isEmpty()) {
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) n = b->text();
+      else if (auto* l = qobject_cast<QLabel*>(w)) n = l->text();
+    }
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), n);
+  };
+  std::vector<QWidget*> controls;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !isControl(w) || w->isWindow()) continue;
+    bool inner = false;  // a part of another control, or of the tab bar
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+      if (isControl(p) || qobject_cast<QTabBar*>(p)) inner = true;
+    if (!inner) controls.push_back(w);
+  }
+  QStringList faults;
+  auto inWindow = [window](QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+  for (QWidget* w : controls) {
+    const QRect r = inWindow(w);
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+      if (!inWindow(p).contains(r) && p != window->parentWidget())
+        faults << name(w) + QStringLiteral(" is cut by ") + name(p);
+      if (p == window) break;
+    }
+    if (qobject_cast<QAbstractButton*>(w) && w->width() < w->sizeHint().width())
+      faults << name(w) + QStringLiteral(" is narrower than its caption");
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() &&
+                                           w->width() < w->minimumSizeHint().width())
+      faults << name(w) + QStringLiteral(" is narrower than its text");
+    if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) && w->width() < kUsable)
+      faults << name(w) + QStringLiteral(" is only %1 px wide").arg(w->width());
+    if (w->height() < w->minimumSizeHint().height())
+      faults << name(w) + QStringLiteral(" is lower than it can be");
+  }
+  for (size_t i = 0; i < controls.size(); ++i)
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      if (inWindow(controls[i]).intersects(inWindow(controls[j])))
+        faults << name(controls[i]) + QStringLiteral(" overlaps ") + name(controls[j]);
+  return faults;
 }
 
 // Saves a picture of the window into the build folder's gui-screenshots.

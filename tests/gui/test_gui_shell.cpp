@@ -234,7 +234,9 @@ class ShellTests : public QObject {
              std::string("[INIT]\r\nDBName=" NORVIK_SAMPLE_DB "\r\nDBFName=/data/список.dbf\r\n"));
   }
 
-  // A picture of each page as the operator sees it after some work, in the build folder.
+  // A picture of each page as the operator sees it after some work, in the build folder, at
+  // the usual size and at 760 x 560: no control overlaps another or is cut by its parent, none
+  // is narrower than its caption, no edit box is squeezed.
   void screenshotsOfEveryPage() {
     TestWindow t;
     t.w->show();
@@ -243,16 +245,21 @@ class ShellTests : public QObject {
     TypeText(bad, QStringLiteral("г. юрьевец, ул. ленина, д.17 кв.118"));
     t.Click("btnCorrectC");
     t.Click("btnCheckNew2");
-    SaveScreenshot(t.w.get(), QStringLiteral("1-check"));
-    t.w->ShowPage(MainWindow::kFile);
-    SaveScreenshot(t.w.get(), QStringLiteral("3-file"));
-    t.w->ShowPage(MainWindow::kReport);
-    SaveScreenshot(t.w.get(), QStringLiteral("5-report"));
-    t.w->resize(760, 560);  // a small window: nothing may overlap
-    t.w->ShowPage(MainWindow::kFile);
-    SaveScreenshot(t.w.get(), QStringLiteral("3-file-small"));
-    t.w->ShowPage(MainWindow::kCheck);
-    SaveScreenshot(t.w.get(), QStringLiteral("1-check-small"));
+    const char* const names[] = {"1-check", "2-restore-page", "3-file", "4-debug", "5-report"};
+    QStringList faults;
+    for (const QSize size : {QSize(1000, 720), QSize(760, 560)}) {
+      t.w->resize(size);
+      QTRY_COMPARE(t.w->size(), size);
+      const bool small = size.width() < 1000;
+      for (int page = 0; page < 5; ++page) {
+        t.w->ShowPage(page);
+        QApplication::processEvents();
+        const QString name = QString::fromLatin1(names[page]) + (small ? QStringLiteral("-small") : QString());
+        SaveScreenshot(t.w.get(), name);
+        for (const QString& f : LayoutFaults(t.w.get())) faults << name + QStringLiteral(": ") + f;
+      }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 };
 
