@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${NORVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ((jobs > 8)) && jobs=8
 # (verify_asan_link_order=0: a test preloads a library of its own that fails writes.)
 # Leaks are not checked here: LeakSanitizer's tracer crashes now and then ("Tracer caught
@@ -18,6 +18,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export NORVIK_TEST_SERVER_DIR=${NORVIK_TEST_SERVER_DIR:-$root/build/fbserver}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVIK_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$jobs"
-# The build runs several times slower; a test whose timing it upsets (the server stopped in
-# the middle of a run) is given a second try.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
+# A finding fails the stage the first time: no test is retried. The build runs several
+# times slower; a test whose budget that exceeds gets a longer budget in the test itself.
+ctest --test-dir "$build" --output-on-failure -j"$jobs"

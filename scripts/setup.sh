@@ -14,6 +14,7 @@ packages=(
   libfmt-dev                # text formatting
   nlohmann-json3-dev        # JSON lines of the match engine (correct --json)
   libxxhash-dev             # the content checksum the importer stores in the classifier
+  libexpat1-dev             # the address register's XML, read as a stream (import-gar)
   firebird3.0-server-core   # the embedded database engine (no server is started)
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   firebird3.0-server        # the server the tests of the server path start (scripts/fb_server.sh)
@@ -31,6 +32,10 @@ packages=(
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
   time                      # peak memory of the benchmark runs (/usr/bin/time)
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer with the sanitizers)
+  pybind11-dev python3-pybind11 python3-dev  # the Python module norvik (build/python)
+  python3-pytest            # the Python module's tests
+  python3-dask python3-distributed  # the Dask cluster of scripts/dask_correct.py and its test
+  python3-pandas            # the DataFrame example of docs/pipelines.md
 )
 missing=()
 for p in "${packages[@]}"; do

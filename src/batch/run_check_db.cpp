@@ -6,7 +6,7 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/worker_pool.h"
+#include "batch/records_ahead.h"
 #include "check/check_address.h"
 #include "session/session.h"
 #include "text/text_routines.h"

@@ -193,11 +193,6 @@ std::string ApplyFindReplace(bool replace, const std::string& find, const std::s
   return text;
 }
 
-std::string WithLeadingComma(std::string text) {
-  if (!text.empty() && text[0] != ',') text.insert(text.begin(), ',');
-  return text;
-}
-
 std::string ErrorsEndMessage(const RunCounters& c) {
   return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
 }

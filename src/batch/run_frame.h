@@ -32,6 +32,7 @@
 
 #include "dbf/dbf_table.h"
 #include "classifier/fb/error.h"
+#include "jobs/engine.h"
 
 namespace norvik {
 class Session;
@@ -149,8 +150,8 @@ std::string PrepareText(const dbf::Field& f);
 std::string ApplyFindReplace(bool replace, const std::string& find, const std::string& repl,
                              std::string text);
 
-// A non-empty result that does not begin with "," gets one in front.
-std::string WithLeadingComma(std::string text);
+// A non-empty result that does not begin with "," gets one in front (jobs/engine.h).
+using jobs::WithLeadingComma;
 
 // n, " записей с ", e, " ошибками": the end message of the correction and check runs.
 std::string ErrorsEndMessage(const RunCounters& c);

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "check/check_address.h"
 #include "check/check_report.h"
 #include "cli/cli_env.h"
@@ -47,7 +47,7 @@ void CheckLines(CliEnv& env, int jobs) {
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
-  ForEachInputLineInJobs("checked", s, batch::JobCount(jobs),
+  ForEachInputLineInJobs("checked", s, jobs::JobCount(jobs),
                          [](Session& w, long, const std::string& text) {
     int n = CheckAddress(w, UpperCyr(text));
     std::string code = FormatKladrCode(w.FAddress.Codes);

@@ -43,6 +43,7 @@
 #include "batch/list_file_run.h"
 #include "cli/list_args.h"
 #include "cli/run_registry.h"
+#include "jobs/engine.h"
 
 namespace norvik::cli {
 
@@ -116,11 +117,10 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.fedtDBF = ToCp1251(a.table);
   f.chkUseInfo = a.f.chkUseInfo;
   f.chkNew = a.f.chkNew;
-  f.chkMatch = a.engine == "match" || (a.engine.empty() && !a.engine_flags);
-  if (a.engine == "context" || a.engine == "free" || a.engine == "words") {
-    f.chkUseInfo = a.engine == "context";
-    f.chkNew = a.engine == "words";
-  }
+  f.chkMatch = false;
+  if (!a.engine.empty() || !a.engine_flags)
+    jobs::SetBoxes(jobs::ParseEngine(a.engine).value_or(jobs::Engine::kMatch), f.chkMatch,
+                   f.chkUseInfo, f.chkNew);
   f.chkFromStart = a.f.chkFromStart;
   f.chkUpdateOKATO = a.f.chkUpdateOKATO;
   f.chkCP1251 = a.f.chkCP1251;

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "cli/cli_env.h"
 
 namespace norvik::cli {
@@ -67,8 +67,8 @@ void ForEachInputLine(std::string_view verb,
 
 void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work) {
   const std::string what(verb);
-  std::unique_ptr<batch::WorkerPool> pool;
-  if (jobs > 1) pool = std::make_unique<batch::WorkerPool>(s, jobs);
+  std::unique_ptr<jobs::SessionPool> pool;
+  if (jobs > 1) pool = std::make_unique<jobs::SessionPool>(s, jobs);
   std::deque<std::pair<long, std::future<LineOutput>>> pending;
   long failed = 0, line_no = 0;
   auto write_front = [&] {

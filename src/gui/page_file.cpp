@@ -19,9 +19,9 @@
 #include "batch/directory_runs.h"
 #include "batch/open_table.h"
 #include "batch/split_runs.h"
-#include "batch/worker_pool.h"
 #include "gui/dialogs.h"
 #include "gui/page_debug.h"
+#include "jobs/session_pool.h"
 #include "gui/qt_text.h"
 #include "session/session.h"
 
@@ -255,8 +255,8 @@ QWidget* FilePage::BuildOptions() {
   auto* jobsLabel = new QLabel(QStringLiteral("Потоков:"), opts);
   spnJobs = new QSpinBox(opts);
   spnJobs->setObjectName(QStringLiteral("spnJobs"));
-  spnJobs->setRange(1, batch::JobCount(0));
-  spnJobs->setValue(batch::JobCount(0));
+  spnJobs->setRange(1, jobs::JobCount(0));
+  spnJobs->setValue(jobs::JobCount(0));
   spnJobs->setToolTip(QStringLiteral("Сколько записей обрабатывается одновременно при «Коррекция» "
                                      "и «Check DBF» (по умолчанию — по числу ядер)"));
   jobsLabel->setBuddy(spnJobs);

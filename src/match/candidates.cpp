@@ -1,13 +1,16 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
 
-#include "match/scratch_map.h"
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/scratch_map.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
+#include "match/weights.h"
 
 namespace norvik::match {
 
 namespace {
+
+using namespace weights;
 
 // A key that leads to more names than this is too common to verify each: only names
 // found through a rarer word of the address are then verified.
@@ -39,23 +42,23 @@ WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
     // Разина", "Ст. Крым", "Г. Титова").
     if ((tok.dot || w.size() <= 2) && w.size() < word.size() && word.substr(0, w.size()) == w &&
         !IsDigitChar(word[0]))
-      return {w.size() == 1 ? 0.45 : 0.6, 0, true};
+      return {w.size() == 1 ? kTypeAsInitial : kTypeAsShortened, 0, true};
     return {};
   }
-  if (w == word) return {1.0, 0, false};
+  if (w == word) return {kWordExact, 0, false};
   if (tok.number || word.empty() || IsDigitChar(word[0])) return {};
-  if (ShareStem(w, word)) return {0.9, 0, false};
+  if (ShareStem(w, word)) return {kWordStem, 0, false};
   // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ";
   // and the other way round, a name the classifier writes shortened ("ДМИТРОВКА Б.").
   if (w.size() < word.size() && word.substr(0, w.size()) == w && (tok.dot || w.size() <= 3))
-    return {w.size() == 1 ? 0.5 : 0.7, 0, true};
+    return {w.size() == 1 ? kWordInitial : kWordShortened, 0, true};
   if (word.size() < w.size() && word.size() <= 3 && w.substr(0, word.size()) == word)
-    return {word.size() == 1 ? 0.5 : 0.7, 0, true};
+    return {word.size() == 1 ? kWordInitial : kWordShortened, 0, true};
   const int limit = TypoLimit(std::max(w.size(), word.size())) + (w.size() >= 5 ? slack : 0);
   if (limit > 0) {
     const int strict = TypoLimit(std::max(w.size(), word.size()));
     int d = EditDistance(w, word, limit);
-    if (d <= limit) return {1.0 - 0.18 * d, d, false, d > strict};
+    if (d <= limit) return {kWordExact - kPerTypo * d, d, false, d > strict};
     // A typing mistake in a case form: compare without the endings.
     size_t ea = EndingLength(w), eb = EndingLength(word);
     if (ea || eb) {
@@ -63,7 +66,7 @@ WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
       std::string_view sb = word.substr(0, word.size() - eb);
       const int l2 = TypoLimit(std::max(sa.size(), sb.size())) + (sa.size() >= 5 ? slack : 0);
       if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2)
-        return {0.85 - 0.18 * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
+        return {kWordStemTypo - kPerTypo * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
     }
   }
   return {};
@@ -192,7 +195,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
     // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
     if (missing > 1 || matched < 2) return false;
     m.loose = true;
-    quality -= 0.5;
+    quality -= kMissingWord;
   }
   // Only letters loosely matched, or a lone initial, name nothing.
   bool any_full = false;
@@ -211,7 +214,7 @@ bool FinishMatch(const MatchIndex& index, const Tokens& t, uint32_t name, NameMa
   const NameRec& nr = index.names[name];
   m.name = name;
   m.object = nr.object;
-  if (nr.former) m.quality *= 0.95;
+  if (nr.former) m.quality *= kFormerName;
   AttachTypeWord(index, t, m);
   // A name of numbers only ("3-Й" of a district) needs its type word or an ordinal: a
   // bare number is rather the house.
@@ -510,7 +513,41 @@ std::vector<NameMatch> SearchPlaces(const MatchIndex& index, const Tokens& t, in
 
 }  // namespace
 
+// The region a word of the address names as people call it ("ЧУВАШИЯ", "ХМАО"): its
+// object, when all such words name one region; -1 none. token: the first such word.
+int32_t RegionByName(const MatchIndex& index, const Tokens& t, size_t& token) {
+  int region = 0;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (k.region_name == 0 || k.role != TokenRole::kName || k.remark) continue;
+    if (region != 0 && region != k.region_name) return -1;
+    if (region == 0) token = i;
+    region = k.region_name;
+  }
+  if (region == 0) return -1;
+  const int32_t codes[5] = {region, 0, 0, 0, 0};
+  return index.ObjectByCodes(codes);
+}
+
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  // A region named as people call it confines the search to it, and stands for the region
+  // unless its own name is written too ("Мордовия" is both).
+  size_t named = 0;
+  if (const int32_t o = RegionByName(index, t, named); o >= 0) {
+    std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
+    if (std::any_of(found.begin(), found.end(),
+                    [&](const NameMatch& f) { return f.object == uint32_t(o); }))
+      return found;
+    NameMatch m;
+    m.object = uint32_t(o);
+    m.name = index.objects[size_t(o)].name;
+    m.tokens.push_back(uint16_t(named));
+    m.quality = weights::kRegionByName;
+    auto at = std::lower_bound(found.begin(), found.end(), m.object,
+                               [](const NameMatch& a, uint32_t b) { return a.object < b; });
+    found.insert(at, m);
+    return found;
+  }
   // A region named with its type word confines the search of everything else to it; one
   // written alone as a part does too, unless no settlement is found in it.
   if (int32_t region = RegionByTypeWord(index, t)) return SearchPlaces(index, t, region);

@@ -1,9 +1,10 @@
-// Step 4: the best chain, the mark and the alternatives; and the engine's entry.
+// Step 4: the best chain, the mark and the alternatives.
 #include <algorithm>
 #include <cmath>
 
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
+#include "match/weights.h"
 
 namespace norvik::match {
 
@@ -30,6 +31,7 @@ void NotFound(const Tokens& t, std::string_view input, MatchResult& r) {
   r.house = t.house;
   r.building = t.building;
   r.flat = t.flat;
+  r.post_box = t.post_box;
   r.postal_index = t.postal_index;
 }
 
@@ -49,6 +51,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
   r.house = t.house;
   r.building = t.building;
   r.flat = t.flat;
+  r.post_box = t.post_box;
 
   // Words the chain leaves unexplained.
   for (size_t i = 0; i < t.items.size(); ++i) {
@@ -124,7 +127,6 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     alt.house = t.house;
     alt.building = t.building;
     alt.flat = t.flat;
-    alt.postal_index = alt.postal_index;
     r.alternatives.push_back(MatchAlternative{alt.codes, AddressText(index, alt), c.score});
   }
   if (!r.alternatives.empty()) {
@@ -146,41 +148,13 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
   r.postal_index = best.house_index > 0 ? best.house_index : served ? t.postal_index : d.index;
   r.text = AddressText(index, r);
 
-  const double margin = second < -1e8 ? 4.0 : std::min(4.0, best.score - second);
-  r.confidence = std::clamp(0.5 + margin / 8.0, 0.0, 1.0) * (r.mark == 0 ? 1.0 : 0.6);
+  using namespace weights;
+  const double margin =
+      second < -1e8 ? kConfidenceLeadCap : std::min(kConfidenceLeadCap, best.score - second);
+  r.confidence = std::clamp(0.5 + margin / kConfidencePerLead, 0.0, 1.0) *
+                 (r.mark == 0 ? 1.0 : kConfidenceDoubted);
   r.confidence = std::round(r.confidence * 1000) / 1000;
   return r;
-}
-
-MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
-                         const MatchOptions& options) {
-  Tokens t = Tokenize(index, text);
-  std::vector<NameMatch> places = FindPlaces(index, t);
-  std::vector<Chain> chains = BuildChains(index, t, places);
-  if (!chains.empty() && index.objects[chains.front().deepest].level < 5 &&
-      chains.front().street_wanted) {
-    // No street found while words remain: the places of the district or region the
-    // address names, with a typing mistake or two more than the word keys find.
-    const Chain& best = chains.front();
-    uint32_t area = best.parts.back().object;  // the chain's topmost part
-    if (index.objects[area].level > 2) {
-      area = best.deepest;
-      while (index.objects[area].parent >= 0 && index.objects[area].level > 1)
-        area = uint32_t(index.objects[area].parent);
-    }
-    std::vector<NameMatch> more = FindPlacesUnder(index, t, area, best.used);
-    if (!more.empty()) {
-      places.insert(places.end(), more.begin(), more.end());
-      chains = BuildChains(index, t, places);
-    }
-  }
-  if (!chains.empty()) {
-    // Bare numbers the best chain's names did not use are the house and flat; the house
-    // may then decide between streets of one name.
-    TakeBareHouse(t, chains.front().used);
-    ScoreHouses(index, t, chains);
-  }
-  return Decide(index, t, chains, options, text);
 }
 
 }  // namespace norvik::match

@@ -3,7 +3,8 @@
 #include <span>
 #include <utility>
 
-#include "match/steps.h"
+#include "match/internal/steps.h"
+#include "match/weights.h"
 
 namespace norvik::match {
 
@@ -12,20 +13,13 @@ namespace {
 // How many of the best settlement chains get the search of every street of the parent
 // when no word found a street (typing mistakes).
 constexpr size_t kFuzzyStreetChains = 3;
-// Settlement chains this far behind the best one get no street search, nor any beyond the
-// first so many.
-constexpr double kStreetReach = 2.5;
+// Settlement chains behind the best one by weights::kStreetReach get no street search, nor
+// any beyond the first so many.
 constexpr size_t kMaxSettlements = 16;
 // Settlements the postal index is weighed for, at most.
 constexpr size_t kMaxIndexed = 300;
 
-constexpr double kTypeFits = 0.8;
-constexpr double kIndexPerLevel = 0.45;
-constexpr double kTypeClash = 0.6;
-constexpr double kTypeOther = 0.6;
-
-constexpr double kIndexOutOfRegion = 1.5;
-constexpr double kHouseListed = 0.6;
+using namespace weights;
 
 bool Disjoint(const TokenSet& tokens, const std::vector<bool>& used) {
   for (uint16_t p : tokens)

@@ -13,14 +13,14 @@
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "match/type_forms.h"
-#include "match/words.h"
+#include "match/internal/words.h"
 
 namespace norvik::match {
 
 namespace {
 
 constexpr char kMagic[8] = {'N', 'V', 'K', 'M', 'A', 'T', 'C', 'H'};
-constexpr uint32_t kVersion = 5;
+constexpr uint32_t kVersion = 6;  // 6: the type forms of classifier/type_words.txt with "Р"
 constexpr int kSections = 15;
 
 // The head of the block: where each section lies, and which database state it mirrors.

@@ -10,6 +10,7 @@
 
 #include "gui/code_list.h"
 #include "gui_fixture.h"
+#include "jobs/engine.h"
 #include "match/match_index.h"
 
 namespace norvik::gui::test {
@@ -117,7 +118,7 @@ class CheckPageTests : public QObject {
     QCOMPARE(address->text(), QStringLiteral(",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89"));
     QCOMPARE(memo->toPlainText(), QStringLiteral("mark 0, code 330000050000021, confidence 1.000"));
     // The index is read once for the session, not for every address.
-    const match::MatchIndex* index = t.w->S().match_index.get();
+    const match::MatchIndex* index = jobs::SessionMatchIndex(t.w->S()).get();
     QVERIFY(index);
     // A name two objects share: the mark says so and the other one is listed.
     bad->clearEditText();
@@ -129,7 +130,7 @@ class CheckPageTests : public QObject {
                           QStringLiteral("another object fits as well"),
                           QStringLiteral("alternative: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,"
                                          "БУТЫЛИЦЫ С,,,,")}));
-    QCOMPARE(t.w->S().match_index.get(), index);
+    QCOMPARE(jobs::SessionMatchIndex(t.w->S()).get(), index);
     QVERIFY(t.dialogs.told.isEmpty());
     SaveScreenshot(t.w.get(), QStringLiteral("1-check-correct-m"));
   }

@@ -59,7 +59,7 @@ class ShellTests : public QObject {
   void everyControlHasItsCaptionHintAndPage() {
     auto t = std::make_unique<TestWindow>(/*with_db=*/false);
     auto* tabs = t->Find<QTabWidget>("PageControl1");
-    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_controls.txt");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_controls.txt");
     QVERIFY(cases.size() > 80);
     for (const norvik::test::Case& c : cases) {
       const QString name = ToQ(c[0]);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "generated_addresses.h"
@@ -134,7 +134,7 @@ QStringList Items(QComboBox* c) {
 }
 
 // Several workers for a run: 4, or as many as the box allows (one per core).
-int SeveralJobs() { return std::min(4, batch::JobCount(0)); }
+int SeveralJobs() { return std::min(4, jobs::JobCount(0)); }
 
 }  // namespace
 
@@ -438,7 +438,7 @@ class TableTests : public QObject {
     const std::string path = MakeAddressTable(t);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     const std::string before = Slurp(path);
-    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_runs.txt");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_runs.txt");
     QVERIFY(cases.size() >= 11);
     for (const norvik::test::Case& c : cases) {
       t.dialogs.asked.clear();

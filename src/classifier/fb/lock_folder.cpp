@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace norvik::fb {
 
@@ -20,7 +22,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOwnLockVar = "NORVIK_OWN_LOCK";  // the value this process set
 
-LockChoice g_choice = LockChoice::kNotChosen;
+// Written once, by the one run of Choose under g_once; g_folder is written before g_choice
+// is published (release), so a thread that sees a choice sees its folder.
+std::once_flag g_once;
+std::atomic<LockChoice> g_choice{LockChoice::kNotChosen};
 std::string g_folder;
 
 std::string Trim(std::string s) {
@@ -102,46 +107,60 @@ bool IsReadOnlyDatabaseFile(const std::string& path) {
   return h[0] == 1 && ods == 12 && (flags & 0x20) != 0;
 }
 
-void PrepareEngine(const std::string& database, bool creating) {
-  if (g_choice != LockChoice::kNotChosen) return;
+namespace {
+
+void Choose(const std::string& database, bool creating) {
   UseUtf8FileNames();
   const char* given = std::getenv("FIREBIRD_LOCK");
   const char* own = std::getenv(kOwnLockVar);
   if (given && *given && !(own && std::strcmp(own, given) == 0)) {
-    g_choice = LockChoice::kEnvironment;
     g_folder = given;
+    g_choice.store(LockChoice::kEnvironment, std::memory_order_release);
     return;
   }
   const std::string file = LocalDatabaseFile(database);
   const bool alone = !file.empty() && (creating || IsReadOnlyDatabaseFile(file));
   std::string base = UserBase();
   std::string folder;
+  LockChoice choice = LockChoice::kNotChosen;
   if (base.empty()) {
     // A base that is not ours (another user's, a link): a folder of this process alone.
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     std::string pattern = ((ec ? fs::path("/tmp") : tmp) / "norvik-lock-XXXXXX").string();
     if (mkdtemp(pattern.data())) folder = pattern;
-    g_choice = LockChoice::kOwnProcess;
+    choice = LockChoice::kOwnProcess;
   } else if (alone) {
     RemoveStale(base);
     folder = base + "/p" + std::to_string(getpid());
     std::error_code ec;
     fs::remove_all(folder, ec);  // left by an earlier process of the same number
     mkdir(folder.c_str(), 0700);
-    g_choice = LockChoice::kOwnProcess;
+    choice = LockChoice::kOwnProcess;
   } else {
     folder = base + "/shared";
     mkdir(folder.c_str(), 0700);
-    g_choice = LockChoice::kPerUser;
+    choice = LockChoice::kPerUser;
   }
-  if (folder.empty()) return;
-  g_folder = folder;
-  setenv("FIREBIRD_LOCK", folder.c_str(), 1);
-  setenv(kOwnLockVar, folder.c_str(), 1);
+  if (!folder.empty()) {
+    g_folder = folder;
+    setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    setenv(kOwnLockVar, folder.c_str(), 1);
+  }
+  g_choice.store(choice, std::memory_order_release);
 }
 
-LockChoice LockFolderChoice() { return g_choice; }
-const std::string& LockFolder() { return g_folder; }
+}  // namespace
+
+void PrepareEngine(const std::string& database, bool creating) {
+  std::call_once(g_once, [&] { Choose(database, creating); });
+}
+
+LockChoice LockFolderChoice() { return g_choice.load(std::memory_order_acquire); }
+
+const std::string& LockFolder() {
+  static const std::string kNone;
+  return LockFolderChoice() == LockChoice::kNotChosen ? kNone : g_folder;
+}
 
 }  // namespace norvik::fb

@@ -692,6 +692,7 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
       load.Execute(q);
     }
   }
+  if (opt.extra_rows) opt.extra_rows(conn, tra);
   tra.Commit();
 }
 

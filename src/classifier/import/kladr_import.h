@@ -27,6 +27,11 @@
 #include <string>
 #include <string_view>
 
+namespace norvik::fb {
+class Connection;
+class Transaction;
+}  // namespace norvik::fb
+
 namespace norvik::classifier {
 
 // A failure of the import: a missing or malformed input file (the message names the file
@@ -43,6 +48,9 @@ struct ImportOptions {
   bool force = false;     // replace out_path when it exists
   int page_size = 16384;
   int commit_every = 50000;  // rows between CommitRetaining calls
+  // Called once the KLADR rows are written, in the same transaction, before the indexes
+  // are built: an importer built on this one (the address register's) adds its own rows.
+  std::function<void(fb::Connection&, fb::Transaction&)> extra_rows;
 };
 
 struct ImportCounts {
