@@ -468,7 +468,7 @@ class TableTests : public QObject {
     const std::string path = MakeEveryFieldTable(t);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     const std::string before = Slurp(path);
-    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_run_pages.txt");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_run_pages.txt");
     QVERIFY(cases.size() == 11);
     auto* fields = t.Find<QComboBox>("edtFAdres");
     auto* regions = t.Find<QComboBox>("cbxFREGN");
@@ -529,7 +529,7 @@ class TableTests : public QObject {
     TestWindow t;
     const std::string path = MakeEveryFieldTable(t);
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
-    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui_run_pages.txt");
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_run_pages.txt");
     QVERIFY(cases.size() == 11);
     for (const norvik::test::Case& c : cases) {
       for (const bool open : {false, true}) {
