@@ -245,6 +245,7 @@ class ShellTests : public QObject {
     TypeText(bad, QStringLiteral("г. юрьевец, ул. ленина, д.17 кв.118"));
     t.Click("btnCorrectC");
     t.Click("btnCheckNew2");
+    t.Click("btnCorrectM");  // its mark, doubts and alternatives on the page too
     const char* const names[] = {"1-check", "2-restore-page", "3-file", "4-debug", "5-report"};
     QStringList faults;
     for (const QSize size : {QSize(1000, 720), QSize(760, 560)}) {
