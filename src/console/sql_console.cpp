@@ -46,23 +46,18 @@ int ConsoleDataSet::Fetch(int count) {
 }
 
 void ConsoleDataSet::Open(fb::Connection& conn, std::string sql) {
-  Close();
-  auto q = std::make_unique<fb::Query>(conn);
-  q->SetSQL(std::move(sql));
+  // The new rows are had whole before they replace the old ones: a statement the database
+  // refuses leaves what the grid shows.
+  ConsoleDataSet next;
+  next.q_ = std::make_unique<fb::Query>(conn);
+  next.q_->SetSQL(std::move(sql));
   // A data set shows rows: a statement with neither a cursor nor output values is not run.
-  if (!q->OpensCursor() && q->FieldCount() == 0)
-    throw fb::Error("the statement gives no rows; the console opens queries only: " + q->SQL());
-  q->Execute();
-  std::vector<std::string> columns;
-  for (int c = 1; c <= q->FieldCount(); ++c) columns.push_back(q->FieldName(c));
-  q_ = std::move(q);
-  columns_ = std::move(columns);
-  try {
-    Fetch(kChunk);
-  } catch (...) {
-    Close();
-    throw;
-  }
+  if (!next.q_->OpensCursor() && next.q_->FieldCount() == 0)
+    throw fb::Error("the statement gives no rows; the console opens queries only: " + next.q_->SQL());
+  next.q_->Execute();
+  for (int c = 1; c <= next.q_->FieldCount(); ++c) next.columns_.push_back(next.q_->FieldName(c));
+  next.Fetch(kChunk);
+  *this = std::move(next);
 }
 
 void ConsoleDataSet::Close() {
@@ -81,7 +76,6 @@ void SqlConsole::btnShowSQLClick() {
 }
 
 void SqlConsole::btnRunSQLClick() {
-  data_.Close();
   std::string sql;
   for (std::size_t i = 0; i < memSQL.size(); ++i) {
     if (i > 0) sql += '\n';

@@ -69,18 +69,20 @@ TEST_F(Console, ValuesTrimmedNullEmptyTimestampsAsDates) {
             (std::vector<std::string>{"22.12.2026", "", "AB", "02.01.2026", "?"}));
 }
 
-TEST_F(Console, RejectedStatementLeavesTheDataSetClosedAndTheSourceUnchanged) {
+TEST_F(Console, RejectedStatementLeavesTheRowsAndTheSourceUnchanged) {
   SqlConsole con(S());
   con.memSQL = {"selec * from CLADR2"};
   EXPECT_THROW(con.btnRunSQLClick(), fb::Error);
   EXPECT_FALSE(con.DataSet().Active());
   EXPECT_EQ(con.DataSource1, GridSource::kTable);
-  // After a good run the grid shows the console; a rejected one closes it and keeps that.
+  // After a good run the grid shows the console; a rejected one keeps its rows and that.
   con.memSQL = {"select 1 from RDB$DATABASE"};
   con.btnRunSQLClick();
   con.memSQL = {"select * from NO_SUCH_TABLE"};
   EXPECT_THROW(con.btnRunSQLClick(), fb::Error);
-  EXPECT_FALSE(con.DataSet().Active());
+  EXPECT_TRUE(con.DataSet().Active());
+  ASSERT_EQ(con.DataSet().Rows().size(), 1u);
+  EXPECT_EQ(con.DataSet().Rows()[0], (std::vector<std::string>{"1"}));
   EXPECT_EQ(con.DataSource1, GridSource::kConsole);
   // An empty memo: nothing to open.
   con.memSQL.clear();
