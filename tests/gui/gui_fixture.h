@@ -16,10 +16,13 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -35,13 +38,15 @@
 namespace norvik::gui::test {
 
 // Dialogs a test answers: questions take the queued answers (then the default), messages
-// are kept, no password is ever given, the browse dialog gives file.
+// are kept, the password asked for is password (none unless set; each ask is kept as
+// "database|user"), the browse dialog gives file.
 class ScriptedDialogs : public Dialogs {
  public:
-  QStringList asked, told;
+  QStringList asked, told, password_asked;
   std::deque<bool> answers;
   bool default_answer = true;
   std::optional<QString> file;
+  std::optional<QString> password;
   int password_asks = 0;
   bool Ask(QWidget*, const QString& q) override {
     asked << q;
@@ -51,9 +56,10 @@ class ScriptedDialogs : public Dialogs {
     return a;
   }
   void Tell(QWidget*, const QString& t) override { told << t; }
-  std::optional<QString> Password(QWidget*, const QString&, const QString&) override {
+  std::optional<QString> Password(QWidget*, const QString& database, const QString& user) override {
     ++password_asks;
-    return std::nullopt;
+    password_asked << database + QLatin1Char('|') + user;
+    return password;
   }
   std::optional<QString> OpenTableFile(QWidget*, const QString&) override { return file; }
 };
@@ -93,6 +99,46 @@ struct TestWindow {
   }
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
 };
+
+// Runs answer on the first modal dialog of type D that comes up (polling the event loop),
+// while the caller opens it. Returns at once; the dialog is answered when it shows.
+template <class D, class Answer>
+void AnswerDialog(QObject* owner, Answer answer) {
+  auto* poll = new QTimer(owner);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, owner, [poll, answer] {
+    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      answer(d);
+    }
+  });
+  poll->start();
+}
+
+// The test server of scripts/fb_server.sh (its folder's credentials file): its values, or
+// none when it is not set up in this build.
+inline std::map<std::string, std::string> TestServer() {
+  const char* env = std::getenv("NORVIK_TEST_SERVER_DIR");
+  const std::string dir = env && *env ? env : NORVIK_BINARY_DIR "/fbserver";
+  std::map<std::string, std::string> values;
+  std::ifstream in(dir + "/credentials");
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  if (values["database"].empty() || values["password"].empty() || values["port"].empty())
+    return {};
+  // Listening on its port?
+  const std::string probe = "(exec 3<>/dev/tcp/127.0.0.1/" + values["port"] + ") 2>/dev/null";
+  if (std::system(("bash -c '" + probe + "'").c_str()) != 0) return {};
+  return values;
+}
+
+inline bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
+}
 
 // Counts the times a file of a folder is written, in place or renamed over (a settings
 // file is written beside itself and renamed), from the moment it is made.

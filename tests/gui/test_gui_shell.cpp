@@ -3,6 +3,8 @@
 // number of workers, and a picture of every page.
 #include <QComboBox>
 #include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,6 +122,86 @@ class ShellTests : public QObject {
     QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
     QVERIFY(t.w->close());  // not connected: no question
     QVERIFY(t.dialogs.asked.isEmpty());
+  }
+
+  // The login dialog: the database and the user named, the password typed hidden and
+  // given back; cancelled, none.
+  void theLoginDialogAsksForAHiddenPassword() {
+    WidgetDialogs real;
+    QWidget parent;
+    QString title, label;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    AnswerDialog<QInputDialog>(this, [&](QInputDialog* d) {
+      title = d->windowTitle();
+      label = d->labelText();
+      echo = d->textEchoMode();
+      QLineEdit* typed = d->findChild<QLineEdit*>();
+      QVERIFY(typed);
+      typed->setFocus();
+      TypeText(typed, QStringLiteral("секрет 1"));
+      QTest::keyClick(typed, Qt::Key_Return);
+    });
+    const std::optional<QString> given =
+        real.Password(&parent, QStringLiteral("localhost:/data/cladr.fdb"), QStringLiteral("NORVIK_OP"));
+    QCOMPARE(given, std::optional<QString>(QStringLiteral("секрет 1")));
+    QCOMPARE(title, QStringLiteral("Вход в базу данных"));
+    QCOMPARE(label, QStringLiteral("База данных: localhost:/data/cladr.fdb\nПользователь: NORVIK_OP\nПароль:"));
+    QCOMPARE(echo, QLineEdit::Password);
+    AnswerDialog<QInputDialog>(this, [](QInputDialog* d) { d->reject(); });
+    QCOMPARE(real.Password(&parent, QStringLiteral("DB"), QStringLiteral("NORVIK_OP")), std::nullopt);
+  }
+
+  // The connection's error reaches the operator in the window's own message box.
+  void aConnectionErrorIsShownInAMessageBox() {
+    QTemporaryDir dir;
+    WindowOptions o;
+    o.ini_path = (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString();
+    o.files_dir = dir.path().toStdString();
+    MainWindow w(o);  // the real dialogs; DBName "DB": no such database
+    w.show();
+    QString shown;
+    AnswerDialog<QMessageBox>(this, [&](QMessageBox* box) {
+      shown = box->text();
+      box->accept();
+    });
+    w.ShowPage(MainWindow::kRestore);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnEnable")), Qt::LeftButton);
+    QVERIFY2(shown.contains(QStringLiteral("DB")), qPrintable(shown));
+    QVERIFY(!w.S().Connected());
+  }
+
+  // A server that refuses the preset account: "Ошибка при подключении к " with the reason,
+  // then the login dialog for the operator's account; no password: refused and told; the
+  // right one: connected (by the prompted attempt, so without the indicator).
+  void aRefusedLoginIsToldAndThePasswordAsked() {
+    std::map<std::string, std::string> server = TestServer();
+    if (server.empty()) {
+      if (InCi()) QFAIL("the Firebird server of the tests is not running in CI");
+      QSKIP("no Firebird server set up (scripts/fb_server.sh start)");
+    }
+    const std::string db = server["database"];  // localhost/PORT:path
+    TestWindow t(true, db.c_str());
+    t.w->S().preset = Credentials{server["user"], server["password"] + "-not"};
+    t.w->S().settings.UserName = server["operator_user"];
+    t.w->ShowPage(MainWindow::kRestore);
+    t.Click("btnEnable");
+    QCOMPARE(t.dialogs.password_asks, 1);
+    QCOMPARE(t.dialogs.password_asked.value(0), ToQ(db) + QLatin1Char('|') + ToQ(server["operator_user"]));
+    QCOMPARE(t.dialogs.told.size(), 2);
+    QVERIFY2(t.dialogs.told[0].startsWith(QStringLiteral("Ошибка при подключении к ") + ToQ(db)),
+             qPrintable(t.dialogs.told[0]));
+    QVERIFY(!t.w->S().Connected());
+    t.dialogs.told.clear();
+    t.dialogs.password = ToQ(server["operator_password"]);
+    t.Click("btnEnable");
+    QCOMPARE(t.dialogs.password_asks, 2);
+    // The silent attempt's failure again, and nothing else.
+    QVERIFY2(t.dialogs.told.size() == 1, qPrintable(t.dialogs.told.join(QLatin1Char('|'))));
+    QVERIFY(t.w->S().Connected());
+    QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
+    QStringList status;
+    for (QLabel* l : t.w->statusBar()->findChildren<QLabel*>()) status << l->text();
+    QVERIFY(status.contains(QStringLiteral("Подключено")));
   }
 
   void aMissingTableIsNamedInItsMessage() {
