@@ -10,6 +10,7 @@
 #include "classifier/fb/error.h"
 #include "cli_runner.h"
 #include "console/sql_console.h"
+#include "text/utf8_cp1251.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
 #include "sample_db.h"
@@ -99,7 +100,7 @@ TEST_F(Console, StatementsWithoutRowsAreNotRun) {
     con.btnRunSQLClick();
     FAIL() << "an update was opened";
   } catch (const fb::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("gives no rows"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Запрос не дает строк"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Count("select count(*) from CLNAME where NAME = 'X'"), before);
   // A selectable procedure gives rows.
@@ -201,7 +202,7 @@ TEST_F(Console, CommandLineErrors) {
   EXPECT_NE(r.err.find("Token unknown"), std::string::npos) << r.err;
   r = RunCli({"sql", "delete from CLNAME"}, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("gives no rows"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("Запрос не дает строк")), std::string::npos) << r.err;
   EXPECT_GT(Count("select count(*) from CLNAME"), 0);
 }
 
