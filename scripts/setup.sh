@@ -38,6 +38,8 @@ packages=(
   python3-pytest            # the Python module's tests
   python3-dask python3-distributed  # the Dask cluster of scripts/dask_correct.py and its test
   python3-pandas            # the DataFrame example of docs/pipelines.md
+  chromium                  # the real browser the web page's test drives (headless)
+  nodejs                    # runs that test (tests/browser, puppeteer-core from npm)
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -51,6 +53,20 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq || true
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm: Debian's package, unless the nodejs installed brings its own.
+if ! command -v npm >/dev/null; then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+# The browser test's packages, exactly as locked (tests/browser/package-lock.json), again
+# only when the lock changed.
+browser_tests="$root/tests/browser"
+if ! cmp -s "$browser_tests/package-lock.json" "$browser_tests/node_modules/.norvik-lock"; then
+  (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$browser_tests/package-lock.json" "$browser_tests/node_modules/.norvik-lock"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -77,13 +77,15 @@ class CorrectDbBody : public RunBody {
  private:
   EngineChoice Engines(Session& s) const { return {index_.get(), use_context_, s.file.chkNew}; }
 
-  // A mark above 0 counts as an error.
+  // A mark above 0 counts as an error; a result cut to fit the target is marked so.
   void Write(dbf::Table& t, RunCounters& c, const Corrected& r) {
-    if (r.mark != 0) ++c.e;
     t.Edit();
-    target_->SetString(r.text);
-    WriteErrorMark(mark_, r.mark);
+    const bool whole = SetWholeText(*target_, r.text);
+    const int k = whole ? r.mark : kCutMark;
+    if (k != 0) ++c.e;
+    WriteErrorMark(mark_, k);
     t.Post();
+    if (!whole) ++c.cut;
   }
 
   // The texts are read and prepared ahead (chkReplace and chkNew as they are when the

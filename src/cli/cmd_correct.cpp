@@ -23,9 +23,13 @@
 //               the engine runs with its trace off, as in the batch runs. The result is
 //               the same either way.
 //
-//   correct TEXT  the corrected text; with --codes a line "codes: R,D,T,P,S" (a negative
-//                 code is an empty item); with --trace the trace lines; with --log the log
-//                 lines.
+//   correct TEXT  match: the line `correct -` writes for it (mark, code, text), then with
+//                 --log the doubts and alternatives. The other engines: the engine's own
+//                 text (what it hands to the check); with --codes a line "codes: R,D,T,P,S"
+//                 (a negative code is an empty item); with --trace the trace lines; with
+//                 --log the log lines. Exit status 0 when sure (mark 0; the other engines:
+//                 the check of their text finds no error), 3 when the result wants a look
+//                 (exit_status.h).
 //   correct -     for each input line, one output line:
 //                   <error count> TAB <15-digit code> TAB <text>
 //                 as the batch correction writes it: the error count of the check of the
@@ -37,9 +41,13 @@
 //                 each after "N: " (N the input line). An empty line gives an empty output
 //                 line. A line that cannot be corrected (a character with no cp1251 form, a
 //                 database fault) gives "-1<TAB><TAB>" and a message naming the line on
-//                 standard error; the run goes on and ends with a non-zero status.
-//                 --jobs N: N workers correct lines at once (default: one per core; one
-//                 with --trace); the output keeps the input's order.
+//                 standard error; the run goes on and ends with a non-zero status. A lost
+//                 connection (a fault after which the attachment is unusable) ends the
+//                 command at the line in hand with one message and status 1.
+//                 --jobs N: N workers correct lines at once, in batches of lines
+//                 (default: one per core; one with --trace; the match engine's workers
+//                 share its one index); the output keeps the input's order and is the
+//                 same for any N.
 //
 // Input is upper-cased (UpperCyr) before correcting.
 #include <cstdio>
@@ -52,7 +60,9 @@
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/correct_match.h"
+#include "cli/exit_status.h"
 #include "cli/line_loop.h"
+#include "classifier/fb/error.h"
 #include "jobs/engine.h"
 #include "jobs/session_pool.h"
 #include "text/text_routines.h"
@@ -157,6 +167,8 @@ void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   PrintLine(result);
   if (o.shows_codes()) std::printf("codes: %s\n", ShowCodes(context.Codes).c_str());
   print_lines();
+  // Sure or not, as `correct -` tells it: by the check of the engine's text.
+  if (CheckAddress(s, result) != 0) ExitStatus() = kLookAtItStatus;
 }
 
 void CorrectLines(CliEnv& env, const CorrectOptions& o) {
@@ -170,8 +182,8 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   MemoCapture memo(env.op);
   // The trace reaches this terminal only from the tool's own session: with --trace the
   // lines are corrected one after another.
-  const int jobs = o.trace ? 1 : jobs::JobCount(o.jobs);
-  ForEachInputLineInJobs("corrected", s, jobs, [&](Session& w, long line_no, const std::string& line) {
+  const int workers = o.trace ? 1 : jobs::JobCount(o.jobs);
+  ForEachInputLineInJobs("corrected", s, workers, [&](Session& w, long line_no, const std::string& line) {
     LineOutput out;
     std::string text = UpperCyr(line);
     if (text.empty()) {
@@ -197,6 +209,8 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
       out.out = std::to_string(c.mark) + "\t" + c.code + "\t" + ToUtf8(c.text);
       if (o.shows_codes()) out.out += "\t" + ShowCodes(context.Codes);
       out.out += "\n";
+    } catch (const fb::Fault&) {
+      throw;  // the attachment is gone: the command ends here
     } catch (const std::exception& e) {
       copy_lines();
       out.failure = e.what();
@@ -233,7 +247,7 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
       if (o->has_codes()) throw std::runtime_error("--codes: the match engine takes no codes");
       if (o->json && o->text != "-") throw std::runtime_error("--json: only with TEXT '-'");
       if (o->text == "-")
-        CorrectLinesByMatch(env, o->json);
+        CorrectLinesByMatch(env, o->json, jobs::JobCount(o->jobs));
       else
         CorrectOneByMatch(env, o->text, o->log);
       return;

@@ -94,6 +94,11 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     if (std::find(m.tokens.begin(), m.tokens.end(), uint16_t(j)) != m.tokens.end()) return false;
     const Token& k = tk[size_t(j)];
     if (k.group != tk[first].group) return false;
+    // A word of the name written as a type word ("ЧУВАШСКАЯ РЕСПУБЛИКА - ЧУВАШИЯ", whose
+    // type is "ЧУВАШИЯ") is no other type.
+    std::string_view words[16];
+    const size_t n = NameWordViews(index.NameText(m.name), words, 16);
+    if (std::find(words, words + n, std::string_view(k.text)) != words + n) return false;
     bool same_level = false;
     for (uint16_t ty : k.types) {
       if (ty == index.names[m.name].type || ty == o.type) {
@@ -118,9 +123,14 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     }
     return false;
   };
-  // Before: the type word whose span ends right before the name.
-  for (int j = int(first) - 1; j >= 0 && j >= int(first) - 3; --j)
-    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == int(first)) {
+  // Before: the type word whose span ends right before the name, or before the words that
+  // only join a name to it ("УЛ. ИМ. ГАГАРИНА", "ПЕР. ИМЕНИ ФРУНЗЕ").
+  int start = int(first);
+  while (start > 0 && tk[size_t(start - 1)].role == TokenRole::kNoise &&
+         IsJoiningWord(tk[size_t(start - 1)].text) && tk[size_t(start - 1)].group == tk[first].group)
+    --start;
+  for (int j = start - 1; j >= 0 && j >= start - 3; --j)
+    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == start) {
       if (consider(j)) return;
       break;
     }
@@ -150,8 +160,17 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   }
   std::stable_sort(order, order + count,
                    [&](size_t a, size_t b) { return words[a].size() > words[b].size(); });
+  // Words of the name inside brackets ("БАРКИ (РЫБКИНСКОЕ С/П)"): a remark of the
+  // classifier's, never matched loosely (an initial "С" of "С/П" is no "САДОВЫЙ").
+  const std::string_view text = index.NameText(name);
+  auto in_brackets = [&](size_t wi) {
+    const size_t at = size_t(words[wi].data() - text.data());
+    const std::string_view before = text.substr(0, std::min(at, text.size()));
+    return std::count(before.begin(), before.end(), '(') > std::count(before.begin(), before.end(), ')');
+  };
   for (size_t oi = 0; oi < count; ++oi) {
     const size_t wi = order[oi];
+    const bool remark_word = in_brackets(wi);
     int best = -1;
     WordHit bh;
     for (int j = lo; j <= hi; ++j) {
@@ -164,6 +183,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
       if (used && (*used)[size_t(j)]) continue;
       if (std::find(chosen, chosen + count, j) != chosen + count) continue;
       WordHit h = MatchWord(tk[size_t(j)], words[wi], slack);
+      if (remark_word && h.loose) continue;
       if (h.quality > bh.quality + 1e-9 ||
           (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
            std::abs(j - int(anchor)) < std::abs(best - int(anchor)))) {
@@ -179,7 +199,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   m = NameMatch{};
   for (size_t wi = 0; wi < count; ++wi) {
     if (chosen[wi] < 0) {
-      if (!OptionalWord(index, words[wi])) ++missing;
+      if (!OptionalWord(index, words[wi]) && !in_brackets(wi)) ++missing;
       continue;
     }
     ++matched;
@@ -191,6 +211,18 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   }
   if (matched == 0 || std::find(chosen, chosen + count, int(anchor)) == chosen + count)
     return false;
+  // A bare number after the other words of the name ("ШКОЛЬНАЯ 2") may as well be the house
+  // as the name's ordinal ("2-Я ШКОЛЬНАЯ"): it counts for less, so that both readings stay.
+  int last_word_token = -1;
+  for (size_t wi = 0; wi < count; ++wi)
+    if (chosen[wi] >= 0 && !tk[size_t(chosen[wi])].number)
+      last_word_token = std::max(last_word_token, chosen[wi]);
+  for (size_t wi = 0; wi < count; ++wi) {
+    const int j = chosen[wi];
+    if (j >= 0 && last_word_token >= 0 && j > last_word_token && tk[size_t(j)].number &&
+        !tk[size_t(j)].ordinal)
+      quality -= kBareNumberAfterName;
+  }
   if (missing > 0) {
     // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
     if (missing > 1 || matched < 2) return false;
@@ -535,6 +567,16 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
   size_t named = 0;
   if (const int32_t o = RegionByName(index, t, named); o >= 0) {
     std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
+    const bool place_in_it = std::any_of(found.begin(), found.end(), [&](const NameMatch& f) {
+      return index.objects[f.object].level >= 2 && f.object != uint32_t(o);
+    });
+    // Nothing else of the address in that region: searched for everywhere, where the
+    // region's word will stand unexplained against what is found.
+    // (A federal city holds its streets itself.)
+    if (!place_in_it && index.objects[size_t(o)].streets_count == 0 && std::any_of(t.items.begin(), t.items.end(), [&](const Token& k) {
+          return k.role == TokenRole::kName && !k.number && !k.type_only && k.region_name == 0;
+        }))
+      return SearchPlaces(index, t, 0);
     if (std::any_of(found.begin(), found.end(),
                     [&](const NameMatch& f) { return f.object == uint32_t(o); }))
       return found;

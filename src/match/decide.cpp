@@ -21,6 +21,17 @@ std::array<int32_t, 5> Codes(const ObjectRec& o) {
   return {o.code[0], o.code[1], o.code[2], o.code[3], o.code[4]};
 }
 
+// True when the word is the name of a region or district, or a region as people call it:
+// left unexplained by the chain found, it contradicts it.
+bool NamesArea(const MatchIndex& index, const Token& k) {
+  if (k.region_name != 0) return true;
+  for (const KeyRec& h : index.Find(Keys::kWord, TextKey(k.text))) {
+    const int level = h.word >> 8;
+    if ((level == 1 || level == 2) && index.NameText(h.name) == k.text) return true;
+  }
+  return false;
+}
+
 void NotFound(const Tokens& t, std::string_view input, MatchResult& r) {
   r.found = false;
   r.mark = kDoubtObject | kDoubtWord;
@@ -60,7 +71,9 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     if (k.remark) continue;
     if (k.number) continue;
     r.mark |= kDoubtWord;
-    r.errors.push_back("word not recognised: " + k.text);
+    r.errors.push_back((NamesArea(index, k) ? "word names another region or district: "
+                                             : "word not recognised: ") +
+                       k.text);
   }
   // A type word that no object of the chain took: an object was named and not found (a
   // street, when the type word is a street's).
@@ -146,6 +159,12 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
              (x.idx_max > 0 && t.postal_index >= x.idx_min && t.postal_index <= x.idx_max);
   }
   r.postal_index = best.house_index > 0 ? best.house_index : served ? t.postal_index : d.index;
+  if (t.postal_index > 0 && !served && best.house_index != t.postal_index) {
+    // A postal index is no noise: one that serves none of the objects found says the
+    // address may name another place.
+    r.mark |= kDoubtWord;
+    r.errors.push_back("postal index of no object found: " + std::to_string(t.postal_index));
+  }
   r.text = AddressText(index, r);
 
   using namespace weights;

@@ -35,7 +35,7 @@ struct MatchOptions {
   // Two chains whose scores differ by less than this are too close to tell apart: the
   // result is marked ambiguous and the other one listed as an alternative.
   double close_margin = 0.6;
-  int max_alternatives = 3;
+  int max_alternatives = 10;
 };
 
 // Doubts, summed into MatchResult::mark (0: sure).

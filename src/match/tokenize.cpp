@@ -246,8 +246,17 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk, std::string& b
       noise(i);
       continue;
     }
-    // A surname with two initials after it.
-    if (k.text.size() >= 3 && i + 2 < tk.size() && tk[i + 1].text.size() == 1 && tk[i + 1].dot &&
+    // A surname with two initials after it; not a district's name with its type and a
+    // settlement's type after it ("Ковровский р. д Бутылицы").
+    auto of_kind = [&](size_t j, uint8_t kind) {
+      const std::vector<uint16_t>* types = index.TypesOfForm(tk[j].text);
+      return types && std::any_of(types->begin(), types->end(),
+                                  [&](uint16_t ty) { return index.types[ty].kind == kind; });
+    };
+    const bool district_then_place = i + 2 < tk.size() && of_kind(i + 1, kKindDistrict) &&
+                                     of_kind(i + 2, kKindSettlement);
+    if (!district_then_place && k.text.size() >= 3 && i + 2 < tk.size() &&
+        tk[i + 1].text.size() == 1 && tk[i + 1].dot &&
         tk[i + 2].text.size() == 1 && !tk[i + 1].number && !tk[i + 2].number &&
         tk[i + 1].group == k.group && tk[i + 2].group == k.group) {
       noise(i);
@@ -375,6 +384,11 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         tk[i - 1].group == tk[i].group &&
         (tk[i - 1].number || tk[i - 1].role == TokenRole::kHouse))
       part = HousePart::kStructure;
+    // "Н." right after a name's word is rather a shortened word of it ("НОВАЯ Н.") than "№".
+    if (part == HousePart::kHouse && tk[i].text == "Н" && tk[i].dot && i > 0 &&
+        tk[i - 1].group == tk[i].group && !tk[i - 1].number && tk[i - 1].role == TokenRole::kName &&
+        tk[i - 1].type_span == 0)
+      part = HousePart::kNone;
     if (part == HousePart::kNone || i + 1 >= tk.size()) continue;
     Token& next = tk[i + 1];
     if (part == HousePart::kHouse && next.role == TokenRole::kHouse && next.text == "Б/Н") {

@@ -32,6 +32,10 @@ inline constexpr double kWordStemTypo = 0.85;
 inline constexpr double kMissingWord = 0.5;
 // A region written as people call it ("ЧУВАШИЯ", "ХМАО"): as sure as a word of its name.
 inline constexpr double kRegionByName = 1.0;
+// A bare number after a name's words taken as the name's ordinal ("ШКОЛЬНАЯ 2" for "2-Я
+// ШКОЛЬНАЯ"): half a word less, since it may as well be the house; then that reading and
+// the street without the number stay within the close margin of each other.
+inline constexpr double kBareNumberAfterName = 0.5;
 // A former name: a small share less, so the current name wins a tie.
 inline constexpr double kFormerName = 0.95;
 
@@ -57,6 +61,10 @@ inline constexpr double kHouseListed = 0.6;
 // Settlement chains this far behind the best get no street search: a street's name and
 // type add about that much at most.
 inline constexpr double kStreetReach = 2.5;
+// Settlements this close to the best by their words alone are homonyms of it (the same
+// name, its type or not): less than half a word apart, so a missing or shortened word
+// makes another reading.
+inline constexpr double kHomonymMargin = 0.45;
 
 // --- The confidence of the result (decide.cpp) ------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "service/http_front.h"
 #include "service/parts_json.h"
 #include "service/query_params.h"
+#include "service/web_assets.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::service {
@@ -26,6 +27,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr int kMaxSuggestions = 50;
 
 std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -159,6 +161,42 @@ void Objects(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
   }
 }
 
+// GET /v1/suggest?q=TEXT[&count=N][&region=R]: {"suggestions": [{"code", "text", "level",
+// "mark", "parts"}, ...]}.
+void Suggest(Endpoints& e, const httplib::Request& req, httplib::Response& res) {
+  try {
+    if (!req.has_param("q")) throw FieldError("q", "missing");
+    const std::string text = Cp1251Field("q", Param(req, "q"), kMaxAddressChars);
+    if (text.find_first_not_of(" \t,.;") == std::string::npos) throw FieldError("q", "empty");
+    match::SuggestOptions options;
+    if (req.has_param("count")) {
+      const int32_t count = ReadCode("count", Param(req, "count"));
+      if (count < 1 || count > kMaxSuggestions)
+        throw FieldError("count", "from 1 to " + std::to_string(kMaxSuggestions));
+      options.count = count;
+    }
+    if (req.has_param("region")) {
+      options.region = ReadCode("region", Param(req, "region"));
+      if (options.region < 1 || options.region > 99) throw FieldError("region", "from 1 to 99");
+    }
+    // The work is bounded (at most a few tens of thousands of names looked at) and reads
+    // only the index: it runs here, on the connection's thread, not on a worker.
+    json list = json::array();
+    for (const match::MatchResult& r : e.suggester->Suggest(text, options)) {
+      json m = json::parse(match::WriteMatchJson(r));
+      const int level = match::Suggester::LevelOf(r);
+      list.push_back({{"code", m["code"]},
+                      {"text", m["text"]},
+                      {"level", level >= 0 ? kLevelNames[level] : ""},
+                      {"mark", r.mark},
+                      {"parts", std::move(m["parts"])}});
+    }
+    res.set_content(Dump({{"suggestions", std::move(list)}}), kJson);
+  } catch (const FieldError& fe) {
+    SetError(res, 400, fe.field(), fe.reason());
+  }
+}
+
 void Address(Endpoints& e, const httplib::Request& req, httplib::Response& res) {
   try {
     if (!req.has_param("codes")) throw FieldError("codes", "missing");
@@ -228,6 +266,19 @@ void Endpoints::AddTo(httplib::Server& server) {
   server.Get("/v1/address", [this](const httplib::Request& req, httplib::Response& res) {
     Address(*this, req, res);
   });
+  server.Get("/v1/suggest", [this](const httplib::Request& req, httplib::Response& res) {
+    Suggest(*this, req, res);
+  });
+  // The web page: served from memory, loading nothing from elsewhere.
+  for (const WebAsset& asset : WebAssets())
+    server.Get(asset.path, [&asset](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Security-Policy",
+                     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+                     "img-src 'self' data:; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_header("Cache-Control", "no-cache");
+      res.set_content(reinterpret_cast<const char*>(asset.data), asset.size, asset.type);
+    });
   server.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
     const int workers = pool.Workers();
     res.status = workers > 0 ? 200 : 503;
@@ -262,8 +313,9 @@ void Endpoints::AddTo(httplib::Server& server) {
     server.Options(path, not_allowed(allow));
   };
   for (const char* path : {"/v1/correct", "/v1/check"}) others(path, "POST", false);
-  for (const char* path : {"/v1/objects", "/v1/address", "/health", "/metrics"})
+  for (const char* path : {"/v1/objects", "/v1/address", "/v1/suggest", "/health", "/metrics"})
     others(path, "GET, HEAD", true);
+  for (const WebAsset& asset : WebAssets()) others(asset.path, "GET, HEAD", true);
 }
 
 }  // namespace norvik::service

@@ -73,8 +73,10 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     index = match::OpenMatchIndex(probe.S().Cls().Connection());
   }
   m.pool = std::make_unique<WorkerPool>(m.options.workers, m.options.session);
-  m.endpoints = std::make_unique<Endpoints>(
-      Endpoints{*m.pool, m.metrics, m.options.time_limit, std::move(index), m.options.max_body});
+  auto suggester = std::make_shared<const match::Suggester>(*index);
+  m.endpoints = std::make_unique<Endpoints>(Endpoints{*m.pool, m.metrics, m.options.time_limit,
+                                                      std::move(index), std::move(suggester),
+                                                      m.options.max_body});
 
   FrontLimits limits;
   limits.max_body = m.options.max_body;

@@ -115,7 +115,7 @@ class ShellTests : public QObject {
     t.Click("btnEnable");
     // No password can help a missing file: the reason at once, and no prompt.
     QCOMPARE(t.dialogs.told.value(0),
-             QStringLiteral("cannot connect to the database DB: DB: No such file or directory"));
+             QString::fromUtf8(u8"не удается подключиться к базе данных DB: DB: нет такого файла или папки"));
     QCOMPARE(t.dialogs.password_asks, 0);
     QCOMPARE(t.dialogs.told.size(), 1);
     QVERIFY(!t.w->S().Connected());

@@ -670,7 +670,13 @@ class TableTests : public QObject {
     const int done = NewRecordsFirst(path);
     QVERIFY2(done == stopped_at + 1 || (jobs > 1 && done == stopped_at + 2),
              qPrintable(QStringLiteral("stopped at %1, written %2").arg(stopped_at).arg(done)));
-    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
+    // The form of "запись" the number takes (1, 21: запись; 2-4, 22-24: записи; else записей).
+    const int k = done % 100, last = done % 10;
+    const QString records = k >= 11 && k <= 14 ? QStringLiteral(" записей")
+                            : last == 1         ? QStringLiteral(" запись")
+                            : last >= 2 && last <= 4 ? QStringLiteral(" записи")
+                                                     : QStringLiteral(" записей");
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + records + QStringLiteral(" с 0 ошибками") +
                                           QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
                                               .arg(done)
                                               .arg(kLongTable - done));

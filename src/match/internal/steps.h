@@ -108,6 +108,7 @@ struct Chain {
   bool street_wanted = false;    // words remain that may name a street not found
   bool house_listed = false;     // the house is in the street's house lists
   int32_t house_index = 0;       // the postal index of that house list
+  bool usual_type = false;       // a street written without its type that is a УЛ
 };
 
 // Every chain the candidates form, scored, best first.

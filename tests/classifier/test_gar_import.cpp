@@ -162,7 +162,7 @@ TEST_F(GarTwin, TheMatchEngineAnswersAsOnTheKladrImport) {
   auto ka = match::BuildMatchIndex(kladr_->conn);
   auto ga = match::BuildMatchIndex(gar_->conn);
   std::vector<std::string> addresses;
-  for (const test::Case& c : test::LoadCases("match_addresses.txt")) addresses.push_back(c[0]);
+  for (const test::Case& c : test::LoadCases("match/match_addresses.txt")) addresses.push_back(c[0]);
   ASSERT_FALSE(addresses.empty());
   // And every street and object of the sample written out with a house number.
   for (const std::string& row : kladr_->Select(
