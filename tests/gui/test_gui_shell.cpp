@@ -11,6 +11,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTableView>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QSettings>
@@ -19,6 +23,7 @@
 #include <thread>
 
 #include "case_file.h"
+#include "dbf_fixture.h"
 #include "gui_fixture.h"
 
 namespace norvik::gui::test {
@@ -214,6 +219,103 @@ class ShellTests : public QObject {
     QVERIFY2(t.dialogs.told[0].contains(missing), qPrintable(t.dialogs.told[0]));
     // A message of the engines in cp1251 stays as it is.
     QCOMPARE(MessageToQ("Не заданы имена полей"), QStringLiteral("Не заданы имена полей"));
+  }
+
+  // Every error path of the window tells the operator in Russian: each message it shows has
+  // Cyrillic words, and one about a file names that file.
+  void everyErrorPathTellsInRussian() {
+    TestWindow t;
+    QStringList faults;
+    // Runs what and looks at the one message it must show.
+    auto expect = [&](const QString& what, const std::function<void()>& act,
+                      const QString& names = QString()) {
+      t.dialogs.told.clear();
+      act();
+      if (t.dialogs.told.isEmpty()) {
+        faults << what + QStringLiteral(": no message");
+        return;
+      }
+      for (const QString& m : t.dialogs.told) {
+        // Russian words of its own, not only in the file's name.
+        static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]{2,}"));
+        QString own = m;
+        if (!names.isEmpty()) own.remove(names);
+        own.remove(t.dir.path());
+        own.remove(QRegularExpression(QStringLiteral("[^ :]*\\.dbf")));
+        if (!cyrillic.match(own).hasMatch()) faults << what + QStringLiteral(": Latin only: ") + m;
+        if (!names.isEmpty() && !m.contains(names))
+          faults << what + QStringLiteral(": does not name ") + names + QStringLiteral(": ") + m;
+      }
+    };
+    const QString missing = t.dir.path() + QStringLiteral("/нет такой.dbf");
+    const QString damaged = t.dir.path() + QStringLiteral("/испорчена.dbf");
+    { std::ofstream(damaged.toStdString()) << "not a table at all"; }
+    const QString addresses = t.dir.path() + QStringLiteral("/адреса.dbf");
+    norvik::test::WriteTable(addresses.toStdString(),  // the file system's UTF-8 name
+                             {norvik::test::CharField("ADRFACT", 60),
+                              norvik::test::CharField("ADRNEW", 80), norvik::test::NumField("MARK", 1)},
+                             {{"муром г,ленина ул", "", "1"}});
+    auto* file = t.Find<QLineEdit>("fedtDBF");
+
+    // The table file.
+    file->setText(missing);
+    expect(QStringLiteral("Open DBF, no such file"), [&] { t.Click("btnOpenDBF"); }, missing);
+    file->setText(damaged);
+    expect(QStringLiteral("Open DBF, not a table"), [&] { t.Click("btnOpenDBF"); }, damaged);
+    // The record commands with no table open.
+    t.w->ShowPage(MainWindow::kDebug);
+    expect(QStringLiteral("F2 with no table"), [&] { t.Click("btnCorrectAdr1"); });
+    expect(QStringLiteral("F4 with no table"), [&] {
+      t.Find<QLineEdit>("edtResult")->setText(QStringLiteral(",МУРОМ Г"));
+      t.Click("btnReplaceAdr1");
+    });
+    expect(QStringLiteral("Найти with no table"), [&] {
+      t.Find<QLineEdit>("edtSearch")->setText(QStringLiteral("ленина"));
+      t.Click("btnFind");
+    });
+    // The runs on a table that lacks their fields.
+    file->setText(addresses);
+    t.w->ShowPage(MainWindow::kFile);
+    for (const char* run : {"btnCorrectIDX", "btnSetNSP", "btnSetULC", "btnDivideAdr",
+                            "btnCorrectPost", "btnCorrectPost2"})
+      expect(QString::fromLatin1(run) + QStringLiteral(", fields missing"), [&] { t.Click(run); },
+             QFileInfo(addresses).fileName());
+    t.Find<QComboBox>("edtFAdres")->setEditText(QStringLiteral("НЕТ_ПОЛЯ"));
+    expect(QStringLiteral("Коррекция, no source field"), [&] { t.Click("btnCorrectDB"); },
+           QFileInfo(addresses).fileName());
+    t.Find<QComboBox>("edtFAdres")->setEditText(QStringLiteral("ADRFACT"));
+    // A number field given a text in the grid.
+    t.Click("btnOpenDBF");
+    auto* grid = t.Find<QTableView>("grSQL");
+    expect(QStringLiteral("a text into a number field"), [&] {
+      grid->model()->setData(grid->model()->index(0, 2), QStringLiteral("x"), Qt::EditRole);
+    });
+    // The code boxes and lists.
+    t.w->ShowPage(MainWindow::kRestore);
+    auto* town = t.Find<QLineEdit>("edtCTOWN");
+    town->clear();
+    expect(QStringLiteral("a code that is not a number"), [&] { TypeText(town, QStringLiteral("x")); });
+    expect(QStringLiteral("Restore Obj with a code that is not a number"), [&] { t.Click("btnRestore"); });
+    town->clear();
+    // The console.
+    t.w->ShowPage(MainWindow::kDebug);
+    auto* sql = t.Find<QPlainTextEdit>("memSQL");
+    sql->setPlainText(QStringLiteral("select nothing from nowhere"));
+    expect(QStringLiteral("a statement the database rejects"), [&] { t.Click("btnRunSQL"); });
+    sql->setPlainText(QStringLiteral("update CLNAME set NAME = NAME where 1 = 0"));
+    expect(QStringLiteral("a statement without rows"), [&] { t.Click("btnRunSQL"); });
+    sql->clear();
+    expect(QStringLiteral("an empty statement"), [&] { t.Click("btnRunSQL"); });
+    // A database that is not there.
+    TestWindow none(/*with_db=*/false);
+    none.w->ShowPage(MainWindow::kRestore);
+    none.dialogs.told.clear();
+    none.Click("btnEnable");
+    for (const QString& m : none.dialogs.told)
+      if (!QRegularExpression(QStringLiteral("[А-Яа-яЁё]{2,}")).match(m).hasMatch())
+        faults << QStringLiteral("no database: Latin only: ") + m;
+    if (none.dialogs.told.isEmpty()) faults << QStringLiteral("no database: no message");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 
   void f1ShowsTheHelpPage() {
