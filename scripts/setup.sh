@@ -30,6 +30,8 @@ packages=(
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
   qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
+  xvfb xauth                # a real X server for the test of the window on a display (gui_xvfb)
+  x11-utils imagemagick     # xwininfo finds that window, import takes its screenshot
   time                      # peak memory of the benchmark runs (/usr/bin/time)
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer with the sanitizers)
   pybind11-dev python3-pybind11 python3-dev  # the Python module norvik (build/python)

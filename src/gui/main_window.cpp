@@ -98,6 +98,7 @@ MainWindow::MainWindow(WindowOptions options) {
   statusConn_ = new QLabel(this);
   statusDb_ = new QLabel(this);
   statusBar()->addWidget(statusConn_);
+  statusBar()->addWidget(statusFields_);
   statusBar()->addPermanentWidget(statusDb_);
   BuildShortcuts();
   UpdateConnection();
@@ -154,21 +155,21 @@ QWidget* MainWindow::BuildBottomPanel() {
   const QString countHint = QStringLiteral(
       "Ход обработки таблицы: ошибки (у «Только замена» — замены, у «Деление» — обработанные "
       "записи) / просмотрено записей");
-  auto* recordsCaption = new QLabel(QStringLiteral("Записей:"), panel);
+  auto* recordsCaption = new QLabel(QStringLiteral("Записей:"), this);
   recordsCaption->setObjectName(QStringLiteral("lblRecCountCaption"));
   recordsCaption->setToolTip(recordsHint);
-  lblRecCount = new QLabel(QStringLiteral("<-->"), panel);
+  lblRecCount = new QLabel(QStringLiteral("<-->"), this);
   lblRecCount->setObjectName(QStringLiteral("lblRecCount"));
   lblRecCount->setToolTip(recordsHint);
   lblRecCount->setMinimumWidth(44);
-  auto* countCaption = new QLabel(QStringLiteral("Ход:"), panel);
+  auto* countCaption = new QLabel(QStringLiteral("Ход:"), this);
   countCaption->setObjectName(QStringLiteral("lblCountCaption"));
   countCaption->setToolTip(countHint);
-  lblCount = new QLabel(QStringLiteral("<-->"), panel);
+  lblCount = new QLabel(QStringLiteral("<-->"), this);
   lblCount->setObjectName(QStringLiteral("lblCount"));
   lblCount->setToolTip(countHint);
   lblCount->setMinimumWidth(64);
-  progress_ = new QProgressBar(panel);
+  progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("ProgressBar1"));
   progress_->setMaximumWidth(120);
   progress_->setToolTip(QStringLiteral("Ход обработки таблицы"));
@@ -184,12 +185,19 @@ QWidget* MainWindow::BuildBottomPanel() {
   ImgConnect->hide();
   row->addWidget(btnCheckNew);
   row->addWidget(edtResult, 1);
-  row->addWidget(recordsCaption);
-  row->addWidget(lblRecCount);
-  row->addWidget(countCaption);
-  row->addWidget(lblCount);
-  row->addWidget(progress_);
   row->addWidget(ImgConnect);
+  // The record count and the run's progress sit on the line below, beside the connection
+  // state, so that the check line keeps the window's width for the address.
+  statusFields_ = new QWidget(this);
+  statusFields_->setObjectName(QStringLiteral("StatusFields"));
+  auto* fields = new QHBoxLayout(statusFields_);
+  fields->setContentsMargins(8, 0, 0, 0);
+  fields->addWidget(recordsCaption);
+  fields->addWidget(lblRecCount);
+  fields->addSpacing(8);
+  fields->addWidget(countCaption);
+  fields->addWidget(lblCount);
+  fields->addWidget(progress_);
   return panel;
 }
 

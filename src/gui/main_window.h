@@ -1,6 +1,6 @@
 // The desktop window: the five pages "Проверка", "Восстановление", "Файл", "Отладка" and
-// "Отчет" over one session, the bottom panel (check line, record count, run progress, the
-// connection indicator) and the status bar (connection state, database name).
+// "Отчет" over one session, the bottom panel (check line, the connection indicator) and the
+// status line below it (connection state, record count, run progress, database name).
 //
 // The window is a front end only: every button calls the core's handler for it (the
 // restoration page, the table runs, the record commands, the console) and shows the state
@@ -140,6 +140,7 @@ class MainWindow : public QMainWindow, public WindowHost {
   QLabel* lblCount = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* ImgConnect = nullptr;
+  QWidget* statusFields_ = nullptr;  // lblRecCount, lblCount and the bar, on the status line
   QLabel* statusConn_ = nullptr;
   QLabel* statusDb_ = nullptr;
 };

@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 
 #include "check/check_report.h"
+#include "jobs/engine.h"
+#include "session/session.h"
+#include "gui/match_view.h"
 #include "gui/page_report.h"
 #include "gui/page_restore.h"
 #include "gui/qt_text.h"
@@ -37,7 +40,7 @@ const CorrectButtonDef kCorrectButtons[] = {
      u"Коррекция адреса по КЛАДРу с заданным на след, странице кодом"},
     {batch::CorrectButton::kCorrectM, u"btnCorrectM", u"Correct M",
      u"Коррекция адреса по КЛАДРу своим механизмом (Match); отметка, сомнения и варианты — "
-     u"на странице «Отчет»"},
+     u"под адресом"},
 };
 
 }  // namespace
@@ -94,6 +97,11 @@ CheckPage::CheckPage(WindowHost& host, RestorePage& restore, ReportPage& report,
   checkedRow->addWidget(btnCheckNew2);
   col->addWidget(checked);
 
+  match_ = new MatchView(page);
+  connect(match_, &MatchView::picked, this, [this](const QString& a) { ShowLine(edtAddress, a); });
+  match_->hide();
+  col->addWidget(match_);
+
   auto* hint = new QLabel(
       QStringLiteral("Результат проверки и протокол — на странице «Отчет»; строка "
                      "КЛАДРа — внизу окна. F1 — справка."),
@@ -120,6 +128,9 @@ void CheckPage::CheckNew() {
 }
 
 void CheckPage::Correct(batch::CorrectButton button) {
+  if (button == batch::CorrectButton::kCorrectM) return CorrectByMatch();
+  match_->hide();
+  match_->Clear();
   host_.Act([&] {
     std::string address = FromQ(edtAddress->text());
     const QString typed = edtBadAdres->currentText();
@@ -134,6 +145,32 @@ void CheckPage::Correct(batch::CorrectButton button) {
       }
     } show{*this, address};
     batch::CorrectCommand(host_.S(), button, FromQ(typed), codes, address);
+  });
+}
+
+}  // namespace norvik::gui
+
+namespace norvik::gui {
+
+void CheckPage::CorrectByMatch() {
+  match_->hide();
+  match_->Clear();
+  const std::string typed = FromQ(edtBadAdres->currentText());
+  host_.Act([&] {
+    Session& s = host_.S();
+    report_.Clear();
+    s.Log().ClearLog();
+    s.Log().FLogEnabled = true;
+    const std::shared_ptr<const match::MatchIndex> index = jobs::SessionMatchIndex(s);  // connects
+    struct Closer {  // as every command that reads the classifier
+      Session& s;
+      ~Closer() { s.CloseQueries(); }
+    } closer{s};
+    const jobs::Corrected c = jobs::CorrectByMatch(*index, typed);
+    for (const std::string& line : batch::MatchReportLines(*c.match)) report_.AddLine(ToQ(line));
+    ShowLine(edtAddress, ToQ(c.text));
+    match_->Show(*c.match);
+    match_->show();
   });
 }
 

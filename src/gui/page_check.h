@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace norvik::gui {
 
+class MatchView;
 class ReportPage;
 class RestorePage;
 
@@ -28,6 +29,9 @@ class CheckPage : public QWidget {
 
  private:
   void Correct(batch::CorrectButton button);
+  // "Correct M": the match engine's result into the address box, its report into the memo,
+  // what it says of the result under the address box.
+  void CorrectByMatch();
 
   WindowHost& host_;
   RestorePage& restore_;
@@ -35,6 +39,7 @@ class CheckPage : public QWidget {
   QLabel* lblVersion = nullptr;
   QComboBox* edtBadAdres = nullptr;
   QLineEdit* edtAddress = nullptr;
+  MatchView* match_ = nullptr;  // shown after "Correct M" until another button is used
 };
 
 }  // namespace norvik::gui

@@ -173,6 +173,7 @@ QTableView* DebugPage::BuildGrid(QWidget* parent) {
 }
 
 QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
+  auto* rows = new QVBoxLayout;
   auto* records = new QHBoxLayout;
   records->addWidget(Button(parent, u"btnOpenDBF2", QStringLiteral("Open DBF"),
                             QStringLiteral("Открыть таблицу, заданную на странице «Файл»"),
@@ -200,16 +201,23 @@ QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
   records->addWidget(Button(parent, u"btnReplaceAdr1", QStringLiteral("Замена F4"),
                             QStringLiteral("Запись исправленного значения назад в заданное поле таблицы DBF"),
                             [this] { RecordCommand(4); }));
-  records->addSpacing(12);
+  records->addStretch(1);
+  rows->addLayout(records);
+  // The search box with its two commands, on a line of their own.
+  auto* search = new QHBoxLayout;
+  auto* searchLabel = new QLabel(QStringLiteral("Поиск:"), parent);
   edtSearch = new QLineEdit(parent);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   edtSearch->setPlaceholderText(QStringLiteral("текст или имя объекта"));
   edtSearch->setToolTip(QStringLiteral("Текст для поиска в поле адреса (Найти) или имя объекта "
                                        "КЛАДРа, можно с кодом региона и запятой впереди (Объекты)"));
-  records->addWidget(edtSearch, 1);
-  records->addWidget(Button(parent, u"btnFind", QStringLiteral("Найти"),
+  searchLabel->setBuddy(edtSearch);
+  searchLabel->setToolTip(edtSearch->toolTip());
+  search->addWidget(searchLabel);
+  search->addWidget(edtSearch, 1);
+  search->addWidget(Button(parent, u"btnFind", QStringLiteral("Найти"),
                             QStringLiteral("Поиск в заданном поле DBF файла"), [this] { FindRecord(); }));
-  records->addWidget(Button(parent, u"btnObjectList", QStringLiteral("Объекты"),
+  search->addWidget(Button(parent, u"btnObjectList", QStringLiteral("Объекты"),
                             QStringLiteral("Поиск в КЛАДРе адресных объектов с заданным наименованием "),
                             [this] {
                               host_.Act([this] {
@@ -221,7 +229,8 @@ QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
                                                             console_.memSQL);
                               });
                             }));
-  return records;
+  rows->addLayout(search);
+  return rows;
 }
 
 QLayout* DebugPage::BuildSqlPanel(QWidget* parent) {

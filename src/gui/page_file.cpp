@@ -67,6 +67,12 @@ QPushButton* FilePage::RunButton(QWidget* parent, const QString& name, const QSt
 
 namespace {
 
+// A group's grid with little room around and between its rows.
+void Tight(QGridLayout* g) {
+  g->setContentsMargins(8, 4, 8, 4);
+  g->setVerticalSpacing(4);
+}
+
 // The source and region field boxes' items until a table is opened.
 QStringList AddressFields() {
   return {QStringLiteral("ADRFACT"), QStringLiteral("ADRREG"), QStringLiteral("PROP_ADR")};
@@ -76,7 +82,10 @@ QStringList AddressFields() {
 
 FilePage::FilePage(WindowHost& host, DebugPage& debug, QWidget* parent)
     : QWidget(parent), host_(host), debug_(debug) {
+  // Close together, so that the page fits a window of 760 x 560.
   auto* col = new QVBoxLayout(this);
+  col->setSpacing(4);
+  col->setContentsMargins(8, 6, 8, 4);
   col->addLayout(BuildTableRow());
   col->addWidget(BuildRoles());
   col->addWidget(BuildParts());
@@ -144,6 +153,7 @@ QWidget* FilePage::BuildRoles() {
   FileSettings& f = host_.S().file;
   auto* roles = new QGroupBox(QStringLiteral("Поля таблицы"), this);
   auto* rg = new QGridLayout(roles);
+  Tight(rg);
   auto label = [&](QGridLayout* g, const QString& text, int r, int c) {
     g->addWidget(new QLabel(text, roles), r, c);
   };
@@ -176,6 +186,7 @@ QWidget* FilePage::BuildParts() {
   FileSettings& f = host_.S().file;
   auto* parts = new QGroupBox(QStringLiteral("Имена полей под результат деления"), this);
   auto* pg = new QGridLayout(parts);
+  Tight(pg);
   struct PartDef { const char16_t* name; const char16_t* caption; std::string* target; };
   const PartDef partDefs[] = {
       {u"edtFDIST", u"Район", &f.edtFDIST}, {u"edtFTOWN", u"Город", &f.edtFTOWN},
@@ -213,6 +224,7 @@ QWidget* FilePage::BuildOptions() {
   FileSettings& f = host_.S().file;
   auto* opts = new QGroupBox(QStringLiteral("Опции обработки"), this);
   auto* og = new QGridLayout(opts);
+  Tight(og);
   og->addWidget(Check(opts, u"chkReplace", QStringLiteral("Заменять"), &f.chkReplace,
                       QStringLiteral("Перед обработкой заменить первое вхождение текста")),
                 0, 0);
@@ -264,6 +276,7 @@ QWidget* FilePage::BuildOptions() {
 QWidget* FilePage::BuildRuns() {
   auto* runs = new QGroupBox(QStringLiteral("Обработка таблицы"), this);
   auto* ug = new QGridLayout(runs);
+  Tight(ug);
   auto run = [&](int r, int c, const char16_t* name, const QString& caption, const QString& hint,
                  std::function<void()> body) {
     ug->addWidget(RunButton(runs, QString::fromUtf16(name), caption, hint, std::move(body)), r, c);

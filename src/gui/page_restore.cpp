@@ -57,15 +57,24 @@ QString ShownLine(const QComboBox* list, const QString& text, const QString& box
 }  // namespace
 
 RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
-  QWidget* page = this;
-  auto* col = new QVBoxLayout(page);
+  auto* col = new QVBoxLayout(this);
+  col->addLayout(BuildLevels());
+  col->addLayout(BuildNumbers());
+  col->addLayout(BuildButtons());
+  col->addStretch(1);
+  Show();
+}
+
+// The five levels: a pick list and a code box each, "Вкл" beside the region, "Отбор"
+// beside the street.
+QLayout* RestorePage::BuildLevels() {
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Объект"), page), 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Код"), page), 0, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Объект"), this), 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Код"), this), 0, 2);
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
-    grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), page), l + 1, 0);
-    auto* list = new QComboBox(page);
+    grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), this), l + 1, 0);
+    auto* list = new QComboBox(this);
     list->setObjectName(QString::fromUtf16(kListName[l]));
     ShowCodesApart(list);  // editable, the codes apart from the names
     list->setInsertPolicy(QComboBox::NoInsert);
@@ -80,7 +89,7 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
       });
     });
     codeList_[l] = list;
-    auto* box = new QLineEdit(page);
+    auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromUtf16(kBoxName[l]));
     box->setToolTip(QString::fromUtf16(kBoxHint[l]));
     box->setMaximumWidth(90);
@@ -92,7 +101,7 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
     grid->addWidget(list, l + 1, 1);
     grid->addWidget(box, l + 1, 2);
     if (l == 0) {
-      auto* btnEnable = new QPushButton(QStringLiteral("Вкл"), page);
+      auto* btnEnable = new QPushButton(QStringLiteral("Вкл"), this);
       btnEnable->setObjectName(QStringLiteral("btnEnable"));
       btnEnable->setToolTip(QStringLiteral("Подключиться к базе КЛАДР"));
       connect(btnEnable, &QPushButton::clicked, this,
@@ -101,7 +110,7 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
       grid->addWidget(btnEnable, l + 1, 3);
     }
     if (l == 4) {
-      auto* btnSelectStreet = new QPushButton(QStringLiteral("Отбор"), page);
+      auto* btnSelectStreet = new QPushButton(QStringLiteral("Отбор"), this);
       btnSelectStreet->setObjectName(QStringLiteral("btnSelectStreet"));
       btnSelectStreet->setToolTip(QStringLiteral("Оставить в списке улицы, содержащие набранный текст"));
       connect(btnSelectStreet, &QPushButton::clicked, this,
@@ -110,29 +119,34 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
     }
   }
   grid->setColumnStretch(1, 1);
-  col->addLayout(grid);
+  return grid;
+}
 
+// House, building and flat; the code built.
+QLayout* RestorePage::BuildNumbers() {
   auto* nums = new QGridLayout;
-  nums->addWidget(new QLabel(QStringLiteral("Номер дома и кв."), page), 0, 0);
-  edtNums = new QLineEdit(page);
+  nums->addWidget(new QLabel(QStringLiteral("Номер дома и кв."), this), 0, 0);
+  edtNums = new QLineEdit(this);
   edtNums->setObjectName(QStringLiteral("edtNums"));
   edtNums->setToolTip(QStringLiteral("Дом, корпус, квартира через запятую"));
   nums->addWidget(edtNums, 0, 1);
-  chkCommaFirst = new QCheckBox(QStringLiteral("с запятой"), page);
+  chkCommaFirst = new QCheckBox(QStringLiteral("с запятой"), this);
   chkCommaFirst->setObjectName(QStringLiteral("chkCommaFirst"));
   chkCommaFirst->setToolTip(QStringLiteral("Восстановленная строка начинается с запятой"));
   nums->addWidget(chkCommaFirst, 0, 2);
-  nums->addWidget(new QLabel(QStringLiteral("Код КЛАДР"), page), 1, 0);
-  edtCKLADR = new QLineEdit(page);
+  nums->addWidget(new QLabel(QStringLiteral("Код КЛАДР"), this), 1, 0);
+  edtCKLADR = new QLineEdit(this);
   edtCKLADR->setObjectName(QStringLiteral("edtCKLADR"));
   edtCKLADR->setToolTip(QStringLiteral("Код КЛАДР до последнего заданного уровня"));
   edtCKLADR->setReadOnly(true);
   nums->addWidget(edtCKLADR, 1, 1);
   nums->setColumnStretch(1, 1);
-  col->addLayout(nums);
+  return nums;
+}
 
+QLayout* RestorePage::BuildButtons() {
   auto* buttons = new QHBoxLayout;
-  auto* btnRestore = new QPushButton(QStringLiteral("Restore Obj"), page);
+  auto* btnRestore = new QPushButton(QStringLiteral("Restore Obj"), this);
   btnRestore->setObjectName(QStringLiteral("btnRestore"));
   btnRestore->setToolTip(QStringLiteral("Восстановить строку с адресом по заданным кодам"));
   connect(btnRestore, &QPushButton::clicked, this, [this] {
@@ -142,7 +156,7 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
       ShowLine(host_.ResultLine(), ToQ(result));
     });
   });
-  auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
+  auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), this);
   btnFillCodes->setObjectName(QStringLiteral("btnFillCodes"));
   btnFillCodes->setToolTip(QStringLiteral("Определить коды КЛАДРа по строке с адресом "));
   connect(btnFillCodes, &QPushButton::clicked, this, [this] {
@@ -155,9 +169,7 @@ RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), h
   buttons->addWidget(btnRestore);
   buttons->addWidget(btnFillCodes);
   buttons->addStretch(1);
-  col->addLayout(buttons);
-  col->addStretch(1);
-  Show();
+  return buttons;
 }
 
 void RestorePage::RestoreAct(const std::function<void()>& action) {

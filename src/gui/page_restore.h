@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QLineEdit;
 
 namespace norvik::gui {
@@ -31,6 +32,10 @@ class RestorePage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts of the page, top to bottom.
+  QLayout* BuildLevels();
+  QLayout* BuildNumbers();
+  QLayout* BuildButtons();
   // Copies the widgets' texts in, runs the action, shows the page state again.
   void RestoreAct(const std::function<void()>& action);
   // A double click on a widget of the page; false when it is none of them.

@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
+#include "case_file.h"
 #include "gui/code_list.h"
+#include "gui/match_view.h"
 #include "gui_fixture.h"
 #include "jobs/engine.h"
 #include "match/match_index.h"
@@ -133,6 +136,53 @@ class CheckPageTests : public QObject {
     QCOMPARE(jobs::SessionMatchIndex(t.w->S()).get(), index);
     QVERIFY(t.dialogs.told.isEmpty());
     SaveScreenshot(t.w.get(), QStringLiteral("1-check-correct-m"));
+  }
+
+  // "Correct M" shows its mark, doubts and alternatives under the address box; picking an
+  // alternative puts it into the address box; another button hides them.
+  void correctMShowsItsMarkDoubtsAndAlternativesWhereTheResultIs() {
+    TestWindow t;
+    auto* bad = t.Find<QComboBox>("edtBadAdres");
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    auto* view = t.Find<QWidget>("grpMatch");
+    auto* list = t.Find<QListWidget>("lstMatch");
+    QVERIFY(!view->isVisible());
+    bad->setFocus();
+    TypeText(bad, QStringLiteral("Бутылицы"));
+    t.Click("btnCorrectM");
+    QVERIFY(view->isVisible());
+    QCOMPARE(t.Find<QLabel>("lblMatchMark")->text(),
+             QStringLiteral("Отметка 8: подходит и другой объект (код 330070000060000)"));
+    QCOMPARE(t.Find<QLabel>("lblMatchDoubts")->text(), QStringLiteral("подходит и другой объект"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("ответ: 601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    QCOMPARE(list->item(1)->text(),
+             QStringLiteral("вариант: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check-match-alternatives"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(address->text(), QStringLiteral(",602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(address->text(), QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    // A sure answer: mark 0, no doubts, the answer alone.
+    bad->clearEditText();
+    TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
+    t.Click("btnCorrectM");
+    QCOMPARE(t.Find<QLabel>("lblMatchMark")->text(), QStringLiteral("Отметка 0: уверенно (код 330000050000021)"));
+    QVERIFY(!t.Find<QLabel>("lblMatchDoubts")->isVisible());
+    QCOMPARE(list->count(), 1);
+    // Another engine's result is not the match's: the view goes.
+    t.Click("btnCorrectC");
+    QVERIFY(!view->isVisible());
+    QVERIFY(t.dialogs.told.isEmpty());
+
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/match_doubts.txt");
+    QVERIFY(cases.size() >= 7);
+    for (const norvik::test::Case& c : cases) QCOMPARE(DoubtText(c[0]), ToQ(c[1]));
+    QCOMPARE(MarkText(5), QStringLiteral("Отметка 5: слово не распознано или распознано неточно; "
+                                         "объект или улица не найдены"));
   }
 
   void restoreLevelByLevelAndFillCodesBack() {

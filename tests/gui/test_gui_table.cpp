@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,34 @@ class TableTests : public QObject {
     t.Click("btnOpenDBF");
     QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
 
+    // The same text in a table whose language byte is 0 (it names no code page): "windows
+    // cp" decides. Ticked, the text is read right; unticked, as 866 it reads otherwise.
+    const std::string none = t.File("cp0.dbf");
+    WriteTable(none, fields, {{"Ёлкино, ул. Мира"}}, dbf::CodePage::k1251);
+    {
+      std::fstream f(none, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(29);
+      f.put('\0');
+    }
+    QCOMPARE(Slurp(none)[29], '\0');
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(none));
+    t.Click("btnOpenDBF");
+    QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('|'))));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
+    t.w->ShowPage(MainWindow::kFile);
+    QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));
+    QVERIFY(!t.w->S().file.chkCP1251);
+    t.Click("btnOpenDBF");
+    // Its bytes read as 866, then given in 1251 (a box-drawing letter has no 1251 form: "?").
+    const QString as866 = QStringLiteral("иыъшэю, \u0454ы. ?шЁр");
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), as866);
+    t.w->ShowPage(MainWindow::kFile);
+    QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));
+    QVERIFY(t.w->S().file.chkCP1251);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    t.Click("btnOpenDBF");
+
     // A double click on the region part box: the seven fields after the chosen one.
     t.w->ShowPage(MainWindow::kFile);
     auto* region = t.Find<QComboBox>("cbxFREGN");
@@ -579,10 +608,18 @@ class TableTests : public QObject {
     QVERIFY(grid->model()->rowCount() > 100);
     SaveScreenshot(t.w.get(), QStringLiteral("4-debug-console"));
     // A statement the database rejects: its message, the grid as it was.
+    const int rows = grid->model()->rowCount();
+    const QString first = grid->model()->data(Cell(grid, 0, 0)).toString();
+    const QString last = grid->model()->data(Cell(grid, rows - 1, 4)).toString();
     sql->clear();
     TypeText(sql, QStringLiteral("select nothing from nowhere"));
     t.Click("btnRunSQL");
     QCOMPARE(t.dialogs.told.size(), 1);
+    QCOMPARE(grid->model()->rowCount(), rows);
+    QCOMPARE(grid->model()->columnCount(), 5);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODREG"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), first);
+    QCOMPARE(grid->model()->data(Cell(grid, rows - 1, 4)).toString(), last);
     // "Close" empties the grid.
     t.Click("btnCloseSQL");
     QCOMPARE(grid->model()->rowCount(), 0);
