@@ -20,6 +20,7 @@
 #include "classifier/fb/query.h"
 #include "classifier/gar/gar_import.h"
 #include "classifier/gar/register_xml.h"
+#include "dbf/dbf_table.h"
 #include "match/match.h"
 #include "match/match_index.h"
 #include "text/utf8_cp1251.h"
@@ -369,6 +370,57 @@ TEST(GarAnswers, TheServiceAnswerShapeGetsTheIdsToo) {
   EXPECT_EQ(gar.AddToJson("not json"), "not json");
   Db kladr(NORVIK_SAMPLE_DB);
   EXPECT_FALSE(GarLookup(kladr.conn).Available());
+}
+
+TEST(GarAnswers, TheDivideRunWritesTheFiasIdAndOktmoFieldsNamed) {
+  auto field = [](const char* name, int length) {
+    dbf::FieldDef f;
+    f.name = name;
+    f.type = dbf::FieldType::kChar;
+    f.length = length;
+    f.display_width = length;
+    return f;
+  };
+  const fs::path dir = NewTempDir("divide");
+  auto write = [&](const fs::path& path) {
+    dbf::Table t;
+    t.Create(path.string(), {field("ADRFACT", 100), field("FKLADR", 15), field("FIAS", 36),
+                             field("OKTMO", 11)}, dbf::CodePage::k866, true);
+    for (const char* a : {"г. Муром, ул. Ленина, д. 5", "г. Муром, ул. Ленина, д. 200"}) {
+      t.Append();
+      t.FieldByName("ADRFACT").SetString(a);
+      t.Post();
+    }
+    t.Close();
+  };
+  auto read = [](const fs::path& path) {
+    dbf::Table t;
+    t.Open(path.string());
+    Rows rows;
+    std::string a, b, c;
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.FieldByName("FKLADR").ReadString(a);
+      t.FieldByName("FIAS").ReadString(b);
+      t.FieldByName("OKTMO").ReadString(c);
+      rows.push_back(a + "|" + b + "|" + c);
+    }
+    return rows;
+  };
+  const std::vector<std::string> args = {"run", "divide", (dir / "t.dbf").string(),
+                                         "--field-fias", "FIAS", "--field-oktmo", "OKTMO",
+                                         "--yes"};
+  write(dir / "t.dbf");
+  const test::CliRun gar = test::RunCli(args, "", NORVIK_SAMPLE_GAR_DB);
+  ASSERT_EQ(gar.status, 0) << gar.err;
+  // The house the register has: its id; a house it has not: the street's.
+  EXPECT_EQ(read(dir / "t.dbf"),
+            (Rows{"330000050000012|2d0c4f58-d342-558a-95f6-b408ab678718|33000005000",
+                  "330000050000012|c55b5998-6d94-5fc5-95d4-dd22085613ee|33000005000"}));
+  write(dir / "t.dbf");
+  const test::CliRun kladr = test::RunCli(args, "", NORVIK_SAMPLE_DB);
+  ASSERT_EQ(kladr.status, 0) << kladr.err;
+  EXPECT_EQ(read(dir / "t.dbf"), (Rows{"330000050000012||", "330000050000012||"}));
+  fs::remove_all(dir);
 }
 
 }  // namespace

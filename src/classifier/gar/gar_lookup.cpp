@@ -39,6 +39,21 @@ std::optional<std::array<int32_t, 5>> CodesOf(std::string_view s) {
   return std::array<int32_t, 5>{d(0, 2), d(2, 3), d(5, 3), d(8, 3), d(11, 4)};
 }
 
+// The number as the register writes it: upper case, without a type word in front
+// ("Д 5", "ДОМ 5", "Д.5" -> "5"; "КОРП 2", "К.2" -> "2").
+std::string BareNumber(std::string_view text, std::initializer_list<std::string_view> words) {
+  std::string s = NormalizeName(text);
+  for (std::string_view w : words) {
+    if (s.size() > w.size() && s.compare(0, w.size(), w) == 0 &&
+        (s[w.size()] == ' ' || s[w.size()] == '.')) {
+      s.erase(0, w.size());
+      while (!s.empty() && (s.front() == ' ' || s.front() == '.')) s.erase(0, 1);
+      break;
+    }
+  }
+  return s;
+}
+
 }  // namespace
 
 GarLookup::GarLookup(fb::Connection& conn) {
@@ -79,7 +94,8 @@ std::optional<GarIds> GarLookup::Object(const std::array<int32_t, 5>& codes) {
 std::optional<GarIds> GarLookup::House(const std::array<int32_t, 5>& codes,
                                        std::string_view house, std::string_view building) {
   if (!available_ || house.empty()) return std::nullopt;
-  const std::string num = NormalizeName(house), korp = NormalizeName(building);
+  const std::string num = BareNumber(house, {"ДОМ", "Д"});
+  const std::string korp = BareNumber(building, {"КОРПУС", "КОРП", "К"});
   if (num.size() > 40 || korp.size() > 10) return std::nullopt;
   for (int k = 0; k < 5; ++k) house_->SetParam(1 + k, int64_t{std::max(codes[size_t(k)], 0)});
   house_->SetParam(6, num);
