@@ -195,6 +195,7 @@ class MainWindow : public QMainWindow {
   QComboBox* codeList_[5] = {};
   QLineEdit* edtNums = nullptr;
   QLineEdit* edtCKLADR = nullptr;
+  QLineEdit* edtFIAS = nullptr;  // the address register's ids (import-gar classifiers)
   QCheckBox* chkCommaFirst = nullptr;
 
   // Page "Файл".

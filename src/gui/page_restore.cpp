@@ -17,6 +17,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
+#include "restore/register_ids.h"
 
 namespace norvik::gui {
 
@@ -111,6 +112,13 @@ QWidget* MainWindow::BuildRestorePage() {
   edtCKLADR->setToolTip(QStringLiteral("Код КЛАДР до последнего заданного уровня"));
   edtCKLADR->setReadOnly(true);
   nums->addWidget(edtCKLADR, 1, 1);
+  // The address register's ids of the restored address (import-gar classifiers only).
+  nums->addWidget(new QLabel(QStringLiteral("ФИАС"), page), 2, 0);
+  edtFIAS = new QLineEdit(page);
+  edtFIAS->setObjectName(QStringLiteral("edtFIAS"));
+  edtFIAS->setToolTip(QStringLiteral("Идентификаторы ГАР (ФИАС) объекта и дома, ОКТМО, ОКАТО и индекс дома"));
+  edtFIAS->setReadOnly(true);
+  nums->addWidget(edtFIAS, 2, 1);
   nums->setColumnStretch(1, 1);
   col->addLayout(nums);
 
@@ -123,6 +131,7 @@ QWidget* MainWindow::BuildRestorePage() {
       std::string result = FromQ(edtResult->text());
       restore::btnRestoreClick(S(), page_, result);
       ShowLine(edtResult, ToQ(result));
+      edtFIAS->setText(ToQ(restore::RegisterIdsLine(S(), page_)));
     });
   });
   auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
