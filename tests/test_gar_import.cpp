@@ -423,5 +423,109 @@ TEST(GarAnswers, TheDivideRunWritesTheFiasIdAndOktmoFieldsNamed) {
   fs::remove_all(dir);
 }
 
+// A register set written out by hand, shaped as the published one: dictionaries with
+// "true"/"false", objects without a CODE parameter, a garden partnership (level 7) with a
+// street, an old version under another name, rows not actual or not active, an object
+// outside the hierarchy.
+void WriteHandSet(const fs::path& dir) {
+  auto file = [](const fs::path& path, const std::string& root, const std::string& item,
+                 const std::vector<std::string>& rows) {
+    std::ofstream out(path, std::ios::binary);
+    out << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><" << root << ">";
+    for (const std::string& r : rows) out << "<" << item << " " << r << " />";
+    out << "</" << root << ">";
+  };
+  auto u = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  const std::string in_force = "STARTDATE=\"2000-01-01\" ENDDATE=\"2079-06-06\"";
+  file(dir / "AS_ADDR_OBJ_TYPES_20260101_a.XML", "ADDRESSOBJECTTYPES", "ADDRESSOBJECTTYPE",
+       {u(u8R"(ID="1" LEVEL="1" SHORTNAME="обл" NAME="Область" ISACTIVE="true")"),
+        u(u8R"(ID="2" LEVEL="5" SHORTNAME="г" NAME="Город" ISACTIVE="true")"),
+        u(u8R"(ID="3" LEVEL="7" SHORTNAME="тер. СНТ" NAME="Территория СНТ" ISACTIVE="true")"),
+        u(u8R"(ID="4" LEVEL="8" SHORTNAME="ул" NAME="Улица" ISACTIVE="true")"),
+        u(u8R"(ID="5" LEVEL="8" SHORTNAME="аллея" NAME="Аллея" ISACTIVE="false")")});
+  file(dir / "AS_OBJECT_LEVELS_20260101_a.XML", "OBJECTLEVELS", "OBJECTLEVEL",
+       {u(u8R"(LEVEL="1" NAME="Субъект")")});
+  file(dir / "AS_HOUSE_TYPES_20260101_a.XML", "HOUSETYPES", "HOUSETYPE",
+       {u(u8R"(ID="2" NAME="Дом" SHORTNAME="д.")")});
+  file(dir / "AS_PARAM_TYPES_20260101_a.XML", "PARAMTYPES", "PARAMTYPE",
+       {R"(ID="5" CODE="PostIndex")", R"(ID="6" CODE="OKATO")", R"(ID="7" CODE="OKTMO")",
+        R"(ID="10" CODE="code")", R"(ID="11" CODE="PlainCode")"});
+  fs::create_directories(dir / "50");
+  const std::string g = "-0000-0000-0000-000000000000";
+  file(dir / "50" / "AS_ADDR_OBJ_20260101_a.XML", "ADDRESSOBJECTS", "OBJECT",
+       {u(u8R"(OBJECTID="1" OBJECTGUID="00000001)") + g + u(u8R"(" NAME="Московская" TYPENAME="обл" LEVEL="1" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g + u(u8R"(" NAME="Дубна" TYPENAME="г" LEVEL="5" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g + u(u8R"(" NAME="Иваньково" TYPENAME="г" LEVEL="5" ISACTUAL="0" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="3" OBJECTGUID="00000003)") + g + u(u8R"(" NAME="Сосновый Бор" TYPENAME="тер. СНТ" LEVEL="7" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="4" OBJECTGUID="00000004)") + g + u(u8R"(" NAME="Лесная" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="5" OBJECTGUID="00000005)") + g + u(u8R"(" NAME="Мира" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="6" OBJECTGUID="00000006)") + g + u(u8R"(" NAME="Старая" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="0")"),
+        u(u8R"(OBJECTID="7" OBJECTGUID="00000007)") + g + u(u8R"(" NAME="Ничья" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")")});
+  file(dir / "50" / "AS_ADM_HIERARCHY_20260101_a.XML", "ITEMS", "ITEM",
+       {R"(OBJECTID="1" PARENTOBJID="0" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="2" PARENTOBJID="1" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="3" PARENTOBJID="2" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="4" PARENTOBJID="3" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="5" PARENTOBJID="2" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="5" PARENTOBJID="3" ISACTIVE="0" )" + in_force,
+        R"(OBJECTID="6" PARENTOBJID="2" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="7" PARENTOBJID="99" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="10" PARENTOBJID="4" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="11" PARENTOBJID="4" ISACTIVE="1" )" + in_force});
+  file(dir / "50" / "AS_ADDR_OBJ_PARAMS_20260101_a.XML", "PARAMS", "PARAM",
+       {R"(OBJECTID="1" TYPEID="10" VALUE="5000000000000" )" + in_force,
+        R"(OBJECTID="2" TYPEID="10" VALUE="5000000200000" )" + in_force,
+        R"(OBJECTID="2" TYPEID="7" VALUE="46718000" )" + in_force,
+        R"(OBJECTID="2" TYPEID="7" VALUE="46000000" STARTDATE="2000-01-01" ENDDATE="2010-01-01")",
+        R"(OBJECTID="5" TYPEID="10" VALUE="50000002000000700" )" + in_force,
+        R"(OBJECTID="5" TYPEID="5" VALUE="141980" )" + in_force});
+  file(dir / "50" / "AS_HOUSES_20260101_a.XML", "HOUSES", "HOUSE",
+       {R"(OBJECTID="10" OBJECTGUID="00000010)" + g + R"(" HOUSENUM="12" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
+        R"(OBJECTID="11" OBJECTGUID="00000011)" + g + R"(" HOUSENUM="14" ADDNUM1="2" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
+        R"(OBJECTID="12" OBJECTGUID="00000012)" + g + R"(" HOUSENUM="16" HOUSETYPE="2" ISACTUAL="0" ISACTIVE="1")"});
+  file(dir / "50" / "AS_HOUSES_PARAMS_20260101_a.XML", "PARAMS", "PARAM",
+       {R"(OBJECTID="10" TYPEID="5" VALUE="141981" )" + in_force,
+        R"(OBJECTID="10" TYPEID="7" VALUE="46718000001" )" + in_force});
+}
+
+TEST(GarImport, AHandWrittenSetShapedAsThePublishedOne) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  const fs::path dir = NewTempDir("hand");
+  WriteHandSet(dir);
+  GarImportOptions opt;
+  opt.gar_dir = dir.string();
+  opt.out_path = (dir / "out.fdb").string();
+  const GarImportCounts counts = ImportGar(opt);
+  EXPECT_EQ(counts.objects, 5);  // not Старая (not active), not Ничья (no parent)
+  EXPECT_EQ(counts.objects_with_code, 3);
+  EXPECT_EQ(counts.houses, 2);
+  EXPECT_EQ(counts.orphans, 1);
+  EXPECT_EQ(counts.kladr.former_names, 1);
+  Db db(opt.out_path);
+  // Дубна keeps its code; Мира its street code; the partnership becomes a locality of
+  // Дубна with the next free number, its street the first street number under it.
+  EXPECT_EQ(db.Select(
+                "select N.NAME, S.SOCR, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
+                "A.CODSTREET, A.INDX, G.OBJECTID, G.KLADRCODE, G.OKTMO from CLADR2 A "
+                "join CLNAME N on N.IDN = A.IDN join CLSOCR S on S.IDS = A.IDS join CLGAROBJ G "
+                "on G.CODREG = A.CODREG and G.CODDISTR = A.CODDISTR and G.CODTOWN = A.CODTOWN "
+                "and G.CODPUNKT = A.CODPUNKT and G.CODSTREET = A.CODSTREET order by G.OBJECTID"),
+            (Rows{"МОСКОВСКАЯ|ОБЛ|50|0|0|0|0|0|1|5000000000000|~",
+                  "ДУБНА|Г|50|0|2|0|0|0|2|5000000200000|46718000",
+                  "СОСНОВЫЙ БОР|ТЕР. СНТ|50|0|2|1|0|0|3|~|~",
+                  "ЛЕСНАЯ|УЛ|50|0|2|1|1|0|4|~|~",
+                  "МИРА|УЛ|50|0|2|0|7|141980|5|50000002000000700|~"}));
+  EXPECT_EQ(db.Select("select NAME, SOCR, CODTOWN from CLALTNAME"), Rows{"ИВАНЬКОВО|Г|2"});
+  EXPECT_EQ(db.Select("select CODPUNKT, CODSTREET, HOUSENUM, KORP, OBJECTGUID, OKTMO, "
+                      "POSTINDEX from CLGARHOUSE order by OBJECTID"),
+            (Rows{"1|1|12||00000010-0000-0000-0000-000000000000|46718000001|141981",
+                  "1|1|14|2|00000011-0000-0000-0000-000000000000|~|~"}));
+  EXPECT_EQ(db.Select("select NAME, KORP, INDX from CLHOUSE order by 1"),
+            (Rows{"12||141981", "14|2|0"}));
+  // The inactive type is no type of the classifier.
+  EXPECT_EQ(db.Select("select count(*) from CLSOCR where SOCR = 'АЛЛЕЯ'"), Rows{"0"});
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace norvik::classifier

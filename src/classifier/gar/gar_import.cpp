@@ -57,8 +57,9 @@ int PositionOfLevel(int level) {
     case 1: return 0;            // subject of the federation
     case 2: case 3: return 1;    // administrative / municipal district
     case 4: case 5: return 2;    // settlement, town
-    case 6: return 3;            // locality
-    case 7: case 8: return 4;    // planning structure element, street
+    case 6: case 7: return 3;    // locality, planning structure element (a garden
+                                 // partnership, a quarter: KLADR's localities with streets)
+    case 8: return 4;            // street
     default: return -1;
   }
 }
@@ -399,16 +400,16 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
       c[0] = region_code;
       pos = 0;
     } else {
-      if (!p || !p->placed) {
+      // Under a street (a street of a planning element placed at street level) there is no
+      // position left: the object goes under the nearest object above that has one.
+      const Object* anchor = p;
+      while (anchor && anchor->placed && Deepest(anchor->codes) >= 4) anchor = parent_of(*anchor);
+      if (!anchor || !anchor->placed) {
         ++counts.orphans;
         continue;
       }
-      c = p->codes;
+      c = anchor->codes;
       pos = std::max(pos, Deepest(c) + 1);
-      if (pos > 4) {
-        ++counts.orphans;
-        continue;
-      }
     }
     if (pos > 0) {
       int32_t& n = next[{CodeKey(c), pos}];
