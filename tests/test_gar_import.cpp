@@ -267,6 +267,16 @@ TEST(GarImport, NotTheRegistersFilesAreRefusedNamingThem) {
     EXPECT_NE(m.find("файл повреждён, строка"), std::string::npos) << m;
     fs::remove_all(dir);
   }
+  {  // a damaged file in one region of many, read beside the others
+    const fs::path dir = NewTempDir("many");
+    fs::copy(kGarSet, dir, fs::copy_options::recursive);
+    const fs::path f = FileOf(dir / "69", "AS_HOUSES_PARAMS_");
+    std::ofstream(f, std::ios::app) << "<PARAM";
+    const std::string m = ImportFailure(dir);
+    EXPECT_NE(m.find((fs::path("69") / f.filename()).string()), std::string::npos) << m;
+    EXPECT_NE(m.find("файл повреждён, строка"), std::string::npos) << m;
+    fs::remove_all(dir);
+  }
   {  // no region folders
     const fs::path dir = NewTempDir("empty");
     const std::string m = ImportFailure(dir);
