@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include <fmt/format.h>
-
-#include "classifier/fb/connection.h"
 #include "classifier/import/kladr_import.h"
 #include "cli/cli_env.h"
-#include "match/match_index.h"
+#include "cli/import_steps.h"
 
 namespace norvik::cli {
 
@@ -22,38 +19,12 @@ struct ImportArgs {
   bool force = false;
 };
 
-// The match engine's cache beside the new database, so that its first query starts fast.
-void WriteMatchCache(CliEnv& env, const std::string& db) {
-  env.op.Progress("writing the match index", 0, 0);
-  fb::Connection conn;
-  fb::ConnectParams params;
-  params.database = db;
-  params.user = "SYSDBA";
-  conn.Open(params);
-  conn.StartReadTransaction();
-  const std::string file = match::DatabaseFileOf(conn);
-  auto index = match::BuildMatchIndex(conn);
-  conn.Close();
-  match::SaveMatchIndex(*index, file);
-  env.op.EndProgress();
-  std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index->Bytes());
-}
-
 void RunImport(CliEnv& env, const ImportArgs& a) {
   classifier::ImportOptions opt;
   opt.kladr_dir = a.kladr_dir;
   opt.out_path = a.out;
   opt.force = a.force;
-  std::string last_stage;
-  auto progress = [&](std::string_view stage, int64_t done, int64_t total) {
-    if (stage != last_stage) {
-      env.op.EndProgress();
-      last_stage = stage;
-    }
-    env.op.Progress(total > 0 ? fmt::format("{} {}/{}", stage, done, total) : std::string(stage),
-                    done, total);
-  };
-  classifier::ImportCounts c = classifier::ImportKladr(opt, progress);
+  classifier::ImportCounts c = classifier::ImportKladr(opt, TerminalImportProgress(env));
   env.op.EndProgress();
   std::printf("%s\n", a.out.c_str());
   std::printf("objects %lld, streets %lld, houses %lld\n", (long long)c.objects,

@@ -21,6 +21,7 @@
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "classifier/gar/kladr_code.h"
 #include "classifier/gar/register_xml.h"
 #include "classifier/import/sample_dbf.h"
 #include "classifier/import/type_words.h"
@@ -241,23 +242,6 @@ std::string CodeText(const Codes& c, bool street) {
   return fmt::format("{:02}{:03}{:03}{:03}00", c[0], c[1], c[2], c[3]);
 }
 
-// The codes a CODE parameter gives (13 or 17 digits, the last two the actuality; 11 or
-// 15 without them), or nullopt when it is no KLADR code.
-std::optional<Codes> CodesOf(std::string_view code) {
-  if (code.size() == 13 || code.size() == 17) code.remove_suffix(2);
-  if (code.size() != 11 && code.size() != 15) return std::nullopt;
-  for (char ch : code)
-    if (ch < '0' || ch > '9') return std::nullopt;
-  auto d = [&](size_t from, size_t len) {
-    int32_t v = 0;
-    for (size_t i = from; i < from + len; ++i) v = v * 10 + (code[i] - '0');
-    return v;
-  };
-  Codes c = {d(0, 2), d(2, 3), d(5, 3), d(8, 3), code.size() == 15 ? d(11, 4) : 0};
-  if (Deepest(c) < 0) return std::nullopt;
-  return c;
-}
-
 // Reads the dictionaries (once), or one region (one reader a region, any thread).
 class GarReader {
  public:
@@ -393,7 +377,7 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
     Object& o = objects[i];
     if (depth[i] >= (1 << 20)) continue;
     const Object* p = parent_of(o);
-    std::optional<Codes> c = CodesOf(o.v.code);
+    std::optional<Codes> c = ParseKladrCode(o.v.code);
     bool fits = c && (*c)[0] == region_code;
     if (fits && p) {
       if (!p->placed) fits = false;
@@ -490,7 +474,7 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
          {"OCATD", Fit(o.v.okato, 11)}});
     WriteIds(out_.ids, 'O', o.codes, o.objectid, o.guid, o.v);
     ++out_.counts.objects;
-    if (CodesOf(o.v.code)) ++out_.counts.objects_with_code;
+    if (ParseKladrCode(o.v.code)) ++out_.counts.objects_with_code;
   }
   // Former names: a historical row renamed in place (actuality 01) of the object.
   for (const FormerVersion& f : former) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "classifier/gar/kladr_code.h"
 #include "classifier/import/type_words.h"
 #include "text/utf8_cp1251.h"
 
@@ -24,19 +25,6 @@ GarIds Read(fb::Query& q, bool with_code) {
   g.oktmo = q.IsNull(col + 1) ? std::string() : q.Str(col + 1);
   g.postal_index = q.IsNull(col + 2) ? 0 : q.Int(col + 2);
   return g;
-}
-
-// "330000050000012" -> codes; nullopt when it is no 15-digit code.
-std::optional<std::array<int32_t, 5>> CodesOf(std::string_view s) {
-  if (s.size() != 15) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  auto d = [&](size_t from, size_t len) {
-    int32_t v = 0;
-    for (size_t i = from; i < from + len; ++i) v = v * 10 + (s[i] - '0');
-    return v;
-  };
-  return std::array<int32_t, 5>{d(0, 2), d(2, 3), d(5, 3), d(8, 3), d(11, 4)};
 }
 
 // The number as the register writes it: upper case, without a type word in front
@@ -124,7 +112,7 @@ std::string GarLookup::AddToJson(const std::string& json_line) {
     ordered_json& part = parts[level];
     std::optional<std::array<int32_t, 5>> codes;
     if (part.contains("code") && part["code"].is_string())
-      codes = CodesOf(part["code"].get<std::string>());
+      codes = ParseKladrCode(part["code"].get<std::string>());
     std::optional<GarIds> ids = codes ? Object(*codes) : std::nullopt;
     part["fias_id"] = ids ? text(ids->guid) : ordered_json(nullptr);
     if (codes) {
