@@ -15,6 +15,7 @@
 #include "case_file.h"
 #include "cli_runner.h"
 #include "sample_db.h"
+#include "service_fixture.h"
 #include "classifier/gar/gar_lookup.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
@@ -535,6 +536,24 @@ TEST(GarImport, AHandWrittenSetShapedAsThePublishedOne) {
   // The inactive type is no type of the classifier.
   EXPECT_EQ(db.Select("select count(*) from CLSOCR where SOCR = 'АЛЛЕЯ'"), Rows{"0"});
   fs::remove_all(dir);
+}
+
+TEST(GarAnswers, TheServiceAddsTheIdsForEveryEngine) {
+  test::RunningService service(1, std::chrono::seconds(30), NORVIK_SAMPLE_GAR_DB);
+  auto client = service.Client();
+  for (const char* engine : {"match", "context"}) {
+    const std::string body = std::string(R"({"address": ")") +
+                             reinterpret_cast<const char*>(u8"г Муром ул Ленина д 5") +
+                             R"(", "engine": ")" + engine + R"("})";
+    const httplib::Result r = client->Post("/v1/correct", body, "application/json");
+    ASSERT_TRUE(r) << engine;
+    ASSERT_EQ(r->status, 200) << engine << " " << r->body;
+    const nlohmann::json j = nlohmann::json::parse(r->body);
+    const nlohmann::json& a = j.is_array() ? j[0] : j;
+    EXPECT_EQ(a["parts"]["street"]["fias_id"], "c55b5998-6d94-5fc5-95d4-dd22085613ee") << engine;
+    EXPECT_EQ(a["parts"]["house_fias_id"], "2d0c4f58-d342-558a-95f6-b408ab678718") << engine;
+    EXPECT_EQ(a["parts"]["oktmo"], "33000005000") << engine;
+  }
 }
 
 }  // namespace
