@@ -237,7 +237,7 @@ def main():
         return None
 
     def oktmo_of(c15):
-        return c15[:11] if level_of(c15) < 5 else c15[:11]
+        return c15[:11]  # SS RRR GGG PPP: a street's is that of its object
 
     houses = {}  # code15 -> list of (number, building, index, okato)
     doma = find(src, "DOMA.DBF")

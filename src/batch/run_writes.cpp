@@ -50,6 +50,8 @@ std::vector<WrittenField> DivideAdrWrites(const FileSettings& f) {
   AddParts(w, f);
   Add(w, f.edtKLADR, 15);
   if (f.chkUpdateOKATO) Add(w, f.edtOKATO, 11);
+  Add(w, f.edtFIAS, 36);
+  Add(w, f.edtOKTMO, 11);
   return w;
 }
 

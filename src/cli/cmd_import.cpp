@@ -6,11 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "classifier/fb/connection.h"
 #include "classifier/import/kladr_import.h"
 #include "cli/cli_env.h"
+#include "cli/import_steps.h"
 #include "match/match_index.h"
 
 namespace norvik::cli {
@@ -23,30 +22,11 @@ struct ImportArgs {
   bool force = false;
 };
 
-// Saves the match engine's index (built while the import made the database's indexes)
-// beside the new database, so that its first query starts fast.
-void WriteMatchCache(const std::shared_ptr<const match::MatchIndex>& index, const std::string& db,
-                     const std::string& content_checksum) {
-  std::error_code ec;
-  const std::string file = std::filesystem::absolute(db, ec).string();
-  match::SaveMatchIndex(*index, file, content_checksum);
-  std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index->Bytes());
-}
-
 void RunImport(CliEnv& env, const ImportArgs& a) {
   classifier::ImportOptions opt;
   opt.kladr_dir = a.kladr_dir;
   opt.out_path = a.out;
   opt.force = a.force;
-  std::string last_stage;
-  auto progress = [&](std::string_view stage, int64_t done, int64_t total) {
-    if (stage != last_stage) {
-      env.op.EndProgress();
-      last_stage = stage;
-    }
-    env.op.Progress(total > 0 ? fmt::format("{} {}/{}", stage, done, total) : std::string(stage),
-                    done, total);
-  };
   // The match engine's index is read from the rows while the database's indexes are built.
   std::shared_ptr<const match::MatchIndex> index;
   opt.after_load = [&index](const fb::ConnectParams& params) {
@@ -55,7 +35,7 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
     conn.StartReadTransaction();
     index = match::BuildMatchIndex(conn);
   };
-  classifier::ImportCounts c = classifier::ImportKladr(opt, progress);
+  classifier::ImportCounts c = classifier::ImportKladr(opt, TerminalImportProgress(env));
   env.op.EndProgress();
   std::printf("%s\n", a.out.c_str());
   std::printf("objects %lld, streets %lld, houses %lld\n", (long long)c.objects,
@@ -67,7 +47,7 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
               "object %lld\n",
               (long long)c.historical, (long long)c.duplicates, (long long)c.orphan_houses);
   std::printf("former names %lld\n", (long long)c.former_names);
-  WriteMatchCache(index, a.out, c.content_checksum);
+  SaveMatchCache(*index, a.out, c.content_checksum);
 }
 
 Registrar reg{"import", [](CLI::App& app, CliEnv& env) {

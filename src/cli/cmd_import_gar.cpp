@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "classifier/fb/connection.h"
 #include "classifier/gar/gar_import.h"
 #include "cli/cli_env.h"
-#include "match/match_index.h"
+#include "cli/import_steps.h"
 
 namespace norvik::cli {
 
@@ -26,38 +23,13 @@ struct ImportGarArgs {
   bool force = false;
 };
 
-void WriteMatchCache(CliEnv& env, const std::string& db) {
-  env.op.Progress("writing the match index", 0, 0);
-  fb::Connection conn;
-  fb::ConnectParams params;
-  params.database = db;
-  params.user = "SYSDBA";
-  conn.Open(params);
-  conn.StartReadTransaction();
-  const std::string file = match::DatabaseFileOf(conn);
-  auto index = match::BuildMatchIndex(conn);
-  conn.Close();
-  match::SaveMatchIndex(*index, file);
-  env.op.EndProgress();
-  std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index->Bytes());
-}
-
 void RunImportGar(CliEnv& env, const ImportGarArgs& a) {
   classifier::GarImportOptions opt;
   opt.gar_dir = a.gar_dir;
   opt.out_path = a.out;
   opt.regions = a.regions;
   opt.force = a.force;
-  std::string last_stage;
-  auto progress = [&](std::string_view stage, int64_t done, int64_t total) {
-    if (stage != last_stage) {
-      env.op.EndProgress();
-      last_stage = stage;
-    }
-    env.op.Progress(total > 0 ? fmt::format("{} {}/{}", stage, done, total) : std::string(stage),
-                    done, total);
-  };
-  const classifier::GarImportCounts c = classifier::ImportGar(opt, progress);
+  const classifier::GarImportCounts c = classifier::ImportGar(opt, TerminalImportProgress(env));
   env.op.EndProgress();
   std::printf("%s\n", a.out.c_str());
   std::printf("regions %lld, objects %lld (with a KLADR code %lld), houses %lld\n",

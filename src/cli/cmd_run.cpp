@@ -28,7 +28,8 @@
 // --field-old-index IDX, --field-index-address ADDRESS, --field-new-index IDXNEW,
 // --field-region FREGN, --field-district FDIST, --field-town FTOWN, --field-locality FPNKT,
 // --field-street FSTRT, --field-house FHOUS, --field-building FCORP, --field-flat FFLAT,
-// --field-kladr FKLADR, --field-okato FOKATO.
+// --field-kladr FKLADR, --field-okato FOKATO, --field-fias and --field-oktmo (empty: not
+// written; the address register's ids on a classifier imported by import-gar).
 // Options: --engine match|context|free|words (correct: the engine of the correction; match,
 // our own engine, unless --context, --no-context or --new pick one of the others; the
 // other runs refuse match: divide corrects with context or free),
@@ -109,6 +110,9 @@ constexpr RoleOption kRoles[] = {
     {"--field-flat", &FileSettings::edtFFLAT, "Flat part field"},
     {"--field-kladr", &FileSettings::edtKLADR, "15-digit classifier code field"},
     {"--field-okato", &FileSettings::edtOKATO, "OKATO code field"},
+    {"--field-fias", &FileSettings::edtFIAS,
+     "FIAS id field (import-gar classifiers; the house's id, else the object's)"},
+    {"--field-oktmo", &FileSettings::edtOKTMO, "OKTMO code field (import-gar classifiers)"},
 };
 
 // The page's texts are cp1251; the arguments arrive as UTF-8.

@@ -15,6 +15,7 @@
 
 #include "gui/code_list.h"
 #include "gui/qt_text.h"
+#include "restore/register_ids.h"
 
 namespace norvik::gui {
 
@@ -140,6 +141,13 @@ QLayout* RestorePage::BuildNumbers() {
   edtCKLADR->setToolTip(QStringLiteral("Код КЛАДР до последнего заданного уровня"));
   edtCKLADR->setReadOnly(true);
   nums->addWidget(edtCKLADR, 1, 1);
+  // The address register's ids of the restored address (import-gar classifiers only).
+  nums->addWidget(new QLabel(QStringLiteral("ФИАС"), this), 2, 0);
+  edtFIAS = new QLineEdit(this);
+  edtFIAS->setObjectName(QStringLiteral("edtFIAS"));
+  edtFIAS->setToolTip(QStringLiteral("Идентификаторы ГАР (ФИАС) объекта и дома, ОКТМО, ОКАТО и индекс дома"));
+  edtFIAS->setReadOnly(true);
+  nums->addWidget(edtFIAS, 2, 1);
   nums->setColumnStretch(1, 1);
   return nums;
 }
@@ -154,6 +162,7 @@ QLayout* RestorePage::BuildButtons() {
       std::string result = FromQ(host_.ResultLine()->text());
       restore::btnRestoreClick(host_.S(), page_, result);
       ShowLine(host_.ResultLine(), ToQ(result));
+      edtFIAS->setText(ToQ(restore::RegisterIdsLine(host_.S(), page_)));
     });
   });
   auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), this);

@@ -47,6 +47,7 @@ class RestorePage : public QWidget {
   QComboBox* codeList_[5] = {};
   QLineEdit* edtNums = nullptr;
   QLineEdit* edtCKLADR = nullptr;
+  QLineEdit* edtFIAS = nullptr;  // the address register's ids (import-gar classifiers)
   QCheckBox* chkCommaFirst = nullptr;
 };
 

@@ -27,6 +27,10 @@ struct FileSettings {
   std::string edtFFLAT = "FFLAT";
   std::string edtKLADR = "FKLADR";      // 15-digit classifier code
   std::string edtOKATO = "FOKATO";      // OKATO code
+  // The address register's FIAS id (the house's, else the deepest object's) and OKTMO code,
+  // written by "Разбивка" on a classifier imported by import-gar; empty: not written.
+  std::string edtFIAS;
+  std::string edtOKTMO;
 
   // Processing options.
   bool chkReplace = false;              // find-and-replace pre-edit

@@ -15,11 +15,13 @@
 #include "case_file.h"
 #include "cli_runner.h"
 #include "sample_db.h"
+#include "service_fixture.h"
 #include "classifier/gar/gar_lookup.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "classifier/gar/gar_import.h"
 #include "classifier/gar/register_xml.h"
+#include "dbf/dbf_table.h"
 #include "match/match.h"
 #include "match/match_index.h"
 #include "text/utf8_cp1251.h"
@@ -266,6 +268,16 @@ TEST(GarImport, NotTheRegistersFilesAreRefusedNamingThem) {
     EXPECT_NE(m.find("файл повреждён, строка"), std::string::npos) << m;
     fs::remove_all(dir);
   }
+  {  // a damaged file in one region of many, read beside the others
+    const fs::path dir = NewTempDir("many");
+    fs::copy(kGarSet, dir, fs::copy_options::recursive);
+    const fs::path f = FileOf(dir / "69", "AS_HOUSES_PARAMS_");
+    std::ofstream(f, std::ios::app) << "<PARAM";
+    const std::string m = ImportFailure(dir);
+    EXPECT_NE(m.find((fs::path("69") / f.filename()).string()), std::string::npos) << m;
+    EXPECT_NE(m.find("файл повреждён, строка"), std::string::npos) << m;
+    fs::remove_all(dir);
+  }
   {  // no region folders
     const fs::path dir = NewTempDir("empty");
     const std::string m = ImportFailure(dir);
@@ -369,6 +381,179 @@ TEST(GarAnswers, TheServiceAnswerShapeGetsTheIdsToo) {
   EXPECT_EQ(gar.AddToJson("not json"), "not json");
   Db kladr(NORVIK_SAMPLE_DB);
   EXPECT_FALSE(GarLookup(kladr.conn).Available());
+}
+
+TEST(GarAnswers, TheDivideRunWritesTheFiasIdAndOktmoFieldsNamed) {
+  auto field = [](const char* name, int length) {
+    dbf::FieldDef f;
+    f.name = name;
+    f.type = dbf::FieldType::kChar;
+    f.length = length;
+    f.display_width = length;
+    return f;
+  };
+  const fs::path dir = NewTempDir("divide");
+  auto write = [&](const fs::path& path) {
+    dbf::Table t;
+    t.Create(path.string(), {field("ADRFACT", 100), field("FKLADR", 15), field("FIAS", 36),
+                             field("OKTMO", 11)}, dbf::CodePage::k866, true);
+    for (const char* a : {"г. Муром, ул. Ленина, д. 5", "г. Муром, ул. Ленина, д. 200"}) {
+      t.Append();
+      t.FieldByName("ADRFACT").SetString(a);
+      t.Post();
+    }
+    t.Close();
+  };
+  auto read = [](const fs::path& path) {
+    dbf::Table t;
+    t.Open(path.string());
+    Rows rows;
+    std::string a, b, c;
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.FieldByName("FKLADR").ReadString(a);
+      t.FieldByName("FIAS").ReadString(b);
+      t.FieldByName("OKTMO").ReadString(c);
+      rows.push_back(a + "|" + b + "|" + c);
+    }
+    return rows;
+  };
+  const std::vector<std::string> args = {"run", "divide", (dir / "t.dbf").string(),
+                                         "--field-fias", "FIAS", "--field-oktmo", "OKTMO",
+                                         "--yes"};
+  write(dir / "t.dbf");
+  const test::CliRun gar = test::RunCli(args, "", NORVIK_SAMPLE_GAR_DB);
+  ASSERT_EQ(gar.status, 0) << gar.err;
+  // The house the register has: its id; a house it has not: the street's.
+  EXPECT_EQ(read(dir / "t.dbf"),
+            (Rows{"330000050000012|2d0c4f58-d342-558a-95f6-b408ab678718|33000005000",
+                  "330000050000012|c55b5998-6d94-5fc5-95d4-dd22085613ee|33000005000"}));
+  write(dir / "t.dbf");
+  const test::CliRun kladr = test::RunCli(args, "", NORVIK_SAMPLE_DB);
+  ASSERT_EQ(kladr.status, 0) << kladr.err;
+  EXPECT_EQ(read(dir / "t.dbf"), (Rows{"330000050000012||", "330000050000012||"}));
+  fs::remove_all(dir);
+}
+
+// A register set written out by hand, shaped as the published one: dictionaries with
+// "true"/"false", objects without a CODE parameter, a garden partnership (level 7) with a
+// street, an old version under another name, rows not actual or not active, an object
+// outside the hierarchy.
+void WriteHandSet(const fs::path& dir) {
+  auto file = [](const fs::path& path, const std::string& root, const std::string& item,
+                 const std::vector<std::string>& rows) {
+    std::ofstream out(path, std::ios::binary);
+    out << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><" << root << ">";
+    for (const std::string& r : rows) out << "<" << item << " " << r << " />";
+    out << "</" << root << ">";
+  };
+  auto u = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  const std::string in_force = "STARTDATE=\"2000-01-01\" ENDDATE=\"2079-06-06\"";
+  file(dir / "AS_ADDR_OBJ_TYPES_20260101_a.XML", "ADDRESSOBJECTTYPES", "ADDRESSOBJECTTYPE",
+       {u(u8R"(ID="1" LEVEL="1" SHORTNAME="обл" NAME="Область" ISACTIVE="true")"),
+        u(u8R"(ID="2" LEVEL="5" SHORTNAME="г" NAME="Город" ISACTIVE="true")"),
+        u(u8R"(ID="3" LEVEL="7" SHORTNAME="тер. СНТ" NAME="Территория СНТ" ISACTIVE="true")"),
+        u(u8R"(ID="4" LEVEL="8" SHORTNAME="ул" NAME="Улица" ISACTIVE="true")"),
+        u(u8R"(ID="5" LEVEL="8" SHORTNAME="аллея" NAME="Аллея" ISACTIVE="false")")});
+  file(dir / "AS_OBJECT_LEVELS_20260101_a.XML", "OBJECTLEVELS", "OBJECTLEVEL",
+       {u(u8R"(LEVEL="1" NAME="Субъект")")});
+  file(dir / "AS_HOUSE_TYPES_20260101_a.XML", "HOUSETYPES", "HOUSETYPE",
+       {u(u8R"(ID="2" NAME="Дом" SHORTNAME="д.")")});
+  file(dir / "AS_PARAM_TYPES_20260101_a.XML", "PARAMTYPES", "PARAMTYPE",
+       {R"(ID="5" CODE="PostIndex")", R"(ID="6" CODE="OKATO")", R"(ID="7" CODE="OKTMO")",
+        R"(ID="10" CODE="code")", R"(ID="11" CODE="PlainCode")"});
+  fs::create_directories(dir / "50");
+  const std::string g = "-0000-0000-0000-000000000000";
+  file(dir / "50" / "AS_ADDR_OBJ_20260101_a.XML", "ADDRESSOBJECTS", "OBJECT",
+       {u(u8R"(OBJECTID="1" OBJECTGUID="00000001)") + g + u(u8R"(" NAME="Московская" TYPENAME="обл" LEVEL="1" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g + u(u8R"(" NAME="Дубна" TYPENAME="г" LEVEL="5" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g + u(u8R"(" NAME="Иваньково" TYPENAME="г" LEVEL="5" ISACTUAL="0" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="3" OBJECTGUID="00000003)") + g + u(u8R"(" NAME="Сосновый Бор" TYPENAME="тер. СНТ" LEVEL="7" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="4" OBJECTGUID="00000004)") + g + u(u8R"(" NAME="Лесная" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="5" OBJECTGUID="00000005)") + g + u(u8R"(" NAME="Мира" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="6" OBJECTGUID="00000006)") + g + u(u8R"(" NAME="Старая" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="0")"),
+        u(u8R"(OBJECTID="7" OBJECTGUID="00000007)") + g + u(u8R"(" NAME="Ничья" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")")});
+  file(dir / "50" / "AS_ADM_HIERARCHY_20260101_a.XML", "ITEMS", "ITEM",
+       {R"(OBJECTID="1" PARENTOBJID="0" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="2" PARENTOBJID="1" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="3" PARENTOBJID="2" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="4" PARENTOBJID="3" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="5" PARENTOBJID="2" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="5" PARENTOBJID="3" ISACTIVE="0" )" + in_force,
+        R"(OBJECTID="6" PARENTOBJID="2" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="7" PARENTOBJID="99" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="10" PARENTOBJID="4" ISACTIVE="1" )" + in_force,
+        R"(OBJECTID="11" PARENTOBJID="4" ISACTIVE="1" )" + in_force});
+  file(dir / "50" / "AS_ADDR_OBJ_PARAMS_20260101_a.XML", "PARAMS", "PARAM",
+       {R"(OBJECTID="1" TYPEID="10" VALUE="5000000000000" )" + in_force,
+        R"(OBJECTID="2" TYPEID="10" VALUE="5000000200000" )" + in_force,
+        R"(OBJECTID="2" TYPEID="7" VALUE="46718000" )" + in_force,
+        R"(OBJECTID="2" TYPEID="7" VALUE="46000000" STARTDATE="2000-01-01" ENDDATE="2010-01-01")",
+        R"(OBJECTID="5" TYPEID="10" VALUE="50000002000000700" )" + in_force,
+        R"(OBJECTID="5" TYPEID="5" VALUE="141980" )" + in_force});
+  file(dir / "50" / "AS_HOUSES_20260101_a.XML", "HOUSES", "HOUSE",
+       {R"(OBJECTID="10" OBJECTGUID="00000010)" + g + R"(" HOUSENUM="12" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
+        R"(OBJECTID="11" OBJECTGUID="00000011)" + g + R"(" HOUSENUM="14" ADDNUM1="2" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
+        R"(OBJECTID="12" OBJECTGUID="00000012)" + g + R"(" HOUSENUM="16" HOUSETYPE="2" ISACTUAL="0" ISACTIVE="1")"});
+  file(dir / "50" / "AS_HOUSES_PARAMS_20260101_a.XML", "PARAMS", "PARAM",
+       {R"(OBJECTID="10" TYPEID="5" VALUE="141981" )" + in_force,
+        R"(OBJECTID="10" TYPEID="7" VALUE="46718000001" )" + in_force});
+}
+
+TEST(GarImport, AHandWrittenSetShapedAsThePublishedOne) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  const fs::path dir = NewTempDir("hand");
+  WriteHandSet(dir);
+  GarImportOptions opt;
+  opt.gar_dir = dir.string();
+  opt.out_path = (dir / "out.fdb").string();
+  const GarImportCounts counts = ImportGar(opt);
+  EXPECT_EQ(counts.objects, 5);  // not Старая (not active), not Ничья (no parent)
+  EXPECT_EQ(counts.objects_with_code, 3);
+  EXPECT_EQ(counts.houses, 2);
+  EXPECT_EQ(counts.orphans, 1);
+  EXPECT_EQ(counts.kladr.former_names, 1);
+  Db db(opt.out_path);
+  // Дубна keeps its code; Мира its street code; the partnership becomes a locality of
+  // Дубна with the next free number, its street the first street number under it.
+  EXPECT_EQ(db.Select(
+                "select N.NAME, S.SOCR, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
+                "A.CODSTREET, A.INDX, G.OBJECTID, G.KLADRCODE, G.OKTMO from CLADR2 A "
+                "join CLNAME N on N.IDN = A.IDN join CLSOCR S on S.IDS = A.IDS join CLGAROBJ G "
+                "on G.CODREG = A.CODREG and G.CODDISTR = A.CODDISTR and G.CODTOWN = A.CODTOWN "
+                "and G.CODPUNKT = A.CODPUNKT and G.CODSTREET = A.CODSTREET order by G.OBJECTID"),
+            (Rows{"МОСКОВСКАЯ|ОБЛ|50|0|0|0|0|0|1|5000000000000|~",
+                  "ДУБНА|Г|50|0|2|0|0|0|2|5000000200000|46718000",
+                  "СОСНОВЫЙ БОР|ТЕР. СНТ|50|0|2|1|0|0|3|~|~",
+                  "ЛЕСНАЯ|УЛ|50|0|2|1|1|0|4|~|~",
+                  "МИРА|УЛ|50|0|2|0|7|141980|5|50000002000000700|~"}));
+  EXPECT_EQ(db.Select("select NAME, SOCR, CODTOWN from CLALTNAME"), Rows{"ИВАНЬКОВО|Г|2"});
+  EXPECT_EQ(db.Select("select CODPUNKT, CODSTREET, HOUSENUM, KORP, OBJECTGUID, OKTMO, "
+                      "POSTINDEX from CLGARHOUSE order by OBJECTID"),
+            (Rows{"1|1|12||00000010-0000-0000-0000-000000000000|46718000001|141981",
+                  "1|1|14|2|00000011-0000-0000-0000-000000000000|~|~"}));
+  EXPECT_EQ(db.Select("select NAME, KORP, INDX from CLHOUSE order by 1"),
+            (Rows{"12||141981", "14|2|0"}));
+  // The inactive type is no type of the classifier.
+  EXPECT_EQ(db.Select("select count(*) from CLSOCR where SOCR = 'АЛЛЕЯ'"), Rows{"0"});
+  fs::remove_all(dir);
+}
+
+TEST(GarAnswers, TheServiceAddsTheIdsForEveryEngine) {
+  test::RunningService service(1, std::chrono::seconds(30), {}, NORVIK_SAMPLE_GAR_DB);
+  auto client = service.Client();
+  for (const char* engine : {"match", "context"}) {
+    const std::string body = std::string(R"({"address": ")") +
+                             reinterpret_cast<const char*>(u8"г Муром ул Ленина д 5") +
+                             R"(", "engine": ")" + engine + R"("})";
+    const httplib::Result r = client->Post("/v1/correct", body, "application/json");
+    ASSERT_TRUE(r) << engine;
+    ASSERT_EQ(r->status, 200) << engine << " " << r->body;
+    const nlohmann::json j = nlohmann::json::parse(r->body);
+    const nlohmann::json& a = j.is_array() ? j[0] : j;
+    EXPECT_EQ(a["parts"]["street"]["fias_id"], "c55b5998-6d94-5fc5-95d4-dd22085613ee") << engine;
+    EXPECT_EQ(a["parts"]["house_fias_id"], "2d0c4f58-d342-558a-95f6-b408ab678718") << engine;
+    EXPECT_EQ(a["parts"]["oktmo"], "33000005000") << engine;
+  }
 }
 
 }  // namespace

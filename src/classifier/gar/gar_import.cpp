@@ -2,21 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "classifier/gar/kladr_code.h"
 #include "classifier/gar/register_xml.h"
 #include "classifier/import/sample_dbf.h"
 #include "classifier/import/type_words.h"
@@ -57,8 +59,9 @@ int PositionOfLevel(int level) {
     case 1: return 0;            // subject of the federation
     case 2: case 3: return 1;    // administrative / municipal district
     case 4: case 5: return 2;    // settlement, town
-    case 6: return 3;            // locality
-    case 7: case 8: return 4;    // planning structure element, street
+    case 6: case 7: return 3;    // locality, planning structure element (a garden
+                                 // partnership, a quarter: KLADR's localities with streets)
+    case 8: return 4;            // street
     default: return -1;
   }
 }
@@ -202,10 +205,33 @@ class Staging {
   fs::path dir_;
 };
 
-void Put(dbf::Table& t, std::initializer_list<std::pair<const char*, std::string>> values) {
+// A record of a KLADR-layout table: field name and value (cp1251).
+using DbfRow = std::vector<std::pair<const char*, std::string>>;
+
+void Put(dbf::Table& t, const DbfRow& values) {
   t.Append();
   for (const auto& [field, value] : values) t.FieldByName(field).SetString(value);
   t.Post();
+}
+
+void Put(std::vector<DbfRow>& rows, DbfRow values) { rows.push_back(std::move(values)); }
+
+// What a region gives: the records of KLADR.DBF, STREET.DBF and DOMA.DBF, the lines of
+// gar_ids.tsv and the counts. Regions are read in parallel and written in their order.
+struct RegionOutput {
+  std::vector<DbfRow> kladr, street, doma;
+  std::string ids;
+  GarImportCounts counts;
+};
+
+void AddCounts(GarImportCounts& a, const GarImportCounts& b) {
+  a.regions += b.regions;
+  a.objects += b.objects;
+  a.objects_with_code += b.objects_with_code;
+  a.houses += b.houses;
+  a.not_actual += b.not_actual;
+  a.orphans += b.orphans;
+  a.former_names += b.former_names;
 }
 
 std::string CodeText(const Codes& c, bool street) {
@@ -213,32 +239,17 @@ std::string CodeText(const Codes& c, bool street) {
   return fmt::format("{:02}{:03}{:03}{:03}00", c[0], c[1], c[2], c[3]);
 }
 
-// The codes a CODE parameter gives (13 or 17 digits, the last two the actuality; 11 or
-// 15 without them), or nullopt when it is no KLADR code.
-std::optional<Codes> CodesOf(std::string_view code) {
-  if (code.size() == 13 || code.size() == 17) code.remove_suffix(2);
-  if (code.size() != 11 && code.size() != 15) return std::nullopt;
-  for (char ch : code)
-    if (ch < '0' || ch > '9') return std::nullopt;
-  auto d = [&](size_t from, size_t len) {
-    int32_t v = 0;
-    for (size_t i = from; i < from + len; ++i) v = v * 10 + (code[i] - '0');
-    return v;
-  };
-  Codes c = {d(0, 2), d(2, 3), d(5, 3), d(8, 3), code.size() == 15 ? d(11, 4) : 0};
-  if (Deepest(c) < 0) return std::nullopt;
-  return c;
-}
-
+// Reads the dictionaries (once), or one region (one reader a region, any thread).
 class GarReader {
  public:
-  GarReader(const GarImportOptions& opt, const ImportProgress& progress, Staging& staging)
-      : opt_(opt), progress_(progress), out_(staging), today_(Today()) {}
+  GarReader(const ImportProgress& progress, std::string today, ParamTypes params = {})
+      : progress_(progress), today_(std::move(today)), params_(std::move(params)) {}
 
-  void ReadDictionaries(const fs::path& top);
-  void ReadRegion(const fs::path& dir, const std::string& region);
-
-  GarImportCounts counts;
+  // Writes SOCRBASE.DBF and learns the parameter types.
+  void ReadDictionaries(const fs::path& top, dbf::Table& socrbase);
+  const ParamTypes& Params() const { return params_; }
+  // The region's output (the reader is spent afterwards).
+  RegionOutput ReadRegion(const fs::path& dir, const std::string& region);
 
  private:
   std::string Need(const fs::path& dir, std::string_view prefix, bool required) {
@@ -257,15 +268,15 @@ class GarReader {
   void WriteRegion(std::vector<Object>& objects, std::vector<House>& houses,
                    std::vector<FormerVersion>& former);
 
-  const GarImportOptions& opt_;
   const ImportProgress& progress_;
-  Staging& out_;
   std::string today_;
   ParamTypes params_;
-  std::set<uint64_t> taken_;  // CLADR2 codes given out so far, all regions
+  RegionOutput out_;
+  // CLADR2 codes given out in the region (every code of a region starts with its number).
+  std::set<uint64_t> taken_;
 };
 
-void GarReader::ReadDictionaries(const fs::path& top) {
+void GarReader::ReadDictionaries(const fs::path& top, dbf::Table& socrbase) {
   const std::string types = Need(top, "AS_ADDR_OBJ_TYPES_", true);
   const std::string levels = Need(top, "AS_OBJECT_LEVELS_", true);
   const std::string house_types = Need(top, "AS_HOUSE_TYPES_", true);
@@ -282,7 +293,7 @@ void GarReader::ReadDictionaries(const fs::path& top) {
         std::string socr = Fit(Cp(r.Get("SHORTNAME")), kSocrWidth);
         if (level == 0 || socr.empty()) return;
         if (!seen.emplace(level, NormalizeName(socr)).second) return;
-        Put(out_.socrbase, {{"LEVEL", std::to_string(level)}, {"SCNAME", socr},
+        Put(socrbase, {{"LEVEL", std::to_string(level)}, {"SCNAME", socr},
                             {"SOCRNAME", Fit(Cp(r.Get("NAME")), 29)}});
       }, FileTicker(progress_, "dictionary of object types").Fn());
   if (seen.empty())
@@ -363,7 +374,7 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
     Object& o = objects[i];
     if (depth[i] >= (1 << 20)) continue;
     const Object* p = parent_of(o);
-    std::optional<Codes> c = CodesOf(o.v.code);
+    std::optional<Codes> c = ParseKladrCode(o.v.code);
     bool fits = c && (*c)[0] == region_code;
     if (fits && p) {
       if (!p->placed) fits = false;
@@ -399,16 +410,16 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
       c[0] = region_code;
       pos = 0;
     } else {
-      if (!p || !p->placed) {
-        ++counts.orphans;
+      // Under a street (a street of a planning element placed at street level) there is no
+      // position left: the object goes under the nearest object above that has one.
+      const Object* anchor = p;
+      while (anchor && anchor->placed && Deepest(anchor->codes) >= 4) anchor = parent_of(*anchor);
+      if (!anchor || !anchor->placed) {
+        ++out_.counts.orphans;
         continue;
       }
-      c = p->codes;
+      c = anchor->codes;
       pos = std::max(pos, Deepest(c) + 1);
-      if (pos > 4) {
-        ++counts.orphans;
-        continue;
-      }
     }
     if (pos > 0) {
       int32_t& n = next[{CodeKey(c), pos}];
@@ -417,7 +428,7 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
         c[pos] = n;
       } while (n <= kCodeMax[pos] && taken_.count(CodeKey(c)));
       if (n > kCodeMax[pos]) {
-        ++counts.orphans;
+        ++out_.counts.orphans;
         continue;
       }
     } else if (taken_.count(CodeKey(c))) {
@@ -429,12 +440,12 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
   }
 }
 
-void WriteIds(std::ofstream& f, char kind, const Codes& c, int64_t objectid,
+void WriteIds(std::string& f, char kind, const Codes& c, int64_t objectid,
               const std::string& guid, const Values& v, const std::string& num = {},
               const std::string& korp = {}) {
-  f << kind << '\t' << c[0] << '\t' << c[1] << '\t' << c[2] << '\t' << c[3] << '\t' << c[4]
-    << '\t' << objectid << '\t' << guid << '\t' << v.code << '\t' << v.okato << '\t' << v.oktmo
-    << '\t' << v.index << '\t' << num << '\t' << korp << '\n';
+  fmt::format_to(std::back_inserter(f), "{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n",
+                 kind, c[0], c[1], c[2], c[3], c[4], objectid, guid, v.code, v.okato, v.oktmo,
+                 v.index, num, korp);
 }
 
 void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& houses,
@@ -459,8 +470,8 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
          {"CODE", CodeText(o.codes, street)}, {"INDEX", index},
          {"OCATD", Fit(o.v.okato, 11)}});
     WriteIds(out_.ids, 'O', o.codes, o.objectid, o.guid, o.v);
-    ++counts.objects;
-    if (CodesOf(o.v.code)) ++counts.objects_with_code;
+    ++out_.counts.objects;
+    if (ParseKladrCode(o.v.code)) ++out_.counts.objects_with_code;
   }
   // Former names: a historical row renamed in place (actuality 01) of the object.
   for (const FormerVersion& f : former) {
@@ -474,7 +485,7 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
     Put(street ? out_.street : out_.kladr,
         {{"NAME", Fit(f.name, kNameWidth)}, {"SOCR", Fit(f.socr.empty() ? o.socr : f.socr, kSocrWidth)},
          {"CODE", code}});
-    ++counts.former_names;
+    ++out_.counts.former_names;
   }
   // Houses: the house lists of each object, as KLADR's DOMA writes them: numbers without
   // a building joined by commas (at most 40 characters a row) per postal index, a house
@@ -483,7 +494,7 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
   for (uint32_t i = 0; i < houses.size(); ++i) {
     auto p = at.find(houses[i].parent);
     if (p == at.end()) {
-      ++counts.orphans;
+      ++out_.counts.orphans;
       continue;
     }
     hs.push_back(i);
@@ -523,7 +534,7 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
       row_no = 0;
     }
     WriteIds(out_.ids, 'H', c, h.objectid, h.guid, h.v, h.num, h.korp);
-    ++counts.houses;
+    ++out_.counts.houses;
     if (!h.korp.empty() || h.num.find(',') != std::string::npos) {
       doma_row(c, Fit(h.num, kListWidth), Fit(h.korp, kKorpWidth), h.v.index, h.v.okato);
       continue;
@@ -543,7 +554,7 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
   flush();
 }
 
-void GarReader::ReadRegion(const fs::path& dir, const std::string& region) {
+RegionOutput GarReader::ReadRegion(const fs::path& dir, const std::string& region) {
   const std::string label = "region " + region + ": ";
   const std::string addr_obj = Need(dir, "AS_ADDR_OBJ_", true);
   const std::string hierarchy = Need(dir, "AS_ADM_HIERARCHY_", true);
@@ -559,7 +570,7 @@ void GarReader::ReadRegion(const fs::path& dir, const std::string& region) {
     if (id <= 0) return;
     const bool actual = IsTrue(r.Get("ISACTUAL")), active = IsTrue(r.Get("ISACTIVE"));
     if (!actual || !active) {
-      ++counts.not_actual;
+      ++out_.counts.not_actual;
       if (active) former.push_back({id, Cp(r.Get("NAME")), Cp(r.Get("TYPENAME"))});
       return;
     }
@@ -583,7 +594,7 @@ void GarReader::ReadRegion(const fs::path& dir, const std::string& region) {
       const int64_t id = ToInt(r.Get("OBJECTID"));
       if (id <= 0) return;
       if (!IsTrue(r.Get("ISACTUAL")) || !IsTrue(r.Get("ISACTIVE"))) {
-        ++counts.not_actual;
+        ++out_.counts.not_actual;
         return;
       }
       House h;
@@ -624,7 +635,8 @@ void GarReader::ReadRegion(const fs::path& dir, const std::string& region) {
   house_at = {};
   Place(objects, region);
   WriteRegion(objects, houses, former);
-  ++counts.regions;
+  ++out_.counts.regions;
+  return std::move(out_);
 }
 
 // Loads gar_ids.tsv into CLGAROBJ and CLGARHOUSE.
@@ -679,6 +691,85 @@ void LoadIds(const fs::path& path, fb::Connection& conn, fb::Transaction& tra,
     }
   }
   if (progress) progress("writing register ids", n, n);
+}
+
+// Reads the regions on a few threads, at most a few regions ahead of the one written, and
+// hands each region's output to write in the order of regions, on this thread. The first
+// failure (in the order of regions) is thrown once the threads have ended.
+void ReadRegions(const std::vector<std::pair<std::string, fs::path>>& regions,
+                 const std::string& today, const ParamTypes& params,
+                 const ImportProgress& progress, const std::function<void(RegionOutput&)>& write) {
+  static const ImportProgress kQuiet;  // the threads report nothing themselves
+  const size_t n = regions.size();
+  const size_t threads =
+      std::max<size_t>(1, std::min<size_t>({4, n, std::thread::hardware_concurrency()}));
+  const size_t ahead = threads + 2;
+  // Guarded by mu: next, written, stop, results, failures.
+  std::mutex mu;
+  std::condition_variable cv;
+  size_t next = 0, written = 0;
+  bool stop = false;
+  std::vector<std::optional<RegionOutput>> results(n);
+  std::vector<std::exception_ptr> failures(n);
+  auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return stop || next >= n || next < written + ahead; });
+        if (stop || next >= n) return;
+        i = next++;
+      }
+      std::optional<RegionOutput> out;
+      std::exception_ptr failure;
+      try {
+        GarReader reader(kQuiet, today, params);
+        out = reader.ReadRegion(regions[i].second, regions[i].first);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mu);
+        results[i] = std::move(out);
+        failures[i] = failure;
+        if (failure) stop = true;
+      }
+      cv.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  struct Joiner {
+    std::vector<std::thread>& pool;
+    std::mutex& mu;
+    std::condition_variable& cv;
+    bool& stop;
+    ~Joiner() {
+      {
+        std::lock_guard lock(mu);
+        stop = true;
+      }
+      cv.notify_all();
+      for (std::thread& t : pool) t.join();
+    }
+  } joiner{pool, mu, cv, stop};
+  for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (size_t i = 0; i < n; ++i) {
+    std::optional<RegionOutput> out;
+    {
+      std::unique_lock lock(mu);
+      cv.wait(lock, [&] { return results[i].has_value() || failures[i] != nullptr; });
+      if (failures[i]) std::rethrow_exception(failures[i]);
+      out = std::move(results[i]);
+      results[i].reset();
+    }
+    write(*out);
+    {
+      std::lock_guard lock(mu);
+      written = i + 1;
+    }
+    cv.notify_all();
+    if (progress) progress("reading regions", int64_t(i + 1), int64_t(n));
+  }
 }
 
 bool IsRegionFolder(const fs::path& p) {
@@ -744,15 +835,25 @@ GarImportCounts ImportGar(const GarImportOptions& opt, const ImportProgress& pro
   GarImportCounts counts;
   {
     Staging staging(stage_dir);
-    GarReader reader(opt, progress, staging);
     try {
-      reader.ReadDictionaries(top);
-      for (const auto& [code, path] : regions) reader.ReadRegion(path, code);
+      const std::string today = Today();
+      GarReader dictionaries(progress, today);
+      dictionaries.ReadDictionaries(top, staging.socrbase);
+      ReadRegions(regions, today, dictionaries.Params(), progress,
+                  [&](RegionOutput& r) {
+                    for (const DbfRow& row : r.kladr) Put(staging.kladr, row);
+                    for (const DbfRow& row : r.street) Put(staging.street, row);
+                    for (const DbfRow& row : r.doma) Put(staging.doma, row);
+                    staging.ids << r.ids;
+                    if (!staging.ids)
+                      throw ImportError(fmt::format("{}: ошибка записи",
+                                                    Cp(staging.IdsPath().string())));
+                    AddCounts(counts, r.counts);
+                  });
     } catch (const dbf::Error& e) {
       throw ImportError(e.what());
     }
     staging.Close();
-    counts = reader.counts;
   }
   ImportOptions kopt;
   kopt.kladr_dir = stage_dir.string();

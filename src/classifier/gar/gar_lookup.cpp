@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "classifier/gar/kladr_code.h"
 #include "classifier/import/type_words.h"
 #include "text/utf8_cp1251.h"
 
@@ -26,17 +27,19 @@ GarIds Read(fb::Query& q, bool with_code) {
   return g;
 }
 
-// "330000050000012" -> codes; nullopt when it is no 15-digit code.
-std::optional<std::array<int32_t, 5>> CodesOf(std::string_view s) {
-  if (s.size() != 15) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  auto d = [&](size_t from, size_t len) {
-    int32_t v = 0;
-    for (size_t i = from; i < from + len; ++i) v = v * 10 + (s[i] - '0');
-    return v;
-  };
-  return std::array<int32_t, 5>{d(0, 2), d(2, 3), d(5, 3), d(8, 3), d(11, 4)};
+// The number as the register writes it: upper case, without a type word in front
+// ("Д 5", "ДОМ 5", "Д.5" -> "5"; "КОРП 2", "К.2" -> "2").
+std::string BareNumber(std::string_view text, std::initializer_list<std::string_view> words) {
+  std::string s = NormalizeName(text);
+  for (std::string_view w : words) {
+    if (s.size() > w.size() && s.compare(0, w.size(), w) == 0 &&
+        (s[w.size()] == ' ' || s[w.size()] == '.')) {
+      s.erase(0, w.size());
+      while (!s.empty() && (s.front() == ' ' || s.front() == '.')) s.erase(0, 1);
+      break;
+    }
+  }
+  return s;
 }
 
 }  // namespace
@@ -79,7 +82,8 @@ std::optional<GarIds> GarLookup::Object(const std::array<int32_t, 5>& codes) {
 std::optional<GarIds> GarLookup::House(const std::array<int32_t, 5>& codes,
                                        std::string_view house, std::string_view building) {
   if (!available_ || house.empty()) return std::nullopt;
-  const std::string num = NormalizeName(house), korp = NormalizeName(building);
+  const std::string num = BareNumber(house, {"ДОМ", "Д"});
+  const std::string korp = BareNumber(building, {"КОРПУС", "КОРП", "К"});
   if (num.size() > 40 || korp.size() > 10) return std::nullopt;
   for (int k = 0; k < 5; ++k) house_->SetParam(1 + k, int64_t{std::max(codes[size_t(k)], 0)});
   house_->SetParam(6, num);
@@ -108,7 +112,7 @@ std::string GarLookup::AddToJson(const std::string& json_line) {
     ordered_json& part = parts[level];
     std::optional<std::array<int32_t, 5>> codes;
     if (part.contains("code") && part["code"].is_string())
-      codes = CodesOf(part["code"].get<std::string>());
+      codes = ParseKladrCode(part["code"].get<std::string>());
     std::optional<GarIds> ids = codes ? Object(*codes) : std::nullopt;
     part["fias_id"] = ids ? text(ids->guid) : ordered_json(nullptr);
     if (codes) {
