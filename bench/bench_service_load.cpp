@@ -9,11 +9,15 @@
 // PORT may be a comma-separated list (several instances): client t talks to the t-th port
 // in turn, as a round-robin balancer would spread them.
 //
+// ENGINE "suggest" sends GET /v1/suggest?q=...&count=10 instead, q being each address cut
+// after 60% of its letters (the middle of a word, as while typing).
+//
 //   bench_service_load PORT[,PORT...] ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -42,7 +46,27 @@ int main(int argc, char** argv) {
   const std::string engine = argc > 5 ? argv[5] : "";
   const int batch = argc > 6 ? std::max(1, std::atoi(argv[6])) : 1;
   std::vector<std::string> bodies;  // one request body per address (or per batch)
-  {
+  const bool suggest = engine == "suggest";
+  if (suggest) {
+    // Each address typed up to 60% of its characters (UTF-8: cut at a character's start).
+    std::ifstream in(argv[2]);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      std::size_t cut = line.size() * 6 / 10;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+      std::string q = "/v1/suggest?count=10&q=";
+      for (unsigned char c : line.substr(0, cut)) {
+        static const char* hex = "0123456789ABCDEF";
+        if (std::isalnum(c) && c < 0x80) q += static_cast<char>(c);
+        else q += std::string("%") + hex[c >> 4] + hex[c & 15];
+      }
+      bodies.push_back(q);
+    }
+    if (bodies.empty()) {
+      std::fprintf(stderr, "no addresses in %s\n", argv[2]);
+      return 2;
+    }
+  } else {
     std::ifstream in(argv[2]);
     std::vector<nlohmann::json> items;
     for (std::string line; std::getline(in, line);) {
@@ -72,6 +96,7 @@ int main(int argc, char** argv) {
     threads.emplace_back([&, t] {
       httplib::Client client("127.0.0.1", ports[t % ports.size()]);
       client.set_keep_alive(true);
+      client.set_url_encode(false);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(120, 0);
       std::vector<double> mine;
@@ -79,7 +104,7 @@ int main(int argc, char** argv) {
       while (std::chrono::steady_clock::now() < end) {
         const std::string& body = bodies[next++ % bodies.size()];
         const auto t0 = std::chrono::steady_clock::now();
-        auto r = client.Post("/v1/correct", body, "application/json");
+        auto r = suggest ? client.Get(body) : client.Post("/v1/correct", body, "application/json");
         const auto t1 = std::chrono::steady_clock::now();
         if (!r || r->status != 200) {
           ++errors;

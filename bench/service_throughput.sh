@@ -9,7 +9,8 @@
 #     COUNT=10000    generated addresses (bench_correct_input, from DB)
 #     SECONDS_EACH=10  seconds of load per level
 #     CLIENTS="1 8 64"  the concurrency levels
-#     ENGINES="context"  engines to load (one round each)
+#     ENGINES="context suggest"  engines to load (one round each); "suggest" loads
+#                    GET /v1/suggest with each address typed up to 60% of it
 #     WORKERS=       --workers of the service (default: the cores)
 #     BATCH=1        addresses per request
 #     INSTANCES=1    services started on the same classifier, each on its own port, the
@@ -24,7 +25,7 @@ load="$build/bench_service_load"
 [[ -x $load ]] || { echo "missing $load (build first)" >&2; exit 1; }
 seconds=${SECONDS_EACH:-10}
 levels=${CLIENTS:-1 8 64}
-engines=${ENGINES:-context}
+engines=${ENGINES:-context suggest}
 batch=${BATCH:-1}
 workers=()
 [[ -n ${WORKERS:-} ]] && workers=(--workers "$WORKERS")

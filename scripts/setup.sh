@@ -14,6 +14,7 @@ packages=(
   libfmt-dev                # text formatting
   nlohmann-json3-dev        # JSON lines of the match engine (correct --json)
   libxxhash-dev             # the content checksum the importer stores in the classifier
+  libexpat1-dev             # the address register's XML, read as a stream (import-gar)
   firebird3.0-server-core   # the embedded database engine (no server is started)
   firebird3.0-utils         # isql-fb, gbak, gfix for inspecting databases
   firebird3.0-server        # the server the tests of the server path start (scripts/fb_server.sh)
@@ -29,8 +30,16 @@ packages=(
   gdb procps                # stacks of a test process that hangs in CI (gdb, pgrep, ps)
   qt6-base-dev              # the desktop window (Qt Widgets) and its tests (Qt Test)
   fonts-dejavu-core         # a font with Cyrillic glyphs for the window, also offscreen
+  xvfb xauth                # a real X server for the test of the window on a display (gui_xvfb)
+  x11-utils imagemagick     # xwininfo finds that window, import takes its screenshot
   time                      # peak memory of the benchmark runs (/usr/bin/time)
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer with the sanitizers)
+  pybind11-dev python3-pybind11 python3-dev  # the Python module norvik (build/python)
+  python3-pytest            # the Python module's tests
+  python3-dask python3-distributed  # the Dask cluster of scripts/dask_correct.py and its test
+  python3-pandas            # the DataFrame example of docs/pipelines.md
+  chromium                  # the real browser the web page's test drives (headless)
+  nodejs                    # runs that test (tests/browser, puppeteer-core from npm)
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -44,6 +53,20 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq || true
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm: Debian's package, unless the nodejs installed brings its own.
+if ! command -v npm >/dev/null; then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+# The browser test's packages, exactly as locked (tests/browser/package-lock.json), again
+# only when the lock changed.
+browser_tests="$root/tests/browser"
+if ! cmp -s "$browser_tests/package-lock.json" "$browser_tests/node_modules/.norvik-lock"; then
+  (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$browser_tests/package-lock.json" "$browser_tests/node_modules/.norvik-lock"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

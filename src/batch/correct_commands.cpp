@@ -4,6 +4,7 @@
 
 #include "batch/run_frame.h"
 #include "correct/correct.h"
+#include "jobs/engine.h"
 #include "restore/code_text.h"
 #include "restore/queries_closer.h"
 #include "text/text_routines.h"
@@ -51,22 +52,12 @@ struct LogToMemo {
 
 // "Correct M": the engine's text into the address box, what it says of it into the memo.
 void CorrectByMatch(Session& s, std::string_view typed, std::string& edtAddress) {
-  const match::MatchResult r = match::MatchAddress(*SessionMatchIndex(s), typed);
+  const match::MatchResult r = match::MatchAddress(*jobs::SessionMatchIndex(s), typed);
   for (const std::string& line : MatchReportLines(r)) s.Op().MemoLine(line);
   edtAddress = WithLeadingComma(r.text);
 }
 
 }  // namespace
-
-std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s) {
-  s.ConnectDatabase();
-  const std::string& db = s.Cls().Connection().DatabaseName();
-  if (!s.match_index || s.match_index_db != db) {
-    s.match_index = match::OpenMatchIndex(s.Cls().Connection());
-    s.match_index_db = db;
-  }
-  return s.match_index;
-}
 
 std::vector<std::string> MatchReportLines(const match::MatchResult& r) {
   char head[96];

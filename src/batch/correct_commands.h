@@ -34,17 +34,13 @@ enum class CorrectButton {
                //   -1); the codes it leaves go back into the boxes (a negative code empties
                //   its box), which runs their change handlers
   kCorrectM    // "Correct M": the match engine over the session's match index
+               //   (jobs::SessionMatchIndex)
 };
 
 // Runs the button's engine on UpperCyr(edtBadAdres) ("Correct M": on edtBadAdres as
 // typed); edtAddress := its result.
 void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
                     restore::TRestorePage& page, std::string& edtAddress);
-
-// The match index of the session's classifier, loaded once per session on first use (the
-// cache beside the database when it is current, else read from the database) and read
-// again only when the session is connected to another database. Connects first.
-std::shared_ptr<const match::MatchIndex> SessionMatchIndex(Session& s);
 
 // What the match engine says of its result, a line each: the mark, the code and the
 // confidence, then its doubts, then "alternative: " and each close alternative's text.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "batch/plural.h"
 #include "batch/run_frame.h"
 
 namespace norvik::batch::directory {
@@ -14,7 +15,9 @@ inline constexpr const char* kDirectoryPrompt = "Начать коррекцию
 
 // "Обработано p записей из n, найдено e ошибок".
 inline std::string ProcessedOfVisited(const RunCounters& c) {
-  return fmt::format("Обработано {} записей из {}, найдено {} ошибок", c.p, c.n, c.e);
+  return fmt::format("{}{} из {}, {}{}", Plural(c.p, "Обработана ", "Обработаны ", "Обработано "),
+                     Records(c.p), c.n, Plural(c.e, "найдена ", "найдены ", "найдено "),
+                     Counted(c.e, "ошибка", "ошибки", "ошибок"));
 }
 
 // Set NSP (counted before the progress test) and Set ULC (counted first): progress every

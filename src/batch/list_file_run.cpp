@@ -1,6 +1,7 @@
 #include "batch/list_file_run.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "batch/open_table.h"
+#include "dbf/system_reason.h"
 #include "session/operator.h"
 #include "session/session.h"
 #include "tabular/work_table.h"
@@ -32,7 +34,7 @@ class WorkFolder {
     std::string templ = (dir / ".norvik-XXXXXX").string();
     if (!mkdtemp(templ.data()))
       throw tabular::Error(
-          dir.string(), "cannot make a working folder: " + std::generic_category().message(errno));
+          dir.string(), "не удается создать рабочую папку: " + dbf::SystemReason(errno));
     path_ = templ;
   }
   ~WorkFolder() {
@@ -105,13 +107,19 @@ class ColumnNamesOperator : public ForwardingOperator {
   std::vector<std::pair<std::string, std::string>> names_;
 };
 
-// Opens the working copy as the session's table, so that the run takes it as it is.
-void OpenWorkTable(Session& s, const fs::path& table) {
+// Opens the working copy as the session's table, so that the run takes it as it is; its
+// messages name the operator's file (source, UTF-8) and, for a list, its columns (UTF-8).
+void OpenWorkTable(Session& s, const fs::path& table, const std::string& source,
+                   const std::vector<std::string>* columns = nullptr) {
   s.tblDBF.Close();
   dbf::OpenOptions o;
   o.code_page = s.file.DefaultCodePage();
   o.code_page_named = s.file.CodePageNamed();
   s.tblDBF.Open(table.string(), o);
+  std::vector<std::string> shown;
+  if (columns)
+    for (const std::string& c : *columns) shown.push_back(Utf8ToCp1251Lossy(c));
+  s.tblDBF.ShowAs(Utf8ToCp1251Lossy(source), shown, columns != nullptr);
   CapDisplayWidths(s.tblDBF);
   s.Op().TableOpened(s.tblDBF.RecordCount(), s.tblDBF.FieldNames());
 }
@@ -124,7 +132,7 @@ RunOutcome RunOnDbfCopy(Session& s, const TableRun& run, const fs::path& source,
   std::optional<fs::path> memo = MemoOf(source);
   fs::path work_memo;
   if (memo) fs::copy_file(*memo, work_memo = table.parent_path() / ("work" + memo->extension().string()));
-  OpenWorkTable(s, table);
+  OpenWorkTable(s, table, source.string());
   RunOutcome r = run(s);
   s.tblDBF.Close();
   if (!r.confirmed) return r;
@@ -184,7 +192,7 @@ RunOutcome RunOnListCopy(Session& s, const TableRun& run, const std::vector<Writ
   WorkFolder work(out);
   const fs::path table = work.Path() / "work.dbf";
   tabular::WriteWorkTable(table.string(), sheet, names, widths);
-  OpenWorkTable(s, table);
+  OpenWorkTable(s, table, o.source, &sheet.header);
   RunOutcome r;
   {
     ColumnNamesOperator op(s, renamed);
@@ -202,7 +210,47 @@ RunOutcome RunOnListCopy(Session& s, const TableRun& run, const std::vector<Writ
   return r;
 }
 
+// The device and inode of an existing file; none for a path that names nothing.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// The files a run over source reads: the source, its memo file, the classifier database
+// (a local file) and its index beside it, the settings file.
+std::vector<fs::path> FilesRead(Session& s, const fs::path& source) {
+  std::vector<fs::path> read = {source};
+  if (auto memo = MemoOf(source)) read.push_back(*memo);
+  const std::string& db = s.settings.DBName;
+  if (!db.empty()) {
+    read.emplace_back(db);
+    read.emplace_back(db + ".match");
+  }
+  if (!s.IniPath().empty()) read.emplace_back(s.IniPath());
+  return read;
+}
+
 }  // namespace
+
+void RefuseOutputOverInput(Session& s, const std::string& source, const std::string& out,
+                           bool dbf_source) {
+  // What the run writes: the output, and for a DBF table with a memo file the output's
+  // memo file beside it.
+  std::vector<fs::path> written = {fs::path(out)};
+  if (dbf_source)
+    if (auto memo = MemoOf(source)) written.push_back(fs::path(out).replace_extension(memo->extension()));
+  const std::vector<fs::path> read = FilesRead(s, source);
+  for (const fs::path& w : written) {
+    const auto wid = FileIdentity(w);
+    if (!wid) continue;  // a new file cannot be one the run reads
+    for (const fs::path& r : read)
+      if (FileIdentity(r) == wid)
+        throw tabular::Error(
+            out, "вывод записал бы поверх файла, который прогон читает (" +
+                     Utf8ToCp1251Lossy(r.string()) + "): укажите другой файл в --out");
+  }
+}
 
 std::string ListOutPath(const std::string& source, const std::string& out) {
   if (!out.empty()) return out;
@@ -219,9 +267,8 @@ RunOutcome RunOnListFile(Session& s, const TableRun& run, const std::vector<Writ
     return run(s);  // in place, as always
   }
   std::error_code ec;
-  if (fs::equivalent(o.source, out, ec))
-    throw tabular::Error(out, "the output would overwrite the source");
-  if (!fs::is_regular_file(o.source, ec)) throw tabular::Error(o.source, "no such file");
+  if (!fs::is_regular_file(o.source, ec)) throw tabular::Error(o.source, "нет такого файла");
+  RefuseOutputOverInput(s, o.source, out, format == FileFormat::kDbf);
   try {
     if (format == FileFormat::kDbf) return RunOnDbfCopy(s, run, o.source, out);
     return RunOnListCopy(s, run, writes, o, format, out);

@@ -42,6 +42,13 @@ using TableRun = std::function<RunOutcome(Session&)>;
 RunOutcome RunOnListFile(Session& s, const TableRun& run, const std::vector<WrittenField>& writes,
                          const ListRunOptions& o);
 
+// Refuses (tabular::Error naming out) an output that is, by device and inode, a file the
+// run over source reads: the source, its memo file, the classifier database and its index,
+// the settings file; for a DBF source (dbf_source) also when the output's memo file would
+// be one of them. Spelling does not matter: links and other paths to the same file count.
+void RefuseOutputOverInput(Session& s, const std::string& source, const std::string& out,
+                           bool dbf_source);
+
 // The result file of a run on source with out given (empty out: the default above).
 std::string ListOutPath(const std::string& source, const std::string& out);
 

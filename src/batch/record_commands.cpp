@@ -23,7 +23,7 @@ class ClassifierCommand {
 };
 
 dbf::Table& OpenTable(Session& s) {
-  if (!s.tblDBF.IsOpen()) throw dbf::Error("DBF table is not open");
+  if (!s.tblDBF.IsOpen()) throw dbf::Error("таблица DBF не открыта");
   return s.tblDBF;
 }
 

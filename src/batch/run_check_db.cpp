@@ -6,7 +6,7 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/worker_pool.h"
+#include "batch/records_ahead.h"
 #include "check/check_address.h"
 #include "session/session.h"
 #include "text/text_routines.h"
@@ -46,17 +46,22 @@ class CheckDbBody : public RunBody {
     const int a = CheckAddress(s, text);
     if (a > 0) ++c.e;
     if (a >= kRewriteBelow) return;
-    Guarded(t, c, [&] { Write(t, s.Cls().GetAddressText(s.FAddress), a); });
+    Guarded(t, c, [&] { Write(t, c, s.Cls().GetAddressText(s.FAddress), a); });
   }
 
   std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
-  void Write(dbf::Table& t, const std::string& result, int a) {
+  // a was counted already; a result cut to fit the target is marked so and counted.
+  void Write(dbf::Table& t, RunCounters& c, const std::string& result, int a) {
     t.Edit();
-    target_->SetString(result);
-    WriteErrorMark(mark_, a);  // below 2: the count itself
+    const bool whole = SetWholeText(*target_, result);
+    WriteErrorMark(mark_, whole ? a : kCutMark);  // below 2: the count itself
     t.Post();
+    if (!whole) {
+      ++c.cut;
+      if (a == 0) ++c.e;
+    }
   }
 
   // The texts are read ahead, checked by the workers and written here in table order.
@@ -90,7 +95,7 @@ class CheckDbBody : public RunBody {
     if (r.a >= kRewriteBelow) return;
     Guarded(t, c, [&] {
       if (r.failure) std::rethrow_exception(r.failure);
-      Write(t, r.text, r.a);
+      Write(t, c, r.text, r.a);
     });
   }
 

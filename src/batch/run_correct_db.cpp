@@ -6,24 +6,17 @@
 #include <string>
 
 #include "batch/address_runs.h"
-#include "batch/correct_commands.h"
-#include "batch/worker_pool.h"
-#include "check/check_address.h"
-#include "correct/correct.h"
-#include "match/match.h"
+#include "batch/records_ahead.h"
+#include "jobs/engine.h"
 #include "session/session.h"
 #include "text/text_routines.h"
-#include "wordindex/wordindex.h"
 
 namespace norvik::batch {
 
 namespace {
 
-// One record's result: the text to write (with its leading comma) and the error mark.
-struct Corrected {
-  std::string result;
-  int k = 0;
-};
+using jobs::Corrected;
+using jobs::Engine;
 
 // The engines of the run, as chosen when it starts (chkNew: for each record).
 struct EngineChoice {
@@ -35,25 +28,9 @@ struct EngineChoice {
 // One record's work on a prepared text. s is the run's session or a worker's; the match
 // engine only reads its index, which every worker shares.
 Corrected CorrectText(Session& s, const EngineChoice& e, const std::string& text) {
-  Corrected r;
-  if (e.index) {
-    const match::MatchResult m = match::MatchAddress(*e.index, text);
-    r.result = WithLeadingComma(m.text);
-    r.k = m.mark;
-    return r;
-  }
-  if (e.use_context) {
-    TParsedAddress context;  // all zeros: nothing carries over from the record before
-    r.result = CorrectAddressInContext(s, context, text);
-  } else if (e.use_new) {
-    r.result = CorrectByWordIndex(s, text);
-  } else {
-    r.result = CorrectAddress(s, text);
-  }
-  r.k = CheckAddress(s, r.result);
-  if (r.k == 0) r.result = s.Cls().GetAddressText(s.FAddress);
-  r.result = WithLeadingComma(std::move(r.result));
-  return r;
+  if (e.index) return jobs::CorrectByMatch(*e.index, text);
+  TParsedAddress context;  // all zeros: nothing carries over from the record before
+  return jobs::Correct(s, jobs::EngineOfBoxes(false, e.use_context, e.use_new), text, context);
 }
 
 // A record worked on by a worker (jobs above 1).
@@ -80,7 +57,7 @@ class CorrectDbBody : public RunBody {
 
   void Begin(Session& s, dbf::Table& t) override {
     // The session's index, taken now that the run is connected.
-    if (use_match_) index_ = SessionMatchIndex(s);
+    if (use_match_) index_ = jobs::SessionMatchIndex(s);
     if (const int jobs = JobCount(s.file.jobs, t.RecordCount()); jobs > 1) StartWorkers(s, t, jobs);
   }
 
@@ -100,13 +77,15 @@ class CorrectDbBody : public RunBody {
  private:
   EngineChoice Engines(Session& s) const { return {index_.get(), use_context_, s.file.chkNew}; }
 
-  // A mark above 0 counts as an error.
+  // A mark above 0 counts as an error; a result cut to fit the target is marked so.
   void Write(dbf::Table& t, RunCounters& c, const Corrected& r) {
-    if (r.k != 0) ++c.e;
     t.Edit();
-    target_->SetString(r.result);
-    WriteErrorMark(mark_, r.k);
+    const bool whole = SetWholeText(*target_, r.text);
+    const int k = whole ? r.mark : kCutMark;
+    if (k != 0) ++c.e;
+    WriteErrorMark(mark_, k);
     t.Post();
+    if (!whole) ++c.cut;
   }
 
   // The texts are read and prepared ahead (chkReplace and chkNew as they are when the

@@ -63,7 +63,7 @@ std::optional<int64_t> NewIndexOf(const std::string& text) {
   for (std::size_t i = 0; i < kIndexDigits; ++i) {
     const char ch = text[i];
     if (ch < '0' || ch > '9')
-      throw std::invalid_argument("\"" + text.substr(0, kIndexDigits) + "\" is not an index");
+      throw std::invalid_argument("\"" + text.substr(0, kIndexDigits) + "\" - не почтовый индекс");
     v = v * 10 + (ch - '0');
   }
   return v;

@@ -87,7 +87,10 @@ class DbfToTextBody : public RunBody {
 }  // namespace
 
 ExportColumn ExportColumnOf(const dbf::FieldDef& def, int position) {
-  const int shown = def.display_width;
+  // The whole field: the grid's display width is capped, the file is not. (A memo's text
+  // has no declared length: its column keeps the display width.)
+  const int shown =
+      def.type == dbf::FieldType::kMemo ? def.display_width : std::max(def.display_width, def.length);
   if (position > kScriptedFields) return {shown, true};
   switch (dbf::KindOf(def)) {
     case dbf::DataKind::kString: return {def.length <= 2 ? std::max(4, shown) : shown, true};

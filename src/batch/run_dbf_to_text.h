@@ -22,7 +22,8 @@ struct ExportColumn {
   bool left_aligned = true;
 };
 
-// The column of the field at 1-based position: by its kind and display width (strings of
+// The column of the field at 1-based position: by its kind and width, the wider of its
+// declared length and display width, so that every value is written whole (strings of
 // 1 or 2 characters at least 4 wide, integers at least 10 and right aligned, floating
 // point at least 16 and right aligned, other kinds right aligned at the display width).
 ExportColumn ExportColumnOf(const dbf::FieldDef& def, int position);

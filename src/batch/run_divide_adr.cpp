@@ -94,12 +94,16 @@ class DivideAdrBody : public RunBody {
         r = WithLeadingComma(std::move(r));
       }
       t.Edit();
-      WriteErrorMark(mark_, g);
       const PartList p = SplitAtCommas(r);
-      parts_.Write(p, LayoutRoles(p));
-      WriteIfPresent(kladr_, FormatKladrCode(s.FAddress.Codes));
+      bool whole = parts_.Write(p, LayoutRoles(p));
+      whole &= WriteIfPresent(kladr_, FormatKladrCode(s.FAddress.Codes));
       if (okato_) okato_->SetString(s.Cls().GetCatd(s.FAddress.Codes));
+      WriteErrorMark(mark_, whole ? g : kCutMark);
       t.Post();
+      if (!whole) {
+        ++c.cut;
+        if (g == 0) ++c.e;
+      }
     });
   }
 

@@ -51,14 +51,14 @@ class DivideStrBody : public RunBody {
       text = WithLeadingComma(std::move(text));
       t.Edit();
       const PartList p = SplitAtCommas(text);
-      parts_.Write(p, AssignPartRoles(p));
+      const bool whole = parts_.Write(p, AssignPartRoles(p));
       t.Post();
+      if (!whole) ++c.cut;
     });
   }
 
   std::string EndMessage(const RunCounters& c) override {
-    return "Просмотрено " + std::to_string(c.n) + " записей, обработано " +
-           std::to_string(c.p) + " записей";
+    return VisitedProcessedEndMessage(c);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "batch/open_table.h"
+#include "batch/plural.h"
 #include "session/session.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
@@ -174,7 +175,19 @@ void NoteFailure(RunCounters& c, const char* what) {
 }
 
 std::string CountsSuffix(const RunCounters& c) {
+  if (c.cut > 0)
+    return fmt::format(" (записано {}, сбоев {}, обрезано {}, осталось {})", c.written, c.failed,
+                       c.cut, c.left);
   return fmt::format(" (записано {}, сбоев {}, осталось {})", c.written, c.failed, c.left);
+}
+
+bool SetWholeText(dbf::Field& f, std::string_view text) {
+  f.SetString(text);
+  const dbf::FieldDef& d = f.Def();
+  if (d.type != dbf::FieldType::kChar) return true;
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end <= std::size_t(d.length);
 }
 
 std::string FailuresText(const RunCounters& c) {
@@ -193,14 +206,20 @@ std::string ApplyFindReplace(bool replace, const std::string& find, const std::s
   return text;
 }
 
-std::string WithLeadingComma(std::string text) {
-  if (!text.empty() && text[0] != ',') text.insert(text.begin(), ',');
-  return text;
+std::string ErrorsEndMessage(const RunCounters& c) {
+  return Records(c.n) + " с " + Counted(c.e, "ошибкой", "ошибками", "ошибками");
 }
 
-std::string ErrorsEndMessage(const RunCounters& c) {
-  return std::to_string(c.n) + " записей с " + std::to_string(c.e) + " ошибками";
+std::string ReplacementsEndMessage(const RunCounters& c) {
+  return Counted(c.r, "замена", "замены", "замен");
 }
+
+std::string VisitedProcessedEndMessage(const RunCounters& c) {
+  return std::string(Plural(c.n, "Просмотрена ", "Просмотрены ", "Просмотрено ")) + Records(c.n) +
+         Plural(c.p, ", обработана ", ", обработаны ", ", обработано ") + Records(c.p);
+}
+
+std::string RecordsEndMessage(const RunCounters& c) { return Records(c.n); }
 
 std::string TimingLine(int64_t ms) {
   if (ms < 0) ms = 0;
@@ -211,7 +230,7 @@ std::string TimingLine(int64_t ms) {
 dbf::Field SourceField(dbf::Table& t, const std::string& name) {
   if (name.empty()) {
     if (t.FieldCount() == 0)
-      throw dbf::Error("table " + Utf8ToCp1251Lossy(t.Path()) + " has no fields");
+      throw dbf::Error(Utf8ToCp1251Lossy(t.Path()) + ": в таблице нет полей");
     return t.FieldAt(0);
   }
   return t.FieldByName(name);

@@ -20,7 +20,8 @@
 //     any exception escaping RunBody::Record they end the run.
 //   - The end message is shown once (Operator::RunEnded), when the loop ran to its end,
 //     was stopped or was ended by an error inside it: the run's own text, then
-//     " (записано W, сбоев F, осталось L)". After it, when records failed, the message
+//     " (записано W, сбоев F, осталось L)" (", обрезано C" before "осталось" when results
+//     were cut). After it, when records failed, the message
 //     "Из-за сбоя не обработано записей: F (первый сбой: ...)". A run ended by an error
 //     then propagates the error after its clean-up; it has no timing line.
 #pragma once
@@ -29,9 +30,11 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dbf/dbf_table.h"
 #include "classifier/fb/error.h"
+#include "jobs/engine.h"
 
 namespace norvik {
 class Session;
@@ -43,9 +46,12 @@ namespace norvik::batch {
 // written (Posts of the table; export: lines); failed: records cancelled by a failure in
 // Guarded; left: records the run did not reach (a stop, or an error ending the run: the
 // record in hand and those after it).
+// cut: records written with a result cut to fit a field too short for it (each counted as
+// an error too, its mark kCutMark where the run writes one).
 struct RunCounters {
   int64_t n = 0, e = 0, p = 0, r = 0;
   int64_t written = 0, failed = 0, left = 0;
+  int64_t cut = 0;
   std::string first_failure;  // the text of the first failed record's failure
 };
 
@@ -130,12 +136,13 @@ bool Guarded(dbf::Table& t, RunCounters& c, Work&& work) {
     NoteFailure(c, e.what());
   } catch (...) {
     t.Cancel();
-    NoteFailure(c, "unknown failure");
+    NoteFailure(c, "неизвестный сбой");
   }
   return false;
 }
 
-// " (записано W, сбоев F, осталось L)": what the frame adds to every end message.
+// " (записано W, сбоев F, осталось L)": what the frame adds to every end message; with
+// cut results " (записано W, сбоев F, обрезано C, осталось L)".
 std::string CountsSuffix(const RunCounters& c);
 
 // "Из-за сбоя не обработано записей: F (первый сбой: ...)"; empty when none failed.
@@ -149,11 +156,30 @@ std::string PrepareText(const dbf::Field& f);
 std::string ApplyFindReplace(bool replace, const std::string& find, const std::string& repl,
                              std::string text);
 
-// A non-empty result that does not begin with "," gets one in front.
-std::string WithLeadingComma(std::string text);
+// A non-empty result that does not begin with "," gets one in front (jobs/engine.h).
+using jobs::WithLeadingComma;
 
-// n, " записей с ", e, " ошибками": the end message of the correction and check runs.
+// n, " записей с ", e, " ошибками" with the forms the numbers take ("1 запись с 1 ошибкой",
+// "2 записи с 0 ошибками"): the end message of the correction and check runs.
 std::string ErrorsEndMessage(const RunCounters& c);
+// r, " замен" ("1 замена", "3 замены"): "Только замена".
+std::string ReplacementsEndMessage(const RunCounters& c);
+// "Просмотрено ", n, " записей, обработано ", p, " записей" with the numbers' forms:
+// "Деление".
+std::string VisitedProcessedEndMessage(const RunCounters& c);
+// n, " записей" ("1 запись"): the post office runs.
+std::string RecordsEndMessage(const RunCounters& c);
+
+// The mark of a record whose result was cut to fit its field: the highest, "look at it".
+inline constexpr int kCutMark = 9;
+
+// Writes a result text into f (its record being edited). False when f is a character
+// field too short for the text (trailing blanks aside): the field then holds the text cut
+// to its length, and the caller counts the record in RunCounters::cut and marks it.
+bool SetWholeText(dbf::Field& f, std::string_view text);
+
+// Whether the run's records all went through whole: none failed, none was cut.
+inline bool AllWhole(const RunCounters& c) { return c.failed == 0 && c.cut == 0; }
 
 // The error mark of a check: its error count capped at 9.
 inline int64_t ErrorMark(int errors) { return std::min(errors, 9); }

@@ -66,7 +66,7 @@ class PostBody : public RunBody {
   }
 
   std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.n) + " записей";
+    return RecordsEndMessage(c);
   }
 
  protected:
@@ -148,8 +148,9 @@ class CorrectPost2Body : public PostBody {
       // The engine leaves its context in FAddress.
       const std::string address = s.Cls().GetAddressText(s.FAddress);
       WriteCodes(row.context.Codes, i);
-      if (target_) target_->SetString(address);
+      const bool whole = !target_ || SetWholeText(*target_, address);
       t.Post();
+      if (!whole) ++c.cut;
     });
   }
 

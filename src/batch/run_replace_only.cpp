@@ -28,14 +28,16 @@ class ReplaceOnlyBody : public RunBody {
     if (pos == std::string::npos || (from_start_ && pos != 0)) return;
     Guarded(t, c, [&] {
       t.Edit();
-      field_->SetString(text.substr(0, pos) + replace_ + text.substr(pos + find_.size()));
+      const bool whole =
+          SetWholeText(*field_, text.substr(0, pos) + replace_ + text.substr(pos + find_.size()));
       t.Post();
       ++c.r;
+      if (!whole) ++c.cut;
     });
   }
 
   std::string EndMessage(const RunCounters& c) override {
-    return std::to_string(c.r) + " замен";
+    return ReplacementsEndMessage(c);
   }
 
  private:

@@ -61,6 +61,7 @@ class SetNspBody : public RunBody {
     Guarded(t, c, [&] {
       t.Edit();
       TKladrCodes& found = s.FAddress.Codes;
+      bool whole = true;
       codreg_->SetInteger(found.CODREG);
       coddist_->SetInteger(found.CODDISTR);
       if (b > 2 || int64_t(found.CODTOWN) + found.CODPUNKT <= 0) {
@@ -83,10 +84,14 @@ class SetNspBody : public RunBody {
         } else {
           name = s.Cls().GetObjectText(found);
         }
-        nname_->SetString(name);
+        whole = SetWholeText(*nname_, name);
       }
-      WriteErrorMark(mark_, b);
+      WriteErrorMark(mark_, whole ? b : kCutMark);
       t.Post();
+      if (!whole) {
+        ++c.cut;
+        ++c.e;
+      }
     });
   }
 

@@ -105,9 +105,13 @@ class SetUlcBody : public RunBody {
       t.Edit();
       codstrt_->SetInteger(found.Codes.CODSTREET);
       if (found.Index > 0) idx_->SetInteger(found.Index);
-      target_->SetString(s.Cls().GetObjectText(found.Codes));
-      WriteErrorMark(mark_, k);
+      const bool whole = SetWholeText(*target_, s.Cls().GetObjectText(found.Codes));
+      WriteErrorMark(mark_, whole ? k : kCutMark);
       t.Post();
+      if (!whole) {
+        ++c.cut;
+        ++c.e;
+      }
     });
   }
 

@@ -1,5 +1,6 @@
 #include "batch/split_common.h"
 
+#include "batch/run_frame.h"
 #include "text/text_routines.h"
 
 namespace norvik::batch {
@@ -14,8 +15,8 @@ std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name) 
   return t.FindField(name);
 }
 
-void WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text) {
-  if (f) f->SetString(text);
+bool WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text) {
+  return !f || SetWholeText(*f, text);
 }
 
 void PartFields::Resolve(dbf::Table& t, const FileSettings& f) {
@@ -45,16 +46,17 @@ dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
   return dbf::Error(f.fedtDBF + ": в таблице нет ни одного поля под результат деления (" + names + ")");
 }
 
-void PartFields::Write(const PartList& p, const PartRoles& r) {
-  WriteIfPresent(index, p[r.PosIndex]);
-  WriteIfPresent(region, p[r.PosRegion]);
-  WriteIfPresent(district, p[r.PosDistrict]);
-  WriteIfPresent(town, p[r.PosTown]);
-  WriteIfPresent(locality, p[r.PosPunkt]);
-  WriteIfPresent(street, JoinPartRange(p, r.PosStreet, r.m));
-  WriteIfPresent(house, p[r.PosHouse]);
-  WriteIfPresent(building, p[r.PosCorpus]);
-  WriteIfPresent(flat, p[r.PosFlat]);
+bool PartFields::Write(const PartList& p, const PartRoles& r) {
+  bool whole = WriteIfPresent(index, p[r.PosIndex]);
+  whole &= WriteIfPresent(region, p[r.PosRegion]);
+  whole &= WriteIfPresent(district, p[r.PosDistrict]);
+  whole &= WriteIfPresent(town, p[r.PosTown]);
+  whole &= WriteIfPresent(locality, p[r.PosPunkt]);
+  whole &= WriteIfPresent(street, JoinPartRange(p, r.PosStreet, r.m));
+  whole &= WriteIfPresent(house, p[r.PosHouse]);
+  whole &= WriteIfPresent(building, p[r.PosCorpus]);
+  whole &= WriteIfPresent(flat, p[r.PosFlat]);
+  return whole;
 }
 
 }  // namespace norvik::batch

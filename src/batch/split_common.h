@@ -16,7 +16,7 @@ std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name);
 
 // Writes text into f when the field exists (throws the table layer's dbf::Error when the
 // value does not fit a numeric field).
-void WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text);
+bool WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text);
 
 // The refusal of a splitting run whose table has none of the part fields named in f (nor
 // any of more), P the table's path as the page names it: "P: в таблице нет ни одного поля под результат деления (IDXNEW, FREGN,
@@ -39,7 +39,8 @@ struct PartFields {
   // Writes the parts r gives each field into the fields present; the street is parts
   // r.PosStreet to r.m joined by ",". Position 0 (a role not found) empties its field.
   // The record is being edited.
-  void Write(const PartList& p, const PartRoles& r);
+  // False when a part was cut to fit its field (SetWholeText).
+  bool Write(const PartList& p, const PartRoles& r);
 };
 
 }  // namespace norvik::batch

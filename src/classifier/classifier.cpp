@@ -11,7 +11,7 @@ Classifier::Classifier() = default;
 Classifier::~Classifier() { Close(); }
 
 fb::Query& Classifier::Need(const std::unique_ptr<fb::Query>& q) {
-  if (!q) throw fb::Error("the classifier database is not connected");
+  if (!q) throw fb::Error("база классификатора не подключена");
   return *q;
 }
 
@@ -29,6 +29,8 @@ void Classifier::Open(const fb::ConnectParams& params) {
     walk_indexes_ = HasWalkIndexes();
     if (cache_budget_ > 0) {
       cache_ = std::make_unique<LookupCache>(cache_budget_);
+      // Answers are shared with the other sessions of this process on the same database.
+      cache_->Share(SharedLookupCache::For(conn_.DatabaseName(), cache_budget_));
       for (auto* q : {&qCLADR_, &qSOCR_, &qNAME_, &qABBR_, &qTMP_}) UseCache(**q);
     }
   } catch (...) {

@@ -16,6 +16,11 @@ inline constexpr const char* kContentChecksumKey = "CONTENT_XXH3";
 // connection's read transaction. Throws fb::Error.
 std::string ComputeContentChecksum(fb::Connection& conn);
 
+// The same checksum read over `connections` attachments of their own to the database
+// params names, several tables at once (each connection in its own read transaction: the
+// database must not change meanwhile, as in the importer's build). Throws fb::Error.
+std::string ComputeContentChecksum(const fb::ConnectParams& params, int connections);
+
 // The checksum the importer stored, or nullopt when the database has none (CLINFO is
 // missing, as in a database built before it existed, or holds no such row).
 std::optional<std::string> StoredContentChecksum(fb::Connection& conn);

@@ -46,8 +46,8 @@ std::string LookupCache::Key(const std::string& sql, const std::string& values) 
   return key;
 }
 
-std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
-                                                       const std::string& values) {
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Lookup(const std::string& sql,
+                                                         const std::string& values) {
   ++stats_.lookups;
   auto it = slots_.find(Key(sql, values));
   if (it == slots_.end() || (it->second.entry->rows == 0 && !it->second.entry->complete))
@@ -57,10 +57,60 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
   return it->second.entry;
 }
 
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
+                                                       const std::string& values) {
+  PublishPending();
+  if (auto e = Lookup(sql, values)) return e;
+  if (!shared_) return nullptr;
+  std::shared_ptr<Entry> e = shared_->Find(sql, values);
+  if (!e) return nullptr;
+  // A complete entry never changes; one cut short may be grown by the query it serves
+  // (when it reads on in the database): that query gets a copy of its own.
+  if (!e->complete) e = std::make_shared<Entry>(*e);
+  ++stats_.hits;
+  ++stats_.shared_hits;
+  Put(sql, values, e);
+  return e;
+}
+
+void LookupCache::Put(const std::string& sql, const std::string& values,
+                      std::shared_ptr<Entry> e) {
+  const std::size_t rows = e->rows * e->row_length;
+  if (budget_ == 0 || rows > entry_limit_) return;
+  const std::size_t bytes = kEntryOverhead + 2 * (sizeof(uint32_t) + values.size()) + rows;
+  std::string key = Key(sql, values);
+  auto old = slots_.find(key);
+  if (old != slots_.end()) Drop(old);
+  auto [it, added] = slots_.emplace(std::move(key), Slot{});
+  (void)added;
+  it->second.entry = std::move(e);  // its key is the cache's that filled it: never used here
+  lru_.push_front(&it->first);
+  it->second.lru = lru_.begin();
+  stats_.entries = slots_.size();
+  Charge(it->second, bytes);
+  Trim();
+}
+
+void LookupCache::PublishPending() {
+  if (pending_.empty()) return;
+  std::erase_if(pending_, [&](Pending& p) {
+    if (p.entry->filling) return false;  // a query is still appending to it
+    if (p.entry->complete) {
+      shared_->Publish(p.sql, p.values, std::move(p.entry));  // never changed again
+    } else if (p.entry->rows > 0) {
+      // Read as far as its query went: this session may grow it later (reading on in the
+      // database), so the others get the rows as they are now.
+      shared_->Publish(p.sql, p.values, std::make_shared<Entry>(*p.entry));
+    }
+    return true;
+  });
+}
+
 std::shared_ptr<fb::RowStore::Entry> LookupCache::Add(const std::string& sql,
                                                       const std::string& values,
                                                       std::size_t row_length) {
   if (budget_ == 0) return nullptr;
+  PublishPending();
   std::string key = Key(sql, values);
   auto old = slots_.find(key);
   if (old != slots_.end()) Drop(old);
@@ -75,6 +125,8 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Add(const std::string& sql,
   stats_.entries = slots_.size();
   Charge(it->second, kEntryOverhead + 2 * it->first.size());
   Trim();
+  // The query fills it now: it is published at a later call, once complete.
+  if (shared_) pending_.push_back({sql, values, entry});
   return entry;
 }
 
@@ -115,7 +167,41 @@ void LookupCache::Clear() {
   slots_.clear();
   lru_.clear();
   sql_ids_.clear();
+  pending_.clear();
   stats_ = Stats{};
+}
+
+std::shared_ptr<SharedLookupCache> SharedLookupCache::For(const std::string& database,
+                                                          std::size_t budget_bytes) {
+  // The shared caches by database, kept alive by the sessions that use them. (guarded by mu)
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::weak_ptr<SharedLookupCache>> caches;
+  std::lock_guard lk(mu);
+  std::weak_ptr<SharedLookupCache>& held = caches[database];
+  std::shared_ptr<SharedLookupCache> cache = held.lock();
+  if (!cache) {
+    std::erase_if(caches, [](const auto& c) { return c.second.expired(); });
+    cache = std::make_shared<SharedLookupCache>(budget_bytes);
+    caches[database] = cache;
+  }
+  return cache;
+}
+
+std::shared_ptr<fb::RowStore::Entry> SharedLookupCache::Find(const std::string& sql,
+                                                             const std::string& values) {
+  std::lock_guard lk(mu_);
+  return cache_.Lookup(sql, values);
+}
+
+void SharedLookupCache::Publish(const std::string& sql, const std::string& values,
+                                std::shared_ptr<fb::RowStore::Entry> e) {
+  std::lock_guard lk(mu_);
+  cache_.Put(sql, values, std::move(e));
+}
+
+LookupCache::Stats SharedLookupCache::GetStats() const {
+  std::lock_guard lk(mu_);
+  return cache_.GetStats();
 }
 
 }  // namespace norvik

@@ -7,17 +7,33 @@
 // Bounded: the rows, keys and bookkeeping of all entries stay under a budget of bytes;
 // the entries used longest ago go first. An answer of more rows than an entry may hold is
 // kept only as far as it fits and the rest comes from the database when a caller reads on.
+//
+// Shared: the sessions of one process that read the same database (a pool's workers) also
+// share a SharedLookupCache: an answer one session has read whole is published there, and
+// another session's miss is looked up there before the database, so a worker needs no
+// warming of its own. A published entry never changes again: a complete one is shared as it
+// is (no query appends to it), one cut short (its query stopped reading) is published as a
+// copy of the rows it had and handed to each reader as a copy of its own (the reader's
+// query may read on and append). Readers read it without a lock.
+//
+// Threads: a LookupCache belongs to its session's thread (not thread-safe); a
+// SharedLookupCache is thread-safe (its state guarded by its mutex).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "classifier/fb/query.h"
 
 namespace norvik {
+
+class SharedLookupCache;
 
 class LookupCache : public fb::RowStore {
  public:
@@ -25,6 +41,7 @@ class LookupCache : public fb::RowStore {
   struct Stats {
     uint64_t lookups = 0;    // executions of a statement whose rows may be kept
     uint64_t hits = 0;       // of them, answered from memory
+    uint64_t shared_hits = 0;  // of the hits, answers another session had published
     uint64_t resumed = 0;    // answers from memory that had to go on in the database
     uint64_t evicted = 0;    // entries dropped for the budget
     std::size_t entries = 0;
@@ -35,6 +52,9 @@ class LookupCache : public fb::RowStore {
   // budget: the bytes all entries may take together; one entry takes at most a 64th
   // (the rows beyond are not kept).
   explicit LookupCache(std::size_t budget_bytes);
+  // From now on misses are looked up in shared, and complete answers published there
+  // (nullptr: this session's cache alone).
+  void Share(std::shared_ptr<SharedLookupCache> shared) { shared_ = std::move(shared); }
 
   std::shared_ptr<Entry> Find(const std::string& sql, const std::string& values) override;
   std::shared_ptr<Entry> Add(const std::string& sql, const std::string& values,
@@ -46,6 +66,12 @@ class LookupCache : public fb::RowStore {
   void Clear();
   const Stats& GetStats() const { return stats_; }
   std::size_t Budget() const { return budget_; }
+
+  // Keeps a complete entry under sql and values (as read from a shared cache, or to be
+  // shared): counted against the budget like any other.
+  void Put(const std::string& sql, const std::string& values, std::shared_ptr<Entry> e);
+  // The entry kept for sql and values, counted as a lookup; nullptr when none.
+  std::shared_ptr<Entry> Lookup(const std::string& sql, const std::string& values);
 
  private:
   struct Slot {
@@ -65,6 +91,36 @@ class LookupCache : public fb::RowStore {
   std::unordered_map<std::string, Slot> slots_;
   std::list<const std::string*> lru_;  // keys of slots_, most recently used first
   Stats stats_;
+  // Sharing: the entries added here and not yet complete, with their SQL text and values;
+  // each is published when a later call finds it complete (the query that fills it runs on
+  // this cache's thread), or forgotten once nobody fills it.
+  struct Pending {
+    std::string sql, values;
+    std::shared_ptr<Entry> entry;
+  };
+  void PublishPending();
+  std::shared_ptr<SharedLookupCache> shared_;
+  std::vector<Pending> pending_;
+};
+
+// The answers the sessions of one database share. Thread-safe.
+class SharedLookupCache {
+ public:
+  explicit SharedLookupCache(std::size_t budget_bytes) : cache_(budget_bytes) {}
+  // The shared cache of a database (the name the connection reports), made when first
+  // asked for and kept while any session holds it; budget: when it is made.
+  static std::shared_ptr<SharedLookupCache> For(const std::string& database,
+                                                std::size_t budget_bytes);
+  // The entry published for sql and values (never changed again), or nullptr.
+  std::shared_ptr<fb::RowStore::Entry> Find(const std::string& sql, const std::string& values);
+  // Keeps e (never changed again) for sql and values.
+  void Publish(const std::string& sql, const std::string& values,
+               std::shared_ptr<fb::RowStore::Entry> e);
+  LookupCache::Stats GetStats() const;
+
+ private:
+  mutable std::mutex mu_;
+  LookupCache cache_;  // guarded by mu_
 };
 
 // The budget of a new session's lookup cache in bytes; 0 turns the cache off. Starts as

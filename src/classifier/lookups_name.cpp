@@ -58,7 +58,7 @@ constexpr const char* kLikePlan = "PLAN JOIN (N INDEX (PK_CLNAME), A INDEX(PK_CL
 template <typename F>
 bool Guarded(const std::unique_ptr<fb::Query>& q, F&& lookup) {
   try {
-    if (!q) throw fb::Error("the classifier database is not connected");
+    if (!q) throw fb::Error("база классификатора не подключена");
     return lookup(*q);
   } catch (const fb::Fault&) {
     throw;

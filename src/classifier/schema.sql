@@ -311,6 +311,44 @@ CREATE TABLE CLINFO (
 )
 ^
 
+-- The state address register (GAR) beside KLADR: filled only by the register's importer
+-- (norvik-cli import-gar); a classifier imported from KLADR has these tables empty.
+-- The register ids of an object or street: its CLADR2 codes, OBJECTID and OBJECTGUID,
+-- KLADRCODE (the register's CODE parameter, NULL when the object has none) and the
+-- OKATO, OKTMO and postal index parameters (NULL when the register gives none).
+CREATE TABLE CLGAROBJ (
+  CODREG     INTEGER NOT NULL,
+  CODDISTR   INTEGER NOT NULL,
+  CODTOWN    INTEGER NOT NULL,
+  CODPUNKT   INTEGER NOT NULL,
+  CODSTREET  INTEGER NOT NULL,
+  OBJECTID   BIGINT NOT NULL,
+  OBJECTGUID CHAR(36) CHARACTER SET WIN1251 NOT NULL,
+  KLADRCODE  VARCHAR(17) CHARACTER SET WIN1251,
+  OKATO      VARCHAR(11) CHARACTER SET WIN1251,
+  OKTMO      VARCHAR(11) CHARACTER SET WIN1251,
+  POSTINDEX  INTEGER
+)
+^
+
+-- The register's houses: the codes of the street (or object) they stand on, the number
+-- and building as the house lists write them (upper case), the ids and parameters.
+CREATE TABLE CLGARHOUSE (
+  CODREG     INTEGER NOT NULL,
+  CODDISTR   INTEGER NOT NULL,
+  CODTOWN    INTEGER NOT NULL,
+  CODPUNKT   INTEGER NOT NULL,
+  CODSTREET  INTEGER NOT NULL,
+  HOUSENUM   VARCHAR(40) CHARACTER SET WIN1251 NOT NULL,
+  KORP       VARCHAR(10) CHARACTER SET WIN1251 NOT NULL,
+  OBJECTID   BIGINT NOT NULL,
+  OBJECTGUID CHAR(36) CHARACTER SET WIN1251 NOT NULL,
+  OKATO      VARCHAR(11) CHARACTER SET WIN1251,
+  OKTMO      VARCHAR(11) CHARACTER SET WIN1251,
+  POSTINDEX  INTEGER
+)
+^
+
 -- @after-load
 
 -- CLADR2 --------------------------------------------------------------------------------
@@ -401,6 +439,15 @@ CREATE INDEX WLIST_IDN ON WLIST (IDN)
 CREATE UNIQUE INDEX CLATD_CODES ON CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT)
 ^
 
+-- CLGAROBJ, CLGARHOUSE -----------------------------------------------------------------
+-- The register ids of the object with given codes; the houses of a street by number.
+CREATE UNIQUE INDEX CLGAROBJ_CODES ON CLGAROBJ (CODREG, CODDISTR, CODTOWN, CODPUNKT,
+  CODSTREET)
+^
+CREATE INDEX CLGARHOUSE_CODES ON CLGARHOUSE (CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET,
+  HOUSENUM)
+^
+
 -- Statistics of every index, now that the data is in.
 SET STATISTICS INDEX PK_CLADR2
 ^
@@ -447,6 +494,10 @@ SET STATISTICS INDEX WLIST_IDW_IDN
 SET STATISTICS INDEX WLIST_IDN
 ^
 SET STATISTICS INDEX CLATD_CODES
+^
+SET STATISTICS INDEX CLGAROBJ_CODES
+^
+SET STATISTICS INDEX CLGARHOUSE_CODES
 ^
 
 SET TERM ; ^

@@ -9,27 +9,28 @@ namespace norvik::classifier {
 std::vector<std::string> VerifyReport::Lines(const std::string& name) const {
   std::vector<std::string> out;
   if (!validated)
-    out.push_back("validation: not run (a server database)");
+    out.push_back("проверка базы: не выполнялась (база на сервере)");
   else if (validation_ok)
-    out.push_back("validation: ok");
+    out.push_back("проверка базы: в порядке");
   else {
-    out.push_back("validation: errors found");
+    out.push_back("проверка базы: найдены ошибки");
     for (const std::string& l : validation_lines) out.push_back("  " + l);
   }
   if (validated && !validation_ok)
-    out.push_back("content checksum: not computed (the validation failed)");
+    out.push_back("контрольная сумма: не вычислялась (проверка базы не прошла)");
   else if (!checksum_stored)
-    out.push_back("content checksum: none stored (the database was not built by this importer)");
+    out.push_back("контрольная сумма: не сохранена (база построена не этим импортом)");
   else if (checksum_ok)
-    out.push_back("content checksum: ok (" + computed + ")");
+    out.push_back("контрольная сумма: совпадает (" + computed + ")");
   else
-    out.push_back("content checksum: differs: stored " + stored + ", computed " + computed);
-  out.push_back(Ok() ? "the classifier " + name + " is as the importer built it"
-                     : "the classifier " + name + " is damaged or was changed after its import");
+    out.push_back("контрольная сумма: не совпадает: сохранена " + stored + ", вычислена " + computed);
+  out.push_back(Ok() ? "классификатор " + name + " таков, каким его построил импорт"
+                     : "классификатор " + name + " поврежден или изменен после импорта");
   return out;
 }
 
-VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate) {
+VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate,
+                              const std::string* computed) {
   VerifyReport r;
   const std::string file = fb::LocalDatabaseFile(params.database);
   if (!file.empty()) {
@@ -46,7 +47,7 @@ VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& 
   conn.Open(params);
   conn.StartReadTransaction();
   std::optional<std::string> stored = StoredContentChecksum(conn);
-  r.computed = ComputeContentChecksum(conn);
+  r.computed = computed ? *computed : ComputeContentChecksum(conn);
   r.checksum_stored = stored.has_value();
   r.stored = stored.value_or("");
   r.checksum_ok = stored && *stored == r.computed;

@@ -32,6 +32,9 @@ using Validator = std::function<fb::ValidationResult(const std::string& path)>;
 // in-process when none is given; a server database gets the checksum comparison only).
 // The checksum is computed only when the validation passed. Throws fb::Error when the
 // database cannot be opened; a Fault while reading it leaves as such.
-VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate = {});
+// computed: when given, the checksum the caller computed from the rows of this database
+// (its importer, a moment ago), taken instead of reading every row again.
+VerifyReport VerifyClassifier(const fb::ConnectParams& params, const Validator& validate = {},
+                              const std::string* computed = nullptr);
 
 }  // namespace norvik::classifier

@@ -2,7 +2,8 @@
 // from standard input.
 //
 //   check TEXT   the report (as the window's report memo shows it), then the classifier's
-//                text of the address on the last line.
+//                text of the address on the last line. Exit status 0 when the check found
+//                no error, 3 when it found some (exit_status.h).
 //   check -      for each input line, one output line:
 //                  <error count> TAB <15-digit code> TAB <classifier's address text>
 //                A line that cannot be checked (a character with no cp1251 form, a
@@ -15,10 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "check/check_address.h"
 #include "check/check_report.h"
 #include "cli/cli_env.h"
+#include "cli/exit_status.h"
 #include "cli/line_loop.h"
 #include "text/text_routines.h"
 
@@ -39,6 +41,7 @@ void CheckOne(CliEnv& env, const std::string& text) {
   }
   for (const std::string& line : report.memo) PrintLine(line);
   PrintLine(report.result);
+  if (report.errors != 0) ExitStatus() = kLookAtItStatus;
 }
 
 void CheckLines(CliEnv& env, int jobs) {
@@ -47,7 +50,7 @@ void CheckLines(CliEnv& env, int jobs) {
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
-  ForEachInputLineInJobs("checked", s, batch::JobCount(jobs),
+  ForEachInputLineInJobs("checked", s, jobs::JobCount(jobs),
                          [](Session& w, long, const std::string& text) {
     int n = CheckAddress(w, UpperCyr(text));
     std::string code = FormatKladrCode(w.FAddress.Codes);

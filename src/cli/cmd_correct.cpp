@@ -23,9 +23,13 @@
 //               the engine runs with its trace off, as in the batch runs. The result is
 //               the same either way.
 //
-//   correct TEXT  the corrected text; with --codes a line "codes: R,D,T,P,S" (a negative
-//                 code is an empty item); with --trace the trace lines; with --log the log
-//                 lines.
+//   correct TEXT  match: the line `correct -` writes for it (mark, code, text), then with
+//                 --log the doubts and alternatives. The other engines: the engine's own
+//                 text (what it hands to the check); with --codes a line "codes: R,D,T,P,S"
+//                 (a negative code is an empty item); with --trace the trace lines; with
+//                 --log the log lines. Exit status 0 when sure (mark 0; the other engines:
+//                 the check of their text finds no error), 3 when the result wants a look
+//                 (exit_status.h).
 //   correct -     for each input line, one output line:
 //                   <error count> TAB <15-digit code> TAB <text>
 //                 as the batch correction writes it: the error count of the check of the
@@ -37,9 +41,13 @@
 //                 each after "N: " (N the input line). An empty line gives an empty output
 //                 line. A line that cannot be corrected (a character with no cp1251 form, a
 //                 database fault) gives "-1<TAB><TAB>" and a message naming the line on
-//                 standard error; the run goes on and ends with a non-zero status.
-//                 --jobs N: N workers correct lines at once (default: one per core; one
-//                 with --trace); the output keeps the input's order.
+//                 standard error; the run goes on and ends with a non-zero status. A lost
+//                 connection (a fault after which the attachment is unusable) ends the
+//                 command at the line in hand with one message and status 1.
+//                 --jobs N: N workers correct lines at once, in batches of lines
+//                 (default: one per core; one with --trace; the match engine's workers
+//                 share its one index); the output keeps the input's order and is the
+//                 same for any N.
 //
 // Input is upper-cased (UpperCyr) before correcting.
 #include <cstdio>
@@ -49,15 +57,16 @@
 #include <string>
 #include <vector>
 
-#include "batch/worker_pool.h"
-#include "check/check_address.h"
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/correct_match.h"
+#include "cli/exit_status.h"
 #include "cli/line_loop.h"
-#include "correct/correct.h"
+#include "check/check_address.h"
+#include "classifier/fb/error.h"
+#include "jobs/engine.h"
+#include "jobs/session_pool.h"
 #include "text/text_routines.h"
-#include "wordindex/wordindex.h"
 
 namespace norvik::cli {
 
@@ -73,8 +82,9 @@ struct CorrectOptions {
   int jobs = 0;  // correct -: workers (0: one per core)
   std::string text;
   bool has_codes() const { return codes_given; }
+  jobs::Engine Engine() const { return *jobs::ParseEngine(engine); }
   // The engine hands back the codes of its context (free and context engines).
-  bool shows_codes() const { return codes_given && (engine == "free" || engine == "context"); }
+  bool shows_codes() const { return codes_given && jobs::GivesCodes(Engine()); }
 };
 
 // "R,D,T,P,S": an empty item and missing trailing items take unset (-1, as an empty code
@@ -117,21 +127,8 @@ std::string ShowCodes(const TKladrCodes& codes) {
 // The context a run starts from: the given codes, or all zeros.
 TParsedAddress StartContext(const CorrectOptions& o) {
   TParsedAddress context;
-  if (o.has_codes()) context.Codes = ParseCodes(o.codes, o.engine == "street" ? 0 : -1);
+  if (o.has_codes()) context.Codes = ParseCodes(o.codes, o.Engine() == jobs::Engine::kStreet ? 0 : -1);
   return context;
-}
-
-std::string RunEngine(Session& s, const CorrectOptions& o, TParsedAddress& context,
-                      const std::string& text) {
-  if (o.engine == "free") {
-    // The free engine takes no codes; the codes it found are those of FAddress.
-    std::string result = CorrectAddress(s, text);
-    context.Codes = s.FAddress.Codes;
-    return result;
-  }
-  if (o.engine == "words") return CorrectByWordIndex(s, text);
-  if (o.engine == "street") return CorrectStreet(s, context, text);
-  return CorrectAddressInContext(s, context, text);
 }
 
 // Keeps the memo lines of the engine runs for as long as it lives.
@@ -162,7 +159,7 @@ void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   };
   std::string result;
   try {
-    result = RunEngine(s, o, context, text);
+    result = jobs::RunEngine(s, o.Engine(), text, context);
   } catch (...) {
     print_lines();
     std::fflush(stdout);
@@ -171,12 +168,8 @@ void CorrectOne(CliEnv& env, const CorrectOptions& o) {
   PrintLine(result);
   if (o.shows_codes()) std::printf("codes: %s\n", ShowCodes(context.Codes).c_str());
   print_lines();
-}
-
-// A non-empty text that does not begin with a comma gets one in front.
-std::string WithLeadingComma(std::string text) {
-  if (!text.empty() && text[0] != ',') text.insert(text.begin(), ',');
-  return text;
+  // Sure or not, as `correct -` tells it: by the check of the engine's text.
+  if (CheckAddress(s, result) != 0) ExitStatus() = kLookAtItStatus;
 }
 
 void CorrectLines(CliEnv& env, const CorrectOptions& o) {
@@ -190,8 +183,8 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   MemoCapture memo(env.op);
   // The trace reaches this terminal only from the tool's own session: with --trace the
   // lines are corrected one after another.
-  const int jobs = o.trace ? 1 : batch::JobCount(o.jobs);
-  ForEachInputLineInJobs("corrected", s, jobs, [&](Session& w, long line_no, const std::string& line) {
+  const int workers = o.trace ? 1 : jobs::JobCount(o.jobs);
+  ForEachInputLineInJobs("corrected", s, workers, [&](Session& w, long line_no, const std::string& line) {
     LineOutput out;
     std::string text = UpperCyr(line);
     if (text.empty()) {
@@ -201,29 +194,26 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
     if (&w == &s) memo.lines.clear();
     TParsedAddress context = start;  // no context carries over from line to line
     // The engine's trace and log go to standard error, also when it fails.
-    bool copied = false;
+    jobs::EngineLog log;
     auto copy_lines = [&] {
-      copied = true;
       auto add = [&](const std::string& l) {
         out.err += std::to_string(line_no) + ": " + ToUtf8(l) + "\n";
       };
       if (&w == &s)
         for (const std::string& l : memo.lines) add(l);
       if (o.log)
-        for (const std::string& l : w.Log().FLog) add(l);
+        for (const std::string& l : log.taken ? log.lines : w.Log().FLog) add(l);
     };
     try {
-      std::string result = RunEngine(w, o, context, text);
+      const jobs::Corrected c = jobs::Correct(w, o.Engine(), text, context, &log);
       copy_lines();
-      int errors = CheckAddress(w, result);
-      std::string code = FormatKladrCode(w.FAddress.Codes);
-      if (errors == 0) result = w.Cls().GetAddressText(w.FAddress);
-      result = WithLeadingComma(result);
-      out.out = std::to_string(errors) + "\t" + code + "\t" + ToUtf8(result);
+      out.out = std::to_string(c.mark) + "\t" + c.code + "\t" + ToUtf8(c.text);
       if (o.shows_codes()) out.out += "\t" + ShowCodes(context.Codes);
       out.out += "\n";
+    } catch (const fb::Fault&) {
+      throw;  // the attachment is gone: the command ends here
     } catch (const std::exception& e) {
-      if (!copied) copy_lines();
+      copy_lines();
       out.failure = e.what();
     }
     return out;
@@ -239,7 +229,7 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
   cmd->add_option("--engine", o->engine,
                   "match (default): our own engine; free; context: within known codes; words: "
                   "by the word index; street: the street engine within --codes")
-      ->check(CLI::IsMember({"match", "free", "context", "words", "street"}));
+      ->check(CLI::IsMember(jobs::EngineNames()));
   cmd->add_flag("--json", o->json, "With TEXT '-' and the match engine: one JSON object a line");
   auto* codes = cmd->add_option("--codes", o->codes,
                   "The context's codes R,D,T,P,S (an empty item is -1); also prints the codes "
@@ -254,17 +244,17 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
   cmd->add_option("TEXT", o->text, "The address as typed, or - for standard input")->required();
   cmd->callback([&env, o, codes] {
     o->codes_given = codes->count() > 0;
-    if (o->engine == "match") {
+    if (o->Engine() == jobs::Engine::kMatch) {
       if (o->has_codes()) throw std::runtime_error("--codes: the match engine takes no codes");
       if (o->json && o->text != "-") throw std::runtime_error("--json: only with TEXT '-'");
       if (o->text == "-")
-        CorrectLinesByMatch(env, o->json);
+        CorrectLinesByMatch(env, o->json, jobs::JobCount(o->jobs));
       else
         CorrectOneByMatch(env, o->text, o->log);
       return;
     }
     if (o->json) throw std::runtime_error("--json: only with the match engine");
-    if (o->has_codes() && o->engine == "words")
+    if (o->has_codes() && o->Engine() == jobs::Engine::kWords)
       throw std::runtime_error("--codes: the words engine takes no codes");
     if (o->has_codes()) ParseCodes(o->codes);  // a bad list stops before any work
     if (o->text == "-")

@@ -3,6 +3,7 @@
 // when present), then the match engine's index beside it (OUT.fdb.match). Progress goes to
 // standard error; the counts of what was loaded to standard output.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
@@ -22,20 +23,13 @@ struct ImportArgs {
   bool force = false;
 };
 
-// The match engine's cache beside the new database, so that its first query starts fast.
-void WriteMatchCache(CliEnv& env, const std::string& db) {
-  env.op.Progress("writing the match index", 0, 0);
-  fb::Connection conn;
-  fb::ConnectParams params;
-  params.database = db;
-  params.user = "SYSDBA";
-  conn.Open(params);
-  conn.StartReadTransaction();
-  const std::string file = match::DatabaseFileOf(conn);
-  auto index = match::BuildMatchIndex(conn);
-  conn.Close();
-  match::SaveMatchIndex(*index, file);
-  env.op.EndProgress();
+// Saves the match engine's index (built while the import made the database's indexes)
+// beside the new database, so that its first query starts fast.
+void WriteMatchCache(const std::shared_ptr<const match::MatchIndex>& index, const std::string& db,
+                     const std::string& content_checksum) {
+  std::error_code ec;
+  const std::string file = std::filesystem::absolute(db, ec).string();
+  match::SaveMatchIndex(*index, file, content_checksum);
   std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index->Bytes());
 }
 
@@ -53,19 +47,27 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
     env.op.Progress(total > 0 ? fmt::format("{} {}/{}", stage, done, total) : std::string(stage),
                     done, total);
   };
+  // The match engine's index is read from the rows while the database's indexes are built.
+  std::shared_ptr<const match::MatchIndex> index;
+  opt.after_load = [&index](const fb::ConnectParams& params) {
+    fb::Connection conn;
+    conn.Open(params);
+    conn.StartReadTransaction();
+    index = match::BuildMatchIndex(conn);
+  };
   classifier::ImportCounts c = classifier::ImportKladr(opt, progress);
   env.op.EndProgress();
   std::printf("%s\n", a.out.c_str());
   std::printf("objects %lld, streets %lld, houses %lld\n", (long long)c.objects,
               (long long)c.streets, (long long)c.houses);
   std::printf("names %lld, words %lld, types %lld, abbreviations %lld, OKATO codes %lld\n",
-              (long long)c.names, (long long)c.words, (long long)c.types,
+              (long long)c.names, (long long)c.NameWords(), (long long)c.types,
               (long long)c.abbreviations, (long long)c.okato);
   std::printf("skipped: historical rows %lld, repeated codes %lld, houses under no actual "
               "object %lld\n",
               (long long)c.historical, (long long)c.duplicates, (long long)c.orphan_houses);
   std::printf("former names %lld\n", (long long)c.former_names);
-  WriteMatchCache(env, a.out);
+  WriteMatchCache(index, a.out, c.content_checksum);
 }
 
 Registrar reg{"import", [](CLI::App& app, CliEnv& env) {

@@ -12,10 +12,12 @@
 //     --filter (street only): "Отбор" with TEXT typed into the street list: the lines that
 //     contain TEXT upper-cased; an empty TEXT keeps none.
 //
-//   Prints one line an item, as the list holds it, sorted by name: the blank line " " TAB
-//   "0" first, then NAME " " SOCR TAB code. Ends with a message and a non-zero status when an item of
+//   Prints one line an item, as the list holds it, sorted by name: NAME " " SOCR TAB code.
+//   The page's blank first item (" " TAB "0", "no choice") is not printed: a level with
+//   nothing below its parent prints nothing. Ends with a message and a non-zero status when an item of
 //   --codes is not a whole number, when the region code is missing, or when the list is
 //   empty because the classifier has no object with the parent's codes.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -81,12 +83,11 @@ void List(CliEnv& env, const ListOptions& o) {
     list.Text = ToCp1251(o.filter);
     restore::btnSelectStreetClick(page);
   }
-  // By name (the blank line first): the page lists of the upper levels come in the
-  // classifier's order.
+  // By name, without the page's blank item: the page lists of the upper levels come in
+  // the classifier's order.
   std::vector<std::string> items = list.Items;
-  auto from = items.begin();
-  if (from != items.end() && from->rfind(" \t", 0) == 0) ++from;
-  std::stable_sort(from, items.end());
+  std::erase_if(items, [](const std::string& line) { return line.rfind(" \t", 0) == 0; });
+  std::stable_sort(items.begin(), items.end());
   for (const std::string& line : items) PrintLine(line);
 }
 

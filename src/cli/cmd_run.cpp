@@ -18,7 +18,8 @@
 //     still happen; a second Ctrl-C ends the process at once). The end message, with the
 //     records written, failed and left, goes once to standard error, the report memo lines
 //     to standard output. Exit status 0 when the run ended normally with every record
-//     done, 2 when it ended but records failed (each kept what it had), 130 when it was
+//     done, 2 when it ended but records failed (each kept what it had) or results were cut
+//     to fit a field too short for them (each marked 9, "обрезано N"), 130 when it was
 //     stopped (the records before the stop are written), 1 when it was refused, declined
 //     or ended by an error (a full disk: the records after the one in hand are left).
 //
@@ -29,7 +30,8 @@
 // --field-street FSTRT, --field-house FHOUS, --field-building FCORP, --field-flat FFLAT,
 // --field-kladr FKLADR, --field-okato FOKATO.
 // Options: --engine match|context|free|words (correct: the engine of the correction; match,
-// our own engine, unless --context, --no-context or --new pick one of the others),
+// our own engine, unless --context, --no-context or --new pick one of the others; the
+// other runs refuse match: divide corrects with context or free),
 // --context/--no-context (on), --new, --replace [FIND=REPL] (without a value the
 // default " КВАРТАЛ," = "-Й КВАРТАЛ,"), --from-start, --okato, --cp1251 / --cp866 (the code
 // page of a table whose language byte names none; default 866; a table whose byte names
@@ -43,6 +45,7 @@
 #include "batch/list_file_run.h"
 #include "cli/list_args.h"
 #include "cli/run_registry.h"
+#include "jobs/engine.h"
 
 namespace norvik::cli {
 
@@ -116,11 +119,10 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.fedtDBF = ToCp1251(a.table);
   f.chkUseInfo = a.f.chkUseInfo;
   f.chkNew = a.f.chkNew;
-  f.chkMatch = a.engine == "match" || (a.engine.empty() && !a.engine_flags);
-  if (a.engine == "context" || a.engine == "free" || a.engine == "words") {
-    f.chkUseInfo = a.engine == "context";
-    f.chkNew = a.engine == "words";
-  }
+  f.chkMatch = false;
+  if (!a.engine.empty() || !a.engine_flags)
+    jobs::SetBoxes(jobs::ParseEngine(a.engine).value_or(jobs::Engine::kMatch), f.chkMatch,
+                   f.chkUseInfo, f.chkNew);
   f.chkFromStart = a.f.chkFromStart;
   f.chkUpdateOKATO = a.f.chkUpdateOKATO;
   f.chkCP1251 = a.f.chkCP1251;
@@ -195,6 +197,10 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     for (const RunEntry& r : Runs())
       if (r.name == a->name) run = &r;
     if (!run) throw std::runtime_error("no run named " + a->name + " (runs: " + RunNames() + ")");
+    // Only the correction has the match engine; the other runs would quietly use another.
+    if (a->engine == "match" && a->name != "correct")
+      throw std::runtime_error("--engine match: только для run correct; run " + a->name +
+                               " работает движками context (по умолчанию) и free");
     Session& s = env.GetSession();
     ApplyTo(*a, s.file);
     batch::RunOutcome out;
@@ -211,7 +217,7 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     } else if (out.stopped) {
       std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
       ExitStatus() = kStoppedStatus;
-    } else if (out.counters.failed > 0 && ExitStatus() == 0) {
+    } else if (!batch::AllWhole(out.counters) && ExitStatus() == 0) {
       ExitStatus() = kFailedRecordsStatus;
     }
   });

@@ -11,15 +11,20 @@
 //
 // Prints "listening on http://HOST:PORT" on standard output once it accepts requests.
 // SIGTERM or Ctrl-C stops accepting, lets the requests in flight finish, and exits 0; a
-// second one ends the process at once (status 1).
+// second one, a second or more after the first, ends the process at once (status 1). A
+// signal sent to the process group (as systemd, timeout and container runtimes send it)
+// reaches this process twice, directly and passed on by its watcher
+// (session/crash_guard.h): that is one stop, not two.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,26 +40,41 @@ namespace {
 
 int g_stop_pipe[2] = {-1, -1};
 
-void OnStopSignal(int) {
+// What the stopper is told: a stop signal, or the wake-up at the end.
+constexpr char kStop = 's', kWakeUp = 'e';
+// Stop signals this soon after the first are copies of it: a signal sent to the process
+// group reaches this process directly and again passed on by its watcher, in either order,
+// or merged into one delivery.
+constexpr auto kSameSignal = std::chrono::seconds(1);
+
+void Tell(char c) {
   const int saved = errno;
-  const char c = 's';
   [[maybe_unused]] ssize_t n = write(g_stop_pipe[1], &c, 1);
   errno = saved;
 }
 
+void OnStopSignal(int) { Tell(kStop); }
+
+constexpr double kMinTimeLimit = 0.1, kMaxTimeLimit = 3600;
+
 struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
   int workers = 0;
-  double time_limit = 30;
+  std::string time_limit = "30";
 };
 
 void Serve(CliEnv& env, const ServeOptions& o) {
   service::ServiceOptions options;
   service::ParseListen(o.listen, options.host, options.port);
   if (o.workers < 0) throw std::runtime_error("--workers: at least 1");
-  if (o.time_limit <= 0) throw std::runtime_error("--time-limit: more than 0 seconds");
+  char* end = nullptr;
+  const double time_limit = std::strtod(o.time_limit.c_str(), &end);
+  if (o.time_limit.empty() || *end != '\0' || !std::isfinite(time_limit) ||
+      time_limit < kMinTimeLimit || time_limit > kMaxTimeLimit)
+    throw std::runtime_error("--time-limit: \"" + o.time_limit +
+                             "\" is not a number of seconds from 0.1 to 3600");
   options.workers = o.workers;
-  options.time_limit = std::chrono::milliseconds(static_cast<long>(o.time_limit * 1000));
+  options.time_limit = std::chrono::milliseconds(std::lround(time_limit * 1000));
   if (!env.db_override.empty())
     options.session.db = ToCp1251(env.db_override).substr(0, kDBNameWidth);
 
@@ -76,16 +96,21 @@ void Serve(CliEnv& env, const ServeOptions& o) {
       char c = 0;
       while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
       }
+      return c;
     };
-    wait();
-    if (ended) return;  // the wake-up below
+    const char first = wait();
+    if (first == kWakeUp || ended) return;
+    const auto first_at = std::chrono::steady_clock::now();
     std::fprintf(stderr, "norvik-cli serve: stopping; finishing the requests in flight "
                          "(a second signal ends at once)\n");
     service.Stop();
-    wait();
-    if (ended) return;
-    std::fprintf(stderr, "norvik-cli serve: ended without finishing\n");
-    std::_Exit(1);
+    for (;;) {
+      const char next = wait();
+      if (next == kWakeUp || ended) return;
+      if (std::chrono::steady_clock::now() - first_at < kSameSignal) continue;
+      std::fprintf(stderr, "norvik-cli serve: ended without finishing\n");
+      std::_Exit(1);
+    }
   });
   std::printf("listening on http://%s:%d (%d workers)\n",
               options.host.find(':') != std::string::npos ? ("[" + options.host + "]").c_str()
@@ -95,7 +120,7 @@ void Serve(CliEnv& env, const ServeOptions& o) {
   const bool drained = service.Serve();
   // Serve also returns when listening fails; the stopper is then still waiting.
   ended = true;
-  OnStopSignal(0);
+  Tell(kWakeUp);
   stopper.join();
   if (!drained) {
     std::fprintf(stderr, "norvik-cli serve: a worker did not finish its request; exiting\n");

@@ -2,9 +2,12 @@
 // type abbreviations) and the list of its regions. The database is the session's
 // (settings DBName, or --db). With --verify, the classifier is checked first: the engine's
 // validation and the content checksum the importer stored; a database that fails ends
-// the command with status 1.
+// the command with status 1. The match engine's index beside a local database file is
+// checked as well (its header, the checksum of every section and every record's
+// references); a damaged one fails the check too.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "classifier/fb/query.h"
@@ -13,6 +16,7 @@
 #include "classifier/fb/validate.h"
 #include "cli/cli_env.h"
 #include "cli/isolated_validation.h"
+#include "match/match_index.h"
 #include "session/connect_failure.h"
 #include "text/utf8_cp1251.h"
 
@@ -27,7 +31,29 @@ int64_t Count(fb::Connection& conn, const std::string& sql) {
   return q.Eof() ? 0 : q.Int64(1);
 }
 
-// Prints the verification report; false when the classifier failed it.
+// Prints what the match engine's index beside a local database file is; false when it is
+// damaged. An index out of date or missing is built by the first run that needs it.
+bool VerifyMatchIndex(const std::string& file, const std::string& content_checksum) {
+  if (file.empty()) return true;  // a server database: its index is the server's
+  std::error_code ec;
+  const std::string db = std::filesystem::absolute(file, ec).string();
+  match::CacheState state;
+  match::LoadMatchIndex(db, content_checksum, &state);
+  const std::string label = "индекс сопоставления " + Utf8ToCp1251Lossy(match::MatchCachePath(db));
+  std::string line;
+  switch (state.kind) {
+    case match::CacheState::kCurrent: line = label + ": цел, построен для этой базы"; break;
+    case match::CacheState::kMissing: return true;  // the first run builds it
+    case match::CacheState::kStale:
+      line = label + ": устарел (" + state.detail + "), первый запуск построит его заново";
+      break;
+    case match::CacheState::kDamaged: line = label + ": повреждён (" + state.detail + ")"; break;
+  }
+  std::printf("%s\n", ToUtf8(line).c_str());
+  return state.kind != match::CacheState::kDamaged;
+}
+
+// Prints the verification report; false when the classifier or its index failed it.
 bool Verify(Session& s) {
   // Not through the session's connection: its start already reads the classifier.
   const std::string& name = s.settings.DBName;
@@ -46,9 +72,9 @@ bool Verify(Session& s) {
   }
   for (const std::string& line : r.Lines(s.settings.DBName))
     std::printf("%s\n", ToUtf8(line).c_str());
+  const bool index_ok = VerifyMatchIndex(fb::LocalDatabaseFile(p.database), r.stored);
   std::fflush(stdout);
-
-  return r.Ok();
+  return r.Ok() && index_ok;
 }
 
 // The engine's validation alone, in this process: its lines on standard output as they

@@ -11,7 +11,8 @@ namespace norvik::cli {
 void CorrectOneByMatch(CliEnv& env, const std::string& utf8_text, bool log);
 
 // correct -: one line per input line, "<mark> TAB <15-digit code> TAB <text>", or with
-// json one JSON object. An empty line gives an empty output line.
-void CorrectLinesByMatch(CliEnv& env, bool json);
+// json one JSON object. An empty line gives an empty output line. jobs: workers at once
+// (ForEachInputLineInJobs), the output in input order and the same for any number.
+void CorrectLinesByMatch(CliEnv& env, bool json, int jobs);
 
 }  // namespace norvik::cli

@@ -22,14 +22,6 @@ struct QueryCloser {
 // The output line of an input line that could not be processed.
 inline constexpr const char* kFailedLine = "-1\t\t";
 
-// Calls work(line number, text) for every line of standard input, the text converted to
-// cp1251 with a trailing CR dropped. work writes the line's output. A line with a
-// character that has no cp1251 form, or whose work throws, gives kFailedLine and the
-// message "norvik-cli: line N: not <verb>: ..." on standard error; the loop goes on. At the
-// end, when any line failed, "norvik-cli: F of N lines not <verb>" and exit status 1.
-void ForEachInputLine(std::string_view verb,
-                      const std::function<void(long line_no, const std::string& text)>& work);
-
 // What one line's work gives: its standard output and standard error texts (UTF-8, whole
 // lines), written one after the other in input order. A work that failed after writing
 // some of err sets failure (the cause, cp1251): err is written, then the failed line. A
@@ -40,9 +32,21 @@ struct LineOutput {
 };
 using LineWork = std::function<LineOutput(Session& s, long line_no, const std::string& text)>;
 
-// ForEachInputLine with the work of each line done on `jobs` sessions at once (a worker
-// pool of sessions like s; 1: s itself, line after line), each line's output written in
-// input order as soon as it and the lines before it are done. Failures as there.
-void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work);
+// Calls work(session, line number, text) for every line of standard input, the text
+// converted to cp1251 with a trailing CR dropped, on `jobs` sessions at once (a pool of
+// sessions like s, connected unless connect is false, working on batches of lines; 1: s
+// itself, line after line), and writes each line's output in input order as soon as it
+// and the lines before it are done; a bounded number of lines is in work at once. A line
+// with a character that has no cp1251 form, or whose work fails, gives kFailedLine and
+// the message "norvik-cli: line N: not <verb>: ..." on standard error; the loop goes on.
+// At the end, when any line failed, "norvik-cli: F of N lines not <verb>" and exit status
+// 1. A database fault that leaves the attachment unusable (a lost connection, fb::Fault)
+// ends the loop at the line in hand: the lines before it are written, the fault leaves
+// with "line N: " before its message. failed_line, when given, makes a failed line's output
+// from the line number and the cause (cp1251) in place of kFailedLine (a JSON object for a
+// JSON output).
+using FailedLineFn = std::function<std::string(long line_no, const std::string& why)>;
+void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work,
+                            bool connect = true, const FailedLineFn& failed_line = nullptr);
 
 }  // namespace norvik::cli

@@ -1,24 +1,84 @@
 // norvik-cli: the engines on the command line.
+#include <csignal>
+#include <string>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "cli/cli_env.h"
 #include "session/crash_guard.h"
 #include "session/engine_config.h"
 
+namespace {
+
+// Edits (a letter changed, added, dropped, or two swapped) between a and b.
+std::size_t Edits(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The command word of the arguments (the first that is neither an option of the tool nor
+// the value of --db); empty when there is none.
+std::string CommandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--db") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') continue;
+    return a;
+  }
+  return {};
+}
+
+// "нет команды ..." with the nearest command when one is close, else the list of them;
+// empty when word names a command.
+std::string UnknownCommand(const std::string& word, CLI::App& app) {
+  std::string names, near;
+  std::size_t best = 3;  // at most two edits count as near
+  for (CLI::App* cmd : app.get_subcommands({})) {
+    const std::string& name = cmd->get_name();
+    if (name == word) return {};
+    names += (names.empty() ? "" : ", ") + name;
+    if (const std::size_t e = Edits(word, name); e < best) {
+      best = e;
+      near = name;
+    }
+  }
+  std::string text = "norvik-cli: " + norvik::cli::ToUtf8("нет команды \"") + word + "\"";
+  if (!near.empty()) text += norvik::cli::ToUtf8("; может быть, ") + near + "?";
+  return text + norvik::cli::ToUtf8(" (команды: ") + names + ")\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace norvik::cli;
+  // A file size limit (ulimit -f) reached by a write is a full disk, not a crash: the
+  // write fails with EFBIG and the run ends with its message, the records written whole.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The work runs in a child watched by this process: a crash inside the database engine
   // becomes a message and a status.
   if (const auto end = norvik::RunWatched()) {
     if (end->signal)
-      std::fprintf(stderr,
-                   "norvik-cli: the program failed (signal %d, %s)%s%s; the database may be "
-                   "damaged: norvik-cli summary --verify checks it\n",
-                   end->signal, strsignal(end->signal),
-                   end->database.empty() ? "" : " while reading the database ",
-                   end->database.c_str());
+      std::fprintf(stderr, "%s",
+                   ToUtf8("norvik-cli: программа аварийно завершилась (сигнал " +
+                          std::to_string(end->signal) + ", " + strsignal(end->signal) + ")" +
+                          (end->database.empty() ? "" : " при чтении базы данных " + end->database) +
+                          "; база данных может быть повреждена: ее проверяет norvik-cli summary "
+                          "--verify\n")
+                       .c_str());
     return end->status;
   }
   // The embedded engine reads our private configuration; no environment needed.
@@ -32,8 +92,22 @@ int main(int argc, char** argv) {
                "Ask the database for every lookup (also NORVIK_LOOKUP_CACHE=off)");
   app.add_flag("--cache-stats", env.cache_stats, "Print what the lookup cache did on stderr");
   for (auto& [name, setup] : Commands()) setup(app, env);
-  // --db and --yes may also follow a command and its arguments.
-  for (CLI::App* cmd : app.get_subcommands({})) cmd->fallthrough();
+  // --db and --yes may also follow a command and its arguments, and each command's help
+  // shows them.
+  for (CLI::App* cmd : app.get_subcommands({})) {
+    cmd->fallthrough();
+    if (!cmd->get_option_no_throw("--yes"))
+      cmd->add_flag("--yes,-y", env.op.assume_yes, "Answer yes to confirmations");
+    if (!cmd->get_option_no_throw("--db"))
+      cmd->add_option("--db", env.db_override,
+                      "Classifier database for this call (path, alias or host:path)");
+  }
+  if (const std::string word = CommandWord(argc, argv); !word.empty()) {
+    if (const std::string unknown = UnknownCommand(word, app); !unknown.empty()) {
+      std::fputs(unknown.c_str(), stderr);
+      return 1;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -46,23 +46,30 @@ int ConsoleDataSet::Fetch(int count) {
 }
 
 void ConsoleDataSet::Open(fb::Connection& conn, std::string sql) {
-  Close();
-  auto q = std::make_unique<fb::Query>(conn);
-  q->SetSQL(std::move(sql));
-  // A data set shows rows: a statement with neither a cursor nor output values is not run.
-  if (!q->OpensCursor() && q->FieldCount() == 0)
-    throw fb::Error("the statement gives no rows; the console opens queries only: " + q->SQL());
-  q->Execute();
-  std::vector<std::string> columns;
-  for (int c = 1; c <= q->FieldCount(); ++c) columns.push_back(q->FieldName(c));
-  q_ = std::move(q);
-  columns_ = std::move(columns);
+  // The new rows are had whole before they replace the old ones: a statement the database
+  // refuses leaves what the grid shows.
+  if (sql.find_first_not_of(" \t\r\n") == std::string::npos)
+    throw fb::Error("Нет текста запроса: поле запроса пусто");
+  ConsoleDataSet next;
   try {
-    Fetch(kChunk);
-  } catch (...) {
-    Close();
-    throw;
+    next.q_ = std::make_unique<fb::Query>(conn);
+    next.q_->SetSQL(std::move(sql));
+    // A data set shows rows: a statement with neither a cursor nor output values is not run.
+    if (!next.q_->OpensCursor() && next.q_->FieldCount() == 0)
+      throw fb::Error("Запрос не дает строк (консоль выполняет только запросы, дающие строки, "
+                      "например SELECT): " + next.q_->SQL());
+    next.q_->Execute();
+    for (int c = 1; c <= next.q_->FieldCount(); ++c) next.columns_.push_back(next.q_->FieldName(c));
+    next.Fetch(kChunk);
+  } catch (const fb::Fault&) {
+    throw;  // the database itself failed: its own message
+  } catch (const fb::Error& e) {
+    // The database's own words (often English), after ours.
+    const std::string what = e.what();
+    if (what.rfind("Запрос не дает строк", 0) == 0) throw;
+    throw fb::Error("База данных не выполнила запрос: " + what, e.Codes(), e.OsErrno());
   }
+  *this = std::move(next);
 }
 
 void ConsoleDataSet::Close() {
@@ -81,7 +88,6 @@ void SqlConsole::btnShowSQLClick() {
 }
 
 void SqlConsole::btnRunSQLClick() {
-  data_.Close();
   std::string sql;
   for (std::size_t i = 0; i < memSQL.size(); ++i) {
     if (i > 0) sql += '\n';

@@ -41,7 +41,8 @@ class ConsoleDataSet {
  private:
   friend class SqlConsole;
   // Prepares sql on the read transaction of conn, refuses a statement without rows,
-  // executes it and fetches the first chunk. Leaves the data set closed on failure.
+  // executes it and fetches the first chunk, then shows those rows in place of the ones it
+  // had. On failure it keeps the rows it had (open or closed).
   void Open(fb::Connection& conn, std::string sql);
   void Close();
   std::unique_ptr<fb::Query> q_;
@@ -68,10 +69,10 @@ class SqlConsole {
   // "Show SQL": memSQL := the lines of qCLADR's current SQL text (the last lookup's);
   // no lines while not connected (the query objects live with the connection).
   void btnShowSQLClick();
-  // "Run": closes the data set, takes the lines of memSQL as its SQL text and opens it
-  // (connecting first); the grid then shows it. A statement the database rejects, or
-  // one that gives no rows, throws fb::Error: the data set stays closed and the data
-  // source unchanged.
+  // "Run": takes the lines of memSQL as the data set's SQL text and opens it in place of
+  // what it had (connecting first); the grid then shows it. A statement the database
+  // rejects, or one that gives no rows, throws fb::Error: the data set keeps the rows it
+  // had (the grid shows what it showed) and the data source is unchanged.
   void btnRunSQLClick();
   // "Clear": empties memSQL.
   void btnClearLogClick() { memSQL.clear(); }

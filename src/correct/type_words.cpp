@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "classifier/fb/query.h"
+#include "classifier/type_word_table.h"
 #include "correct/address_corrector.h"
 #include "correct/text_bits.h"
 #include "text/word_list.h"
@@ -16,36 +16,16 @@ namespace {
 
 constexpr std::size_t kMaxTypeWordLen = 10;
 
-using Pair = std::pair<std::string_view, std::string_view>;
-
-// Full and variant forms of type words and the abbreviation each becomes, in the order
-// they are tested.
-constexpr std::array<Pair, 26> kTypeWords{{
-    {"Р", "Р-Н"},           {"РАЙОН", "Р-Н"},      {"Р-ОН", "Р-Н"},
-    {"О", "ОБЛ"},           {"ОБЛАСТЬ", "ОБЛ"},    {"ОБ", "ОБЛ"},
-    {"ДЕР", "Д"},           {"ДЕРЕВНЯ", "Д"},      {"ГОР", "Г"},
-    {"ГОРОД", "Г"},         {"КВАРТАЛ", "КВ-Л"},   {"КВАРТ", "КВ-Л"},
-    {"НАБЕРЕЖНАЯ", "НАБ"},  {"ПОС", "П"},          {"ПОСЕЛОК", "П"},
-    {"ПЕРЕУЛОК", "ПЕР"},    {"ПЛОЩАДЬ", "ПЛ"},     {"ПЛ-ДЬ", "ПЛ"},
-    {"ПР-Т", "ПР-КТ"},      {"ПРОСП", "ПР-КТ"},    {"ПРОСПЕКТ", "ПР-КТ"},
-    {"РЕСПУБЛИКА", "РЕСП"}, {"РЕСП-КА", "РЕСП"},   {"СЕЛО", "С"},
-    {"УЛИЦА", "УЛ"},        {"ШОССЕ", "Ш"},
-}};
-
-bool IsGenitiveDistrict(std::string_view w) {
-  return w == "Р-НА" || w == "Р-ОНА" || w == "РАЙОНА";
-}
-
-bool IsGenitiveRegion(std::string_view w) {
-  return w == "ОБЛАСТИ" || w == "ОБЛ-ТИ" || w == "ОБЛ-СТИ" || w == "ОБ-СТИ";
-}
-
-// The abbreviation a type word becomes, or "" when the word is not in the table. The
-// context engine knows "КВАРТ" as no type word.
+// The abbreviation a type word becomes, or "" when the word is none the correction engines
+// rewrite (classifier/type_words.txt, column correct). The context engine knows the forms
+// marked "free" as no type word.
 std::string_view TableType(std::string_view w, bool context_engine) {
-  if (context_engine && w == "КВАРТ") return {};
-  for (const auto& [from, to] : kTypeWords)
-    if (w == from) return to;
+  using classifier::TypeWordRow;
+  for (const TypeWordRow& row : classifier::TypeWordTable()) {
+    if (row.correct == TypeWordRow::Correct::kNone || row.form != w) continue;
+    if (context_engine && row.correct == TypeWordRow::Correct::kFreeOnly) return {};
+    return row.types.front();
+  }
   return {};
 }
 
@@ -58,7 +38,8 @@ bool AddressCorrector::FindTypeWord(int first, int last) {
   for (int a = first; a <= last && st_.TypePos == 0; ++a) {
     std::string w = Text(a);
     if (w.empty() || w.size() > kMaxTypeWordLen || HasDigit(w)) continue;
-    if (IsGenitiveDistrict(w)) {
+    const std::string_view genitive = classifier::GenitiveTypeOf(w);
+    if (genitive == "Р-Н") {
       // "СОБИНСКОГО РАЙОНА" -> "СОБИНСКИЙ Р-Н".
       w = "Р-Н";
       Item(a).SetText(w);
@@ -71,7 +52,7 @@ bool AddressCorrector::FindTypeWord(int first, int last) {
         }
       }
     }
-    if (IsGenitiveRegion(w)) {
+    if (genitive == "ОБЛ") {
       // "ВЛАДИМИРСКОЙ ОБЛАСТИ" -> "ВЛАДИМИРСКАЯ ОБЛ".
       w = "ОБЛ";
       Item(a).SetText(w);

@@ -14,6 +14,7 @@
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_lock.h"
 #include "dbf/dbf_table.h"
+#include "dbf/system_reason.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::dbf::detail {
@@ -49,8 +50,8 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool
   int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    throw Error(fmt::format("memo file {}: cannot open: {}", Utf8ToCp1251Lossy(path),
-                            std::strerror(errno)));
+    throw Error(fmt::format("мемо-файл {}: не открывается: {}", Utf8ToCp1251Lossy(path),
+                            SystemReason(errno)));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -62,13 +63,13 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool
     case LockResult::kBusy:
       ::close(fd);
       throw TableBusy(
-          fmt::format("{}: the memo file is locked by another program", Utf8ToCp1251Lossy(path)));
+          fmt::format("{}: мемо-файл занят другой программой", Utf8ToCp1251Lossy(path)));
     case LockResult::kFailed:
       if (!read_only) {
         const int e = errno;
         ::close(fd);
-        throw Error(fmt::format("memo file {}: cannot lock: {}", Utf8ToCp1251Lossy(path),
-                                std::strerror(e)));
+        throw Error(fmt::format("мемо-файл {}: не удается заблокировать: {}", Utf8ToCp1251Lossy(path),
+                                SystemReason(e)));
       }
       break;  // reading goes on unlocked where the file system has no locks
   }
@@ -100,29 +101,29 @@ void MemoFile::Close() {
 }
 
 std::string MemoFile::Read(uint64_t block) const {
-  if (fd_ < 0) throw Error("memo file is not open");
+  if (fd_ < 0) throw Error("мемо-файл не открыт");
   const uint64_t off = block * block_size_;
   if (block == 0 || off >= size_)
-    throw Error(fmt::format("memo file {}: block {} lies outside the file", shown_, block));
+    throw Error(fmt::format("мемо-файл {}: блок {} лежит за концом файла", shown_, block));
   auto bad = [&](const char* what) {
-    return Error(fmt::format("memo file {}: block {} is malformed ({})", shown_, block, what));
+    return Error(fmt::format("мемо-файл {}: блок {} поврежден ({})", shown_, block, what));
   };
   unsigned char h[8];
   bool have_head = size_ - off >= sizeof h && ReadAt(fd_, h, sizeof h, off);
   if (kind_ == MemoKind::kFpt) {
-    if (!have_head) throw bad("short block header");
+    if (!have_head) throw bad("короткий заголовок блока");
     uint64_t len = Be32(h + 4);
-    if (len > size_ - off - 8) throw bad("length runs past the end of the file");
+    if (len > size_ - off - 8) throw bad("длина выходит за конец файла");
     std::string out(len, '\0');
-    if (len > 0 && !ReadAt(fd_, out.data(), len, off + 8)) throw bad("read failed");
+    if (len > 0 && !ReadAt(fd_, out.data(), len, off + 8)) throw bad("ошибка чтения");
     return out;
   }
   if (kind_ == MemoKind::kDbt4 && have_head && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 &&
       h[3] == 0x00) {
     uint64_t len = Le32(h + 4);
-    if (len < 8 || len - 8 > size_ - off - 8) throw bad("length runs past the end of the file");
+    if (len < 8 || len - 8 > size_ - off - 8) throw bad("длина выходит за конец файла");
     std::string out(len - 8, '\0');
-    if (len > 8 && !ReadAt(fd_, out.data(), len - 8, off + 8)) throw bad("read failed");
+    if (len > 8 && !ReadAt(fd_, out.data(), len - 8, off + 8)) throw bad("ошибка чтения");
     return out;
   }
   // dBase III: text up to the first 0x1A (or the end of the file).
@@ -131,7 +132,7 @@ std::string MemoFile::Read(uint64_t block) const {
   uint64_t pos = off;
   while (pos < size_) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size_ - pos));
-    if (!ReadAt(fd_, buf, n, pos)) throw bad("read failed");
+    if (!ReadAt(fd_, buf, n, pos)) throw bad("ошибка чтения");
     const void* end = std::memchr(buf, 0x1A, n);
     if (end) {
       out.append(buf, static_cast<size_t>(static_cast<const char*>(end) - buf));
@@ -150,9 +151,9 @@ uint64_t MemoFile::NextFreeBlock() const {
 }
 
 uint64_t MemoFile::Append(std::string_view bytes) {
-  if (fd_ < 0) throw Error("memo file is not open");
+  if (fd_ < 0) throw Error("мемо-файл не открыт");
   if (bytes.size() > kMaxMemoBytes)
-    throw Error(fmt::format("memo file {}: a memo of {} bytes is too long", shown_, bytes.size()));
+    throw Error(fmt::format("мемо-файл {}: мемо длиной {} байт слишком длинное", shown_, bytes.size()));
   const uint32_t len = static_cast<uint32_t>(bytes.size());
   std::vector<unsigned char> data;
   data.reserve(bytes.size() + 8 + block_size_);
@@ -180,14 +181,14 @@ uint64_t MemoFile::Append(std::string_view bytes) {
   uint64_t first = std::max<uint64_t>(NextFreeBlock(), (size_ + block_size_ - 1) / block_size_);
   if (first == 0) first = 1;
   const uint64_t next = first + blocks;
-  if (next > 0xFFFFFFFFull) throw WriteError(fmt::format("memo file {}: the file is full", shown_));
+  if (next > 0xFFFFFFFFull) throw WriteError(fmt::format("мемо-файл {}: файл заполнен до предела", shown_));
   const uint64_t old_size = size_;
   auto fail = [&](int e) {
     // Blocks nobody points to yet: cut them off again.
     if (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0) {
     }
     return WriteError(
-        fmt::format("memo file {}: the memo could not be written: {}", shown_, std::strerror(e)));
+        fmt::format("мемо-файл {}: мемо не записано: {}", shown_, SystemReason(e)));
   };
   if (int e = WriteAt(fd_, data.data(), data.size(), first * block_size_); e != 0) throw fail(e);
   unsigned char h[4];
@@ -206,13 +207,13 @@ void MemoFile::CreateDbt3(const std::string& path, bool overwrite) {
   h[16] = 0x03;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0)
-    throw Error(fmt::format("memo file {}: cannot create: {}", Utf8ToCp1251Lossy(path),
-                            std::strerror(errno)));
+    throw Error(fmt::format("мемо-файл {}: не создается: {}", Utf8ToCp1251Lossy(path),
+                            SystemReason(errno)));
   int e = WriteAt(fd, h, sizeof h, 0);
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0)
     throw Error(
-        fmt::format("memo file {}: cannot create: {}", Utf8ToCp1251Lossy(path), std::strerror(e)));
+        fmt::format("мемо-файл {}: не создается: {}", Utf8ToCp1251Lossy(path), SystemReason(e)));
 }
 
 }  // namespace norvik::dbf::detail

@@ -20,6 +20,7 @@
 #include "dbf/dbf_lock.h"
 #include "dbf/dbf_memo.h"
 #include "dbf/dbf_values.h"
+#include "dbf/system_reason.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::dbf {
@@ -113,6 +114,9 @@ struct Table::Impl {
   std::vector<FieldDef> fields;
   std::vector<Layout> layout;
   std::vector<std::string> names;  // as read (cp1251), for look-ups
+  // How messages name the fields (Table::ShowAs); empty: by their names.
+  std::vector<std::string> shown_names;
+  bool shown_as_columns = false;
 
   // The walk: cur is the 0-based physical index of the current record, -1 at Eof.
   int64_t cur = -1;
@@ -142,7 +146,7 @@ struct Table::Impl {
   void RequireMemoFile(int index) const {
     if (!memo.IsOpen())
       throw FieldFail(index,
-                      fmt::format("the memo file {} is missing", Utf8ToCp1251Lossy(memo_missing)));
+                      fmt::format("нет мемо-файла {}", Utf8ToCp1251Lossy(memo_missing)));
   }
 
   ~Impl() {
@@ -151,16 +155,21 @@ struct Table::Impl {
 
   Error Fail(std::string_view what) const { return Error(fmt::format("{}: {}", shown, what)); }
   Error FieldFail(int index, std::string_view what) const {
-    return Error(fmt::format("{}: field {}: {}", shown, fields[index].name, what));
+    return Error(fmt::format("{}: {} {}: {}", shown, shown_as_columns ? "столбец" : "поле", ShownName(index), what));
+  }
+  const std::string& ShownName(int index) const {
+    return index < static_cast<int>(shown_names.size()) && !shown_names[index].empty()
+               ? shown_names[index]
+               : fields[index].name;
   }
   void RequireOpen() const {
-    if (fd < 0) throw Error("DBF table is not open");
+    if (fd < 0) throw Error("таблица DBF не открыта");
   }
 
   const Layout& At(int index) const {
     RequireOpen();
     if (index < 0 || index >= static_cast<int>(layout.size()))
-      throw Fail(fmt::format("no field number {} (the table has {})", index, layout.size()));
+      throw Fail(fmt::format("нет поля номер {} (в таблице их {})", index, layout.size()));
     return layout[index];
   }
 
@@ -172,8 +181,8 @@ struct Table::Impl {
     block_n = 0;
     int e = ReadFull(fd, block.data(), bytes, header_len + static_cast<uint64_t>(i) * record_len);
     if (e != 0)
-      throw Fail(fmt::format("record {} cannot be read: {}", i + 1,
-                             e == EIO ? "the file is shorter than its header says" : std::strerror(e)));
+      throw Fail(fmt::format("запись {} не читается: {}", i + 1,
+                             e == EIO ? "файл короче, чем говорит его заголовок" : SystemReason(e)));
     block_first = i;
     block_n = n;
   }
@@ -197,13 +206,13 @@ struct Table::Impl {
   // The field's bytes in the current record.
   std::string_view Raw(int index) const {
     const Layout& l = At(index);
-    if (!editing && cur < 0) throw FieldFail(index, "no current record (end of table)");
+    if (!editing && cur < 0) throw FieldFail(index, "нет текущей записи (конец таблицы)");
     return std::string_view(Record() + l.offset, l.length);
   }
 
   char* Writable(int index) {
     const Layout& l = At(index);
-    if (!editing) throw FieldFail(index, "the record is not being edited");
+    if (!editing) throw FieldFail(index, "запись не редактируется");
     return edit.data() + l.offset;
   }
 
@@ -254,14 +263,14 @@ struct Table::Impl {
           return;
         }
         auto b = MemoBlock(raw);
-        if (!b) throw FieldFail(index, "the memo block number is not a number");
+        if (!b) throw FieldFail(index, "номер блока мемо - не число");
         if (*b == 0) {
           out.clear();
           return;
         }
         if (!memo.IsOpen())
           throw FieldFail(
-              index, fmt::format("the memo file {} is missing", Utf8ToCp1251Lossy(memo_missing)));
+              index, fmt::format("нет мемо-файла {}", Utf8ToCp1251Lossy(memo_missing)));
         Translate(memo.Read(*b), out);
         return;
       }
@@ -289,8 +298,8 @@ struct Table::Impl {
     std::string text;
     Translate(detail::TrimBlanks(raw), text);
     if (r == detail::Parse::kOverflow)
-      throw FieldFail(index, fmt::format("\"{}\" is out of range", text));
-    throw FieldFail(index, fmt::format("\"{}\" is not a number", text));
+      throw FieldFail(index, fmt::format("\"{}\" вне допустимого диапазона", text));
+    throw FieldFail(index, fmt::format("\"{}\" - не число", text));
   }
 
   int64_t ReadInteger(int index) const {
@@ -303,7 +312,7 @@ struct Table::Impl {
           default: NotANumber(index, raw, detail::Parse::kBad);
         }
       case FieldType::kMemo:
-        throw FieldFail(index, "a memo field has no number value");
+        throw FieldFail(index, "у мемо-поля нет числового значения");
       default: {
         int64_t v = 0;
         detail::Parse r = detail::ParseInteger(raw, v);
@@ -318,7 +327,7 @@ struct Table::Impl {
     const Layout& l = At(index);
     if (l.type == FieldType::kLogical) return static_cast<double>(ReadInteger(index));
     std::string_view raw = Raw(index);
-    if (l.type == FieldType::kMemo) throw FieldFail(index, "a memo field has no number value");
+    if (l.type == FieldType::kMemo) throw FieldFail(index, "у мемо-поля нет числового значения");
     double v = 0;
     detail::Parse r = detail::ParseFloat(raw, v);
     if (r == detail::Parse::kBlank) return 0;
@@ -329,8 +338,8 @@ struct Table::Impl {
   void WriteNumberResult(int index, detail::Format r, std::string_view shown) const {
     if (r == detail::Format::kOk) return;
     const Layout& l = layout[index];
-    if (r == detail::Format::kBad) throw FieldFail(index, fmt::format("\"{}\" is not a number", shown));
-    throw FieldFail(index, fmt::format("{} does not fit {}({},{})", shown,
+    if (r == detail::Format::kBad) throw FieldFail(index, fmt::format("\"{}\" - не число", shown));
+    throw FieldFail(index, fmt::format("{} не помещается в {}({},{})", shown,
                                        static_cast<char>(l.type), l.length, l.decimals));
   }
 
@@ -341,7 +350,7 @@ struct Table::Impl {
       return;
     }
     if (!detail::ValidDate(t))
-      throw FieldFail(index, fmt::format("\"{}\" is not a date YYYYMMDD", t));
+      throw FieldFail(index, fmt::format("\"{}\" - не дата ГГГГММДД", t));
     std::memcpy(dst, t.data(), 8);
   }
 
@@ -369,7 +378,7 @@ struct Table::Impl {
           case 'F': case 'f': case 'N': case 'n': *dst = 'F'; return;
           case '?': case ' ': *dst = c; return;
           default:
-            throw FieldFail(index, fmt::format("\"{}\" is not a logical value (T, F, Y, N or ?)", text));
+            throw FieldFail(index, fmt::format("\"{}\" - не логическое значение (T, F, Y, N или ?)", text));
         }
       }
       case FieldType::kDate:
@@ -428,7 +437,7 @@ struct Table::Impl {
     switch (l.type) {
       case FieldType::kChar:
         if (text.size() > l.length)
-          throw FieldFail(index, fmt::format("{} does not fit C({})", text, l.length));
+          throw FieldFail(index, fmt::format("{} не помещается в C({})", text, l.length));
         WriteString(index, text);
         return;
       case FieldType::kNumeric:
@@ -442,7 +451,7 @@ struct Table::Impl {
         WriteDate(index, text, dst);
         return;
       case FieldType::kMemo:
-        throw FieldFail(index, "a memo field takes text, not a number");
+        throw FieldFail(index, "в мемо-поле пишется текст, а не число");
     }
   }
 
@@ -457,19 +466,19 @@ struct Table::Impl {
 
   void Post() {
     RequireOpen();
-    if (!editing) throw Fail("no record is being edited");
+    if (!editing) throw Fail("никакая запись не редактируется");
     // The memos first: the record then points to blocks that are all written.
     if (!pending_memo.empty()) WritePendingMemos();
     if (appending) {
-      if (count >= int64_t{0xFFFFFFFF}) throw Fail("the table cannot hold more records");
+      if (count >= int64_t{0xFFFFFFFF}) throw Fail("в таблицу больше не помещаются записи");
       // The record and the end-of-file mark after it, in one write.
       edit.push_back(kEndOfFile);
       uint64_t off = header_len + static_cast<uint64_t>(count) * record_len;
       int e = WriteFull(fd, edit.data(), edit.size(), off);
       edit.pop_back();
       if (e != 0)
-        throw WriteError(fmt::format("{}: record {} could not be written: {}", shown, count + 1,
-                                     std::strerror(e)));
+        throw WriteError(fmt::format("{}: запись {} не записана: {}", shown, count + 1,
+                                     SystemReason(e)));
       cur = count++;
       if (block.size() < record_len) block.resize(record_len);
       std::memcpy(block.data(), edit.data(), record_len);
@@ -484,8 +493,8 @@ struct Table::Impl {
         // record as it was, so that the file never holds half of the new record. The bytes
         // that reached the file can be written again; the rest were never changed.
         if (before) WriteFull(fd, before, record_len, off);
-        throw WriteError(fmt::format("{}: record {} could not be written: {}", shown, cur + 1,
-                                     std::strerror(e)));
+        throw WriteError(fmt::format("{}: запись {} не записана: {}", shown, cur + 1,
+                                     SystemReason(e)));
       }
       if (before) std::memcpy(before, edit.data(), record_len);
     }
@@ -520,51 +529,51 @@ struct Table::Impl {
 
 void Table::Impl::ParseHeader(uint64_t file_size) {
   if (file_size < kHeaderSize)
-    throw Fail(fmt::format("not a DBF table: the file has {} bytes, fewer than a header needs",
+    throw Fail(fmt::format("не таблица DBF: в файле {} байт, меньше, чем нужно заголовку",
                            file_size));
   unsigned char h[kHeaderSize];
   if (int e = ReadFull(fd, h, kHeaderSize, 0); e != 0)
-    throw Fail(fmt::format("cannot read the header: {}", std::strerror(e)));
+    throw Fail(fmt::format("заголовок не читается: {}", SystemReason(e)));
   version = h[0];
   switch (version) {
     case 0x03: case 0x04: case 0x83: case 0x8B: case 0xF5: break;
     default:
-      throw Fail(fmt::format("not a dBase III/IV table (version byte 0x{:02X})", version));
+      throw Fail(fmt::format("не таблица dBase III/IV (байт версии 0x{:02X})", version));
   }
   count = Le32(h + 4);
   header_len = Le16(h + 8);
   record_len = Le16(h + 10);
   if (header_len < kHeaderSize + kDescriptorSize + 1)
-    throw Fail(fmt::format("header length {} is too small for a table with a field", header_len));
+    throw Fail(fmt::format("длина заголовка {} мала для таблицы с полем", header_len));
   if (header_len > file_size)
-    throw Fail(fmt::format("header length {} runs past the end of the file ({} bytes)", header_len,
+    throw Fail(fmt::format("длина заголовка {} выходит за конец файла ({} байт)", header_len,
                            file_size));
-  if (record_len < 2) throw Fail(fmt::format("record length {} is too small", record_len));
+  if (record_len < 2) throw Fail(fmt::format("длина записи {} слишком мала", record_len));
 
   std::vector<unsigned char> hdr(header_len);
   if (int e = ReadFull(fd, hdr.data(), header_len, 0); e != 0)
-    throw Fail(fmt::format("cannot read the header: {}", std::strerror(e)));
+    throw Fail(fmt::format("заголовок не читается: {}", SystemReason(e)));
   uint32_t offset = 1;  // byte 0 of a record is the deletion flag
   size_t pos = kHeaderSize;
   for (int number = 1;; ++number) {
     if (pos >= header_len)
-      throw Fail(fmt::format("the field descriptors have no end mark within the header length {}",
+      throw Fail(fmt::format("у описаний полей нет метки конца в пределах длины заголовка {}",
                              header_len));
     if (hdr[pos] == kDescriptorEnd) break;
     if (pos + kDescriptorSize > header_len)
-      throw Fail(fmt::format("field descriptor {} runs past the header length {}", number, header_len));
+      throw Fail(fmt::format("описание поля {} выходит за длину заголовка {}", number, header_len));
     ParseDescriptor(hdr.data() + pos, number, offset);
     pos += kDescriptorSize;
   }
-  if (fields.empty()) throw Fail("the table has no fields");
+  if (fields.empty()) throw Fail("в таблице нет полей");
   if (offset > record_len)
-    throw Fail(fmt::format("record length {} is smaller than its fields need ({})", record_len, offset));
+    throw Fail(fmt::format("длина записи {} меньше, чем нужно ее полям ({})", record_len, offset));
   uint64_t data_end = header_len + static_cast<uint64_t>(count) * record_len;
   if (data_end > file_size) {
     uint64_t complete = (file_size - header_len) / record_len;
     throw Fail(fmt::format(
-        "the file is truncated: the header counts {} records of {} bytes, the file holds {} "
-        "complete records",
+        "файл обрезан: заголовок считает {} записей по {} байт, в файле {} "
+        "полных записей",
         count, record_len, complete));
   }
 }
@@ -572,20 +581,20 @@ void Table::Impl::ParseHeader(uint64_t file_size) {
 void Table::Impl::ParseDescriptor(const unsigned char* d, int number, uint32_t& offset) {
   size_t nl = 0;
   while (nl < 11 && d[nl] != 0) ++nl;
-  if (nl == 0) throw Fail(fmt::format("field descriptor {} has an empty name", number));
+  if (nl == 0) throw Fail(fmt::format("у описания поля {} пустое имя", number));
   for (size_t i = 0; i < nl; ++i)
     if (d[i] < 0x21 || d[i] == 0x7F)
-      throw Fail(fmt::format("field descriptor {} has a malformed name", number));
+      throw Fail(fmt::format("у описания поля {} испорченное имя", number));
   std::string name;
   Translate(std::string_view(reinterpret_cast<const char*>(d), nl), name);
   unsigned char type = d[11];
   uint32_t len = d[16];
   int dec = d[17];
   auto bad = [&](std::string_view what) {
-    return Fail(fmt::format("field {} (descriptor {}): {}", name, number, what));
+    return Fail(fmt::format("поле {} (описание {}): {}", name, number, what));
   };
   auto bad_length = [&]() {
-    return bad(fmt::format("impossible length {} with {} decimals for type {}", len, dec,
+    return bad(fmt::format("невозможная длина {} с {} знаками после запятой для типа {}", len, dec,
                            static_cast<char>(type)));
   };
   switch (type) {
@@ -613,7 +622,7 @@ void Table::Impl::ParseDescriptor(const unsigned char* d, int number, uint32_t& 
       has_memo = true;
       break;
     default:
-      throw bad(fmt::format("type {} is not supported", TypeText(type)));
+      throw bad(fmt::format("тип {} не поддерживается", TypeText(type)));
   }
   FieldDef def;
   def.name = name;
@@ -691,18 +700,18 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   im->shown = Utf8ToCp1251Lossy(path);
   im->read_only = o.read_only;
   im->fd = ::open(path.c_str(), (o.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (im->fd < 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
+  if (im->fd < 0) throw im->Fail(fmt::format("не открывается: {}", SystemReason(errno)));
   struct stat st {};
-  if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("cannot open: {}", std::strerror(errno)));
-  if (!S_ISREG(st.st_mode)) throw im->Fail("not a regular file");
+  if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("не открывается: {}", SystemReason(errno)));
+  if (!S_ISREG(st.st_mode)) throw im->Fail("не обычный файл");
   // The lock before the first read: what is read is what no other writer is changing.
-  if (!o.lock && !o.read_only) throw im->Fail("a table opened without its lock must be read only");
+  if (!o.lock && !o.read_only) throw im->Fail("таблица без блокировки открывается только для чтения");
   switch (o.lock ? detail::LockWholeFile(im->fd, !o.read_only) : detail::LockResult::kLocked) {
     case detail::LockResult::kLocked: break;
     case detail::LockResult::kBusy:
-      throw TableBusy(im->shown + ": the table is locked by another program");
+      throw TableBusy(im->shown + ": таблица занята другой программой");
     case detail::LockResult::kFailed:
-      if (!o.read_only) throw im->Fail(fmt::format("cannot lock: {}", std::strerror(errno)));
+      if (!o.read_only) throw im->Fail(fmt::format("не удается заблокировать: {}", SystemReason(errno)));
       break;  // reading goes on unlocked where the file system has no locks
   }
   // The language byte decides the translation of the field names too.
@@ -712,7 +721,7 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   const std::optional<CodePage> named_by_byte = CodePageOfLanguageByte(im->language);
   if (named_by_byte && o.code_page_named && *named_by_byte != o.code_page)
     throw CodePageMismatch(
-        fmt::format("{}: the language byte 0x{:02X} says code page {}, {} was named", im->shown,
+        fmt::format("{}: байт языка 0x{:02X} говорит о кодовой странице {}, а названа {}", im->shown,
                     im->language, CodePageNumber(*named_by_byte), CodePageNumber(o.code_page)),
         *named_by_byte, o.code_page, im->language);
   im->text_cp = named_by_byte.value_or(o.code_page);
@@ -744,11 +753,11 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
                    bool overwrite) {
   Close();
   auto fail = [&](std::string_view what) {
-    return Error(fmt::format("{}: cannot create the table: {}", Utf8ToCp1251Lossy(path), what));
+    return Error(fmt::format("{}: таблица не создается: {}", Utf8ToCp1251Lossy(path), what));
   };
-  if (fields.empty()) throw fail("no fields given");
+  if (fields.empty()) throw fail("не задано ни одного поля");
   if (static_cast<int>(fields.size()) > kMaxCreateFields)
-    throw fail(fmt::format("{} fields given, at most {} allowed", fields.size(), kMaxCreateFields));
+    throw fail(fmt::format("задано полей: {}, допустимо не больше {}", fields.size(), kMaxCreateFields));
   const uint32_t header_len = static_cast<uint32_t>(kHeaderSize + kDescriptorSize * fields.size() + 1);
   std::vector<unsigned char> h(header_len + 1, 0);
   std::vector<std::string> seen;
@@ -764,15 +773,15 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) ok = false;
     }
     if (!ok)
-      throw fail(fmt::format("field name \"{}\" is not 1 to 10 Latin letters, digits or _ "
-                             "starting with a letter",
+      throw fail(fmt::format("имя поля \"{}\" - не от 1 до 10 латинских букв, цифр или _ "
+                             "с буквой в начале",
                              f.name));
     for (const auto& s : seen)
-      if (s == name) throw fail(fmt::format("field name {} appears twice", name));
+      if (s == name) throw fail(fmt::format("имя поля {} встречается дважды", name));
     seen.push_back(name);
     int len = f.length, dec = f.decimals;
     auto bad = [&]() {
-      return fail(fmt::format("field {}: impossible length {} with {} decimals for type {}", name,
+      return fail(fmt::format("поле {}: невозможная длина {} с {} знаками после запятой для типа {}", name,
                               f.length, f.decimals, static_cast<char>(f.type)));
     };
     switch (f.type) {
@@ -797,7 +806,7 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
         has_memo = true;
         break;
       default:
-        throw fail(fmt::format("field {}: unknown type", name));
+        throw fail(fmt::format("поле {}: неизвестный тип", name));
     }
     unsigned char* d = h.data() + kHeaderSize + kDescriptorSize * i;
     std::memcpy(d, name.data(), name.size());
@@ -807,7 +816,7 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
     d[17] = static_cast<unsigned char>(dec);
     offset += static_cast<uint32_t>(len);
   }
-  if (offset > 0xFFFF) throw fail(fmt::format("records of {} bytes are too long", offset));
+  if (offset > 0xFFFF) throw fail(fmt::format("записи по {} байт слишком длинные", offset));
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -823,12 +832,12 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
 
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
-    if (errno == EEXIST) throw fail("the file exists");
-    throw fail(std::strerror(errno));
+    if (errno == EEXIST) throw fail("файл уже есть");
+    throw fail(SystemReason(errno));
   }
   int e = WriteFull(fd, h.data(), h.size(), 0);
   if (::close(fd) != 0 && e == 0) e = errno;
-  if (e != 0) throw fail(std::strerror(e));
+  if (e != 0) throw fail(SystemReason(e));
   if (has_memo) detail::MemoFile::CreateDbt3(MemoCandidates(path, ".dbt").front(), overwrite);
   Open(path, cp, false);
 }
@@ -888,7 +897,20 @@ std::optional<Field> Table::FindField(std::string_view name) {
 
 Field Table::FieldByName(std::string_view name) {
   if (auto f = FindField(name)) return *f;
-  throw impl_->Fail(fmt::format("no field named \"{}\"", name));
+  impl_->RequireOpen();
+  std::string have;
+  for (size_t i = 0; i < impl_->names.size(); ++i)
+    have += (i ? ", " : "") + impl_->ShownName(static_cast<int>(i));
+  if (impl_->shown_as_columns)
+    throw impl_->Fail(fmt::format("нет столбца \"{}\" (есть столбцы: {})", name, have));
+  throw impl_->Fail(fmt::format("нет поля \"{}\" (есть поля: {})", name, have));
+}
+
+void Table::ShowAs(const std::string& file, const std::vector<std::string>& names, bool columns) {
+  impl_->RequireOpen();
+  impl_->shown = file;
+  impl_->shown_names = names;
+  impl_->shown_as_columns = columns;
 }
 
 std::vector<std::string> Table::FieldNames() const { return impl_->names; }
@@ -896,9 +918,9 @@ std::vector<FieldDef>& Table::Fields() { return impl_->fields; }
 
 void Table::Edit() {
   impl_->RequireOpen();
-  if (impl_->read_only) throw impl_->Fail("the table is open read only");
+  if (impl_->read_only) throw impl_->Fail("таблица открыта только для чтения");
   if (impl_->editing) return;
-  if (impl_->cur < 0) throw impl_->Fail("no current record to edit (end of table)");
+  if (impl_->cur < 0) throw impl_->Fail("нет текущей записи для правки (конец таблицы)");
   const char* r = impl_->Record();
   impl_->edit.assign(r, r + impl_->record_len);
   impl_->pending_memo.clear();
@@ -912,8 +934,8 @@ bool Table::Editing() const { return impl_->editing; }
 
 void Table::Append() {
   impl_->RequireOpen();
-  if (impl_->read_only) throw impl_->Fail("the table is open read only");
-  if (impl_->editing) throw impl_->Fail("a record is already being edited");
+  if (impl_->read_only) throw impl_->Fail("таблица открыта только для чтения");
+  if (impl_->editing) throw impl_->Fail("запись уже редактируется");
   impl_->edit.assign(impl_->record_len, ' ');
   impl_->pending_memo.clear();
   impl_->before_append = impl_->cur;

@@ -213,6 +213,11 @@ class Table {
   Field FieldByName(std::string_view name);     // throws Error naming field and file
   std::optional<Field> FindField(std::string_view name);
   std::vector<std::string> FieldNames() const;  // table order
+  // Until the table is closed, messages name it file (cp1251) and its fields by names
+  // (cp1251, table order; an empty or missing one: the field's own name), as columns of a
+  // list when columns is set: a working copy standing in for the operator's file.
+  void ShowAs(const std::string& file, const std::vector<std::string>& names = {},
+              bool columns = false);
   std::vector<FieldDef>& Fields();              // display_width may be changed
 
   // In-place editing of the current record. Edit while editing does nothing; Edit at Eof

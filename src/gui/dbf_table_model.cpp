@@ -58,7 +58,7 @@ bool DbfTableModel::setData(const QModelIndex& index, const QVariant& value, int
     dbf::Field f = t_.FieldAt(index.column());
     f.SetString(FromQ(value.toString()));
   } catch (const std::exception& e) {
-    emit failed(MessageToQ(e.what()));
+    emit failed(QStringLiteral("Значение не принято: ") + MessageToQ(e.what()));
     return false;
   }
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -94,7 +94,7 @@ void DbfTableModel::Reload() {
       }
       t_.Go(keep);
     } catch (const std::exception& e) {
-      failure = MessageToQ(e.what());
+      failure = QStringLiteral("Таблица не прочитана: ") + MessageToQ(e.what());
     }
   }
   endResetModel();
@@ -115,7 +115,7 @@ bool DbfTableModel::GoRow(int row) {
   } catch (const std::exception& e) {
     t_.Cancel();
     if (from >= 0) ReadCurrentInto(from);
-    emit failed(MessageToQ(e.what()));
+    emit failed(QStringLiteral("Запись не сохранена: ") + MessageToQ(e.what()));
     if (from >= 0) emit dataChanged(index(from, 0), index(from, columnCount() - 1));
     return false;
   }
@@ -138,7 +138,7 @@ bool DbfTableModel::Post() {
   } catch (const std::exception& e) {
     t_.Cancel();
     if (row >= 0) ReadCurrentInto(row);
-    emit failed(MessageToQ(e.what()));
+    emit failed(QStringLiteral("Запись не сохранена: ") + MessageToQ(e.what()));
     return false;
   }
   return true;
@@ -149,7 +149,7 @@ int DbfTableModel::AppendRecord() {
   try {
     t_.Append();
   } catch (const std::exception& e) {
-    emit failed(MessageToQ(e.what()));
+    emit failed(QStringLiteral("Новая запись не добавлена: ") + MessageToQ(e.what()));
     return -1;
   }
   const int row = static_cast<int>(rows_.size());

@@ -54,7 +54,8 @@ class DbfTableModel : public QAbstractTableModel {
   bool Frozen() const { return frozen_; }
 
  signals:
-  // A table layer failure the window shows to the operator (cp1251 text as QString).
+  // A table layer failure the window shows to the operator: what was not done, in Russian,
+  // then the layer's message.
   void failed(const QString& message);
 
  private:

@@ -28,6 +28,11 @@
 
 #include "batch/open_table.h"
 #include "gui/dbf_table_model.h"
+#include "gui/page_check.h"
+#include "gui/page_debug.h"
+#include "gui/page_file.h"
+#include "gui/page_report.h"
+#include "gui/page_restore.h"
 #include "gui/qt_text.h"
 
 // The help page is a resource of the window's library, which a static library has to
@@ -75,11 +80,17 @@ MainWindow::MainWindow(WindowOptions options) {
   outer->setContentsMargins(6, 6, 6, 2);
   tabs_ = new QTabWidget(central);
   tabs_->setObjectName(QStringLiteral("PageControl1"));
-  tabs_->addTab(BuildCheckPage(), QStringLiteral("Проверка"));
-  tabs_->addTab(BuildRestorePage(), QStringLiteral("Восстановление"));
-  tabs_->addTab(BuildFilePage(), QStringLiteral("Файл"));
-  tabs_->addTab(BuildDebugPage(), QStringLiteral("Отладка"));
-  tabs_->addTab(BuildReportPage(), QStringLiteral("Отчет"));
+  // Made in the order they use each other, shown in their order.
+  report_ = new ReportPage(*this, *console_, this);
+  restore_ = new RestorePage(*this, this);
+  check_ = new CheckPage(*this, *restore_, *report_, this);
+  debug_ = new DebugPage(*this, *console_, this);
+  file_ = new FilePage(*this, *debug_, this);
+  tabs_->addTab(check_, QStringLiteral("Проверка"));
+  tabs_->addTab(restore_, QStringLiteral("Восстановление"));
+  tabs_->addTab(file_, QStringLiteral("Файл"));
+  tabs_->addTab(debug_, QStringLiteral("Отладка"));
+  tabs_->addTab(report_, QStringLiteral("Отчет"));
   outer->addWidget(tabs_, 1);
   outer->addWidget(BuildBottomPanel());
   setCentralWidget(central);
@@ -87,6 +98,7 @@ MainWindow::MainWindow(WindowOptions options) {
   statusConn_ = new QLabel(this);
   statusDb_ = new QLabel(this);
   statusBar()->addWidget(statusConn_);
+  statusBar()->addWidget(statusFields_);
   statusBar()->addPermanentWidget(statusDb_);
   BuildShortcuts();
   UpdateConnection();
@@ -101,7 +113,7 @@ MainWindow::~MainWindow() {
   // the grid's pending edit, not again when the session ends.
   session_->WriteSettingsAtEnd(false);
   try {
-    dbfModel_->Post();
+    debug_->TableModel().Post();
     session_->SaveSettings();
   } catch (const std::exception& e) {
     qWarning("norvik: settings not written: %s", ToQ(e.what()).toUtf8().constData());
@@ -115,15 +127,12 @@ std::string MainWindow::FilesDir() const {
   return files_dir_.empty() ? GetExeDir() : files_dir_;
 }
 
-void MainWindow::ShowLine(QLineEdit* line, const QString& text) {
-  line->setText(text);
-  line->setCursorPosition(0);
-}
-
 void MainWindow::ShowPage(int page) { tabs_->setCurrentIndex(page); }
 int MainWindow::CurrentPage() const { return tabs_->currentIndex(); }
 void MainWindow::ShowNextPage() {
-  if (tabs_->currentIndex() + 1 < tabs_->count()) tabs_->setCurrentIndex(tabs_->currentIndex() + 1);
+  // A run shows the page after the one it was started on, whatever it showed meanwhile.
+  const int from = running_ ? run_page_ : tabs_->currentIndex();
+  if (from + 1 < tabs_->count()) tabs_->setCurrentIndex(from + 1);
 }
 
 QWidget* MainWindow::BuildBottomPanel() {
@@ -134,23 +143,36 @@ QWidget* MainWindow::BuildBottomPanel() {
   btnCheckNew = new QPushButton(QStringLiteral("Check New"), panel);
   btnCheckNew->setObjectName(QStringLiteral("btnCheckNew"));
   btnCheckNew->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
-  connect(btnCheckNew, &QPushButton::clicked, this, [this] { CheckNew(); });
+  connect(btnCheckNew, &QPushButton::clicked, this, [this] { check_->CheckNew(); });
   start_controls_.push_back(btnCheckNew);
   edtResult = new QLineEdit(panel);
   edtResult->setObjectName(QStringLiteral("edtResult"));
   edtResult->setToolTip(QStringLiteral("Проверка строки с адресом"));
   edtResult->setPlaceholderText(QStringLiteral("строка с адресом"));
-  lblRecCount = new QLabel(QStringLiteral("<-->"), panel);
+  // The two status fields, each with its caption; the caption and the field say the same
+  // in their hints.
+  const QString recordsHint = QStringLiteral("Число записей открытой таблицы");
+  const QString countHint = QStringLiteral(
+      "Ход обработки таблицы: ошибки (у «Только замена» — замены, у «Деление» — обработанные "
+      "записи) / просмотрено записей");
+  auto* recordsCaption = new QLabel(QStringLiteral("Записей:"), this);
+  recordsCaption->setObjectName(QStringLiteral("lblRecCountCaption"));
+  recordsCaption->setToolTip(recordsHint);
+  lblRecCount = new QLabel(QStringLiteral("<-->"), this);
   lblRecCount->setObjectName(QStringLiteral("lblRecCount"));
-  lblRecCount->setToolTip(QStringLiteral("Число записей таблицы"));
-  lblRecCount->setMinimumWidth(60);
-  lblCount = new QLabel(QStringLiteral("<-->"), panel);
+  lblRecCount->setToolTip(recordsHint);
+  lblRecCount->setMinimumWidth(44);
+  auto* countCaption = new QLabel(QStringLiteral("Ход:"), this);
+  countCaption->setObjectName(QStringLiteral("lblCountCaption"));
+  countCaption->setToolTip(countHint);
+  lblCount = new QLabel(QStringLiteral("<-->"), this);
   lblCount->setObjectName(QStringLiteral("lblCount"));
-  lblCount->setToolTip(QStringLiteral("Ход обработки: ошибки (или замены) / записи"));
-  lblCount->setMinimumWidth(80);
-  progress_ = new QProgressBar(panel);
+  lblCount->setToolTip(countHint);
+  lblCount->setMinimumWidth(64);
+  progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("ProgressBar1"));
-  progress_->setMaximumWidth(160);
+  progress_->setMaximumWidth(120);
+  progress_->setToolTip(QStringLiteral("Ход обработки таблицы"));
   progress_->setRange(0, 1);
   progress_->setValue(0);
   progress_->setTextVisible(false);
@@ -163,35 +185,20 @@ QWidget* MainWindow::BuildBottomPanel() {
   ImgConnect->hide();
   row->addWidget(btnCheckNew);
   row->addWidget(edtResult, 1);
-  row->addWidget(lblRecCount);
-  row->addWidget(lblCount);
-  row->addWidget(progress_);
   row->addWidget(ImgConnect);
+  // The record count and the run's progress sit on the line below, beside the connection
+  // state, so that the check line keeps the window's width for the address.
+  statusFields_ = new QWidget(this);
+  statusFields_->setObjectName(QStringLiteral("StatusFields"));
+  auto* fields = new QHBoxLayout(statusFields_);
+  fields->setContentsMargins(8, 0, 0, 0);
+  fields->addWidget(recordsCaption);
+  fields->addWidget(lblRecCount);
+  fields->addSpacing(8);
+  fields->addWidget(countCaption);
+  fields->addWidget(lblCount);
+  fields->addWidget(progress_);
   return panel;
-}
-
-QWidget* MainWindow::BuildReportPage() {
-  auto* page = new QWidget(this);
-  auto* col = new QVBoxLayout(page);
-  Memo1 = new QPlainTextEdit(page);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars
-  Memo1->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
-  auto* btnSaveReport = new QPushButton(QStringLiteral("&Save"), page);
-  btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
-  btnSaveReport->setToolTip(QStringLiteral("Save Result with SQL text"));
-  connect(btnSaveReport, &QPushButton::clicked, this, [this] {
-    Act([this] {
-      console_->btnSaveReportClick(FromQ(Memo1->toPlainText().split(QLatin1Char('\n'))),
-                                   FilesDir());
-    });
-  });
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(btnSaveReport);
-  col->addWidget(Memo1, 1);
-  col->addLayout(row);
-  return page;
 }
 
 void MainWindow::BuildShortcuts() {
@@ -200,18 +207,21 @@ void MainWindow::BuildShortcuts() {
     sc->setContext(Qt::WindowShortcut);
     connect(sc, &QShortcut::activated, this, std::move(f));
   };
-  // F1..F5 act whatever Shift or Ctrl say (Alt+F4 is left to the window manager).
-  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                     Qt::KeyboardModifiers(Qt::ControlModifier),
-                                     Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+  // F1..F5 act whatever Shift, Ctrl or Alt say, from any control of the window. (Where a
+  // window manager takes Alt+F4 for itself, that one never reaches the window.)
+  for (int m = 0; m < 8; ++m) {
+    Qt::KeyboardModifiers mods;
+    if (m & 1) mods |= Qt::ShiftModifier;
+    if (m & 2) mods |= Qt::ControlModifier;
+    if (m & 4) mods |= Qt::AltModifier;
     key(QKeySequence(QKeyCombination(mods, Qt::Key_F1)), [this] { ShowHelp(); });
     for (int f = 2; f <= 5; ++f)
       key(QKeySequence(QKeyCombination(mods, Qt::Key(Qt::Key_F1 + (f - 1)))), [this, f] {
-        if (!running_) RecordCommand(f);
+        if (!running_) debug_->RecordCommand(f);
       });
   }
   key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-    if (!running_) FindRecord();
+    if (!running_) debug_->FindRecord();
   });
 }
 
@@ -232,8 +242,8 @@ void MainWindow::ShowHelp() {
   help_->raise();
 }
 
-void MainWindow::AddMemoLine(const QString& line) { Memo1->appendPlainText(line); }
-void MainWindow::ClearReportMemo() { Memo1->clear(); }
+void MainWindow::AddMemoLine(const QString& line) { report_->AddLine(line); }
+void MainWindow::ClearReportMemo() { report_->Clear(); }
 
 void MainWindow::ShowProgress(const QString& text, int64_t done, int64_t total) {
   lblCount->setText(text);
@@ -244,6 +254,14 @@ void MainWindow::ShowProgress(const QString& text, int64_t done, int64_t total) 
 }
 
 void MainWindow::ShowRecordCount(int64_t count) { lblRecCount->setText(QString::number(count)); }
+
+void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& names) {
+  ShowRecordCount(count);
+  file_->OfferFields(names);
+  // "Open DBF" shows the table; so does a run that found it closed. A run that opens again
+  // a table the grid showed already stays on its page.
+  if (!running_ || !run_table_was_open_) ShowPage(kDebug);
+}
 
 void MainWindow::Act(const std::function<void()>& action) {
   try {
@@ -256,23 +274,41 @@ void MainWindow::Act(const std::function<void()>& action) {
 
 void MainWindow::SetRunning(bool on) {
   for (QWidget* w : start_controls_) w->setEnabled(!on);
-  grSQL->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
-                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::AnyKeyPressed);
+  debug_->SetRunning(on);
 }
 
 void MainWindow::RunTable(const std::function<void()>& run) {
   if (running_) return;
-  if (!dbfModel_->Post()) return;
+  DbfTableModel& grid = debug_->TableModel();
+  if (!grid.Post()) return;
+  // What a run that never starts (its question answered "No", or refused at once) leaves
+  // as it was: the page, the field lists, the counters, the table and its record.
+  run_page_ = CurrentPage();
+  run_table_was_open_ = S().tblDBF.IsOpen();
+  const int row = grid.CurrentRow();
   running_ = true;
   SetRunning(true);
-  dbfModel_->SetFrozen(true);
+  grid.SetFrozen(true);
+  op_.HoldTable();
   Act(run);
+  const bool started = op_.ReleaseTable();
   op_.FlushProgress();
-  dbfModel_->SetFrozen(false);
+  grid.SetFrozen(false);
   running_ = false;
   SetRunning(false);
-  dbfModel_->Reload();
+  if (!started && run_table_was_open_ && !S().tblDBF.IsOpen()) {
+    // The run opened the table afresh to look at it and closed it again: open it as the
+    // grid had it, quietly.
+    op_.HoldTable();
+    try {
+      batch::OpenDbf(S());
+    } catch (const std::exception&) {
+      // It cannot be had again (gone meanwhile): the grid shows none, as the run left it.
+    }
+    op_.ReleaseTable();
+  }
+  grid.Reload();
+  if (!started && S().tblDBF.IsOpen()) debug_->GoToRow(row);
   lblRecCount->setText(S().tblDBF.IsOpen() ? QString::number(S().tblDBF.RecordCount())
                                            : lblRecCount->text());
   if (close_after_run_) QTimer::singleShot(0, this, &QWidget::close);
@@ -286,25 +322,6 @@ void MainWindow::UpdateConnection() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick && RestoreDoubleClick(watched)) return true;
-  if (event->type() == QEvent::MouseButtonDblClick && watched == cbxFREGN->lineEdit()) {
-    // The seven part fields after the chosen region field, in table order.
-    const int at = cbxFREGN->currentIndex();
-    const int selected = at >= 0 && cbxFREGN->itemText(at) == cbxFREGN->currentText() ? at : -1;
-    std::vector<std::string> names;
-    for (int i = 0; i < cbxFREGN->count(); ++i) names.push_back(FromQ(cbxFREGN->itemText(i)));
-    batch::AssignPartFieldsAfter(S().file, names, selected);
-    ShowFileSettings();
-    return true;
-  }
-  if (event->type() == QEvent::KeyPress && watched == grSQL && grSQL->model() == dbfModel_ &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    dbfModel_->CancelEdit();  // Esc drops the record's pending edit
-    const int row = dbfModel_->CurrentRow();
-    if (row >= 0 && row != grSQL->currentIndex().row())
-      grSQL->setCurrentIndex(dbfModel_->index(row, 0));
-    return true;
-  }
   if (watched == ImgConnect && event->type() == QEvent::MouseButtonDblClick) {
     if (!running_) {
       S().Disconnect();
@@ -344,19 +361,19 @@ void MainWindow::LoadWindowSettings() {
   if (size.isValid()) resize(size);
   if (ini.value(QStringLiteral("Window/Maximized")).toBool()) setWindowState(Qt::WindowMaximized);
   const QByteArray split = ini.value(QStringLiteral("Window/DebugSplit")).toByteArray();
-  if (!split.isEmpty()) debugSplit_->restoreState(split);
+  if (!split.isEmpty()) debug_->RestoreSplit(split);
   // Kept within 1..cores by the box; missing: the box's default, one per core.
   bool ok = false;
   const int jobs = ini.value(QStringLiteral("Run/Jobs")).toInt(&ok);
-  if (ok) spnJobs->setValue(jobs);
+  if (ok) file_->SetJobs(jobs);
 }
 
 void MainWindow::SaveWindowSettings() {
   QSettings ini(WindowIniPath(), QSettings::IniFormat);
   ini.setValue(QStringLiteral("Window/Size"), isMaximized() ? normalGeometry().size() : size());
   ini.setValue(QStringLiteral("Window/Maximized"), isMaximized());
-  ini.setValue(QStringLiteral("Window/DebugSplit"), debugSplit_->saveState());
-  ini.setValue(QStringLiteral("Run/Jobs"), spnJobs->value());
+  ini.setValue(QStringLiteral("Window/DebugSplit"), debug_->SplitState());
+  ini.setValue(QStringLiteral("Run/Jobs"), file_->Jobs());
 }
 
 }  // namespace norvik::gui

@@ -1,10 +1,13 @@
 // The desktop window: the five pages "Проверка", "Восстановление", "Файл", "Отладка" and
-// "Отчет" over one session, the bottom panel (check line, record count, run progress, the
-// connection indicator) and the status bar (connection state, database name).
+// "Отчет" over one session, the bottom panel (check line, the connection indicator) and the
+// status line below it (connection state, record count, run progress, database name).
 //
 // The window is a front end only: every button calls the core's handler for it (the
 // restoration page, the table runs, the record commands, the console) and shows the state
-// the handler leaves. Texts cross between cp1251 and QString only here (qt_text.h).
+// the handler leaves. Texts cross between cp1251 and QString only here (qt_text.h). Each
+// page is a widget of its own holding its controls (page_*.h); the window holds the frame
+// (pages, bottom panel, status bar, keys, help), the settings, and the way actions and
+// table runs are carried out (WindowHost).
 //
 // Lifetime: the settings (zuviduv.ini, WindowOptions::ini_path) are read when the window
 // is made and written back once when it is destroyed; the window's own settings (its size,
@@ -19,6 +22,7 @@
 // runs do their record work in "Потоков:" workers (one per core unless changed); the run
 // itself, its progress and its writes stay on the window's thread.
 #pragma once
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -26,32 +30,26 @@
 #include <string>
 #include <vector>
 
-#include "batch/record_commands.h"
 #include "console/sql_console.h"
 #include "gui/dialogs.h"
+#include "gui/window_host.h"
 #include "gui/window_operator.h"
-#include "batch/correct_commands.h"
-#include "restore/restore_page.h"
 #include "session/session.h"
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
-class QSplitter;
 class QTabWidget;
-class QTableView;
 class QTextBrowser;
-#include <QDialog>
 
 namespace norvik::gui {
 
-class DbfTableModel;
-class ConsoleModel;
+class CheckPage;
+class DebugPage;
+class FilePage;
+class ReportPage;
+class RestorePage;
 
 struct WindowOptions {
   std::string ini_path;   // zuviduv.ini; empty: beside the executable
@@ -59,7 +57,7 @@ struct WindowOptions {
   Dialogs* dialogs = nullptr;  // empty: the real dialogs
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WindowHost {
   Q_OBJECT
  public:
   // Reads the settings (no connection is made) and opens on the page "Проверка".
@@ -68,18 +66,20 @@ class MainWindow : public QMainWindow {
   // back, each once.
   ~MainWindow() override;
 
-  // The session the window works on.
-  Session& S() { return *session_; }
-  // The dialogs its questions and messages go to.
-  Dialogs& Dlg() { return *dialogs_; }
-  // True while a table run owns the table.
-  bool Running() const { return running_; }
-
-  // Page indexes in their order.
-  enum Page { kCheck = 0, kRestore = 1, kFile = 2, kDebug = 3, kReport = 4 };
+  // --- WindowHost.
+  Session& S() override { return *session_; }
+  Dialogs& Dlg() override { return *dialogs_; }
+  bool Running() const override { return running_; }
+  void Act(const std::function<void()>& action) override;
+  void RunTable(const std::function<void()>& run) override;
+  void AddStartControl(QWidget* control) override { start_controls_.push_back(control); }
+  QLineEdit* ResultLine() override { return edtResult; }
   // Shows the page of that index; the index of the page shown.
-  void ShowPage(int page);
+  void ShowPage(int page) override;
   int CurrentPage() const;
+  // lblRecCount := the table's record count.
+  void ShowRecordCount(int64_t count) override;
+  std::string FilesDir() const override;
 
   // --- What the operator (window_operator.h) passes on.
   // A line at the end of the report memo; the memo emptied.
@@ -87,8 +87,6 @@ class MainWindow : public QMainWindow {
   void ClearReportMemo();
   // A run's progress: the text of lblCount and the bar at done of total.
   void ShowProgress(const QString& text, int64_t done, int64_t total);
-  // lblRecCount := the table's record count.
-  void ShowRecordCount(int64_t count);
   // A table was opened: its count, its field names in the source and region field boxes
   // (their texts kept), and the page "Отладка" shown.
   void OnTableOpened(int64_t count, const std::vector<std::string>& names);
@@ -103,74 +101,34 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Runs one action; a failure is shown in a message box. The connection indicator and
-  // the status bar are brought up to date afterwards.
-  void Act(const std::function<void()>& action);
-  // Runs one table run: disables the start controls, freezes the grid, runs, then
-  // re-reads the grid and enables the controls again; closes the window when a close
-  // was asked for during the run.
-  void RunTable(const std::function<void()>& run);
   void SetRunning(bool on);
   void UpdateConnection();
   // norvik-window.ini beside zuviduv.ini: the window's size, splitter and "Потоков:".
   QString WindowIniPath() const;
   void LoadWindowSettings();
   void SaveWindowSettings();
-  std::string FilesDir() const;
-  // Sets a line's text and shows its beginning (an address starts with what matters most).
-  static void ShowLine(QLineEdit* line, const QString& text);
 
-  QWidget* BuildCheckPage();
-  QWidget* BuildRestorePage();
-  QWidget* BuildFilePage();
-  QWidget* BuildDebugPage();
-  QWidget* BuildReportPage();
   QWidget* BuildBottomPanel();
   void BuildShortcuts();
-
-  // Check page.
-  void CheckNew();
-  void Correct(batch::CorrectButton button);
-  // Restoration page: copy the widgets' texts in, run the action, show the page state
-  // again.
-  void RestoreAct(const std::function<void()>& action);
-  // The restoration page's widgets into page_; page_ into the widgets.
-  void ReadRestorePage();
-  // A double click on a widget of the restoration page; false when it is none of them.
-  bool RestoreDoubleClick(QObject* watched);
-  void ShowRestorePage();
-  // File page: the field-role and option widgets are bound to S().file.
-  void BindText(QLineEdit* e, std::string* target);
-  void BindText(QComboBox* c, std::string* target);
-  void BindCheck(QCheckBox* c, bool* target);
-  void OpenTable();
-  void ShowFileSettings();
-  QPushButton* RunButton(QWidget* parent, const QString& name, const QString& caption,
-                         const QString& hint, std::function<void()> run);
-  void BrowseTable();
-  // Debug page.
-  void RecordCommand(int key);
-  void FindRecord();
-  void ShowTableInGrid();
-  void ShowConsoleInGrid();
-  void FitColumns();
-  void SyncMemSqlIn();
-  void SyncMemSqlOut();
-  void GridRowChanged();
 
   WindowOperator op_;  // first: the session talks to it
   std::unique_ptr<Dialogs> own_dialogs_;
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<Session> session_;
   std::unique_ptr<console::SqlConsole> console_;
-  restore::TRestorePage page_;
-  batch::RecordBoxes boxes_;
   std::string files_dir_;
   bool running_ = false;
+  int run_page_ = 0;                 // the page a table run was started on
+  bool run_table_was_open_ = false;  // the table was open when it was started
   bool close_after_run_ = false;
   bool finish_agreed_ = false;
 
   QTabWidget* tabs_ = nullptr;
+  CheckPage* check_ = nullptr;
+  RestorePage* restore_ = nullptr;
+  FilePage* file_ = nullptr;
+  DebugPage* debug_ = nullptr;
+  ReportPage* report_ = nullptr;
   QPointer<QDialog> help_;
   QTextBrowser* helpText_ = nullptr;
   std::vector<QWidget*> start_controls_;  // disabled while a run lasts
@@ -182,42 +140,9 @@ class MainWindow : public QMainWindow {
   QLabel* lblCount = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* ImgConnect = nullptr;
+  QWidget* statusFields_ = nullptr;  // lblRecCount, lblCount and the bar, on the status line
   QLabel* statusConn_ = nullptr;
   QLabel* statusDb_ = nullptr;
-
-  // Page "Проверка".
-  QLabel* lblVersion = nullptr;
-  QComboBox* edtBadAdres = nullptr;
-  QLineEdit* edtAddress = nullptr;
-
-  // Page "Восстановление".
-  QLineEdit* codeBox_[5] = {};
-  QComboBox* codeList_[5] = {};
-  QLineEdit* edtNums = nullptr;
-  QLineEdit* edtCKLADR = nullptr;
-  QCheckBox* chkCommaFirst = nullptr;
-
-  // Page "Файл".
-  QLineEdit* fedtDBF = nullptr;
-  QComboBox* edtFAdres = nullptr;
-  QComboBox* edtFNewAdres = nullptr;
-  QComboBox* cbxFREGN = nullptr;
-  QSpinBox* spnJobs = nullptr;  // workers of the correcting and checking runs
-  // Shows each bound widget of the page again from S().file.
-  std::vector<std::function<void()>> file_refresh_;
-  std::vector<std::string> table_fields_;  // of the last table opened
-
-  // Page "Отладка".
-  QTableView* grSQL = nullptr;
-  DbfTableModel* dbfModel_ = nullptr;
-  ConsoleModel* consoleModel_ = nullptr;
-  QPlainTextEdit* memSQL = nullptr;
-  QLineEdit* edtSearch = nullptr;
-  QSpinBox* RxSpinEdit1 = nullptr;
-  QSplitter* debugSplit_ = nullptr;
-
-  // Page "Отчет".
-  QPlainTextEdit* Memo1 = nullptr;
 };
 
 }  // namespace norvik::gui

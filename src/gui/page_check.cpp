@@ -1,5 +1,5 @@
-// The page "Проверка": the version label, the sample-address box with the correction
-// buttons (the Parts' engines and "Correct M", our own), the address box with "Check New".
+#include "gui/page_check.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +11,11 @@
 #include <QVBoxLayout>
 
 #include "check/check_report.h"
-#include "gui/main_window.h"
+#include "jobs/engine.h"
+#include "session/session.h"
+#include "gui/match_view.h"
+#include "gui/page_report.h"
+#include "gui/page_restore.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -36,13 +40,14 @@ const CorrectButtonDef kCorrectButtons[] = {
      u"Коррекция адреса по КЛАДРу с заданным на след, странице кодом"},
     {batch::CorrectButton::kCorrectM, u"btnCorrectM", u"Correct M",
      u"Коррекция адреса по КЛАДРу своим механизмом (Match); отметка, сомнения и варианты — "
-     u"на странице «Отчет»"},
+     u"под адресом"},
 };
 
 }  // namespace
 
-QWidget* MainWindow::BuildCheckPage() {
-  auto* page = new QWidget(this);
+CheckPage::CheckPage(WindowHost& host, RestorePage& restore, ReportPage& report, QWidget* parent)
+    : QWidget(parent), host_(host), restore_(restore), report_(report) {
+  QWidget* page = this;
   auto* col = new QVBoxLayout(page);
   lblVersion = new QLabel(QStringLiteral("Norvik  V"), page);
   lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -70,7 +75,7 @@ QWidget* MainWindow::BuildCheckPage() {
     b->setToolTip(QString::fromUtf16(d.hint));
     const batch::CorrectButton which = d.button;
     connect(b, &QPushButton::clicked, this, [this, which] { Correct(which); });
-    start_controls_.push_back(b);
+    host_.AddStartControl(b);
     buttons->addWidget(b);
   }
   buttons->addStretch(1);
@@ -87,10 +92,15 @@ QWidget* MainWindow::BuildCheckPage() {
   btnCheckNew2->setObjectName(QStringLiteral("btnCheckNew2"));
   btnCheckNew2->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
   connect(btnCheckNew2, &QPushButton::clicked, this, [this] { CheckNew(); });
-  start_controls_.push_back(btnCheckNew2);
+  host_.AddStartControl(btnCheckNew2);
   checkedRow->addWidget(edtAddress, 1);
   checkedRow->addWidget(btnCheckNew2);
   col->addWidget(checked);
+
+  match_ = new MatchView(page);
+  connect(match_, &MatchView::picked, this, [this](const QString& a) { ShowLine(edtAddress, a); });
+  match_->hide();
+  col->addWidget(match_);
 
   auto* hint = new QLabel(
       QStringLiteral("Результат проверки и протокол — на странице «Отчет»; строка "
@@ -99,40 +109,68 @@ QWidget* MainWindow::BuildCheckPage() {
   hint->setWordWrap(true);
   col->addWidget(hint);
   col->addStretch(1);
-  return page;
 }
 
-void MainWindow::CheckNew() {
+void CheckPage::CheckNew() {
   CheckReport report;
-  Act([&] {
+  host_.Act([&] {
     struct Show {  // the report as far as it got, also when the check fails
-      MainWindow& w;
+      CheckPage& p;
       CheckReport& r;
       ~Show() {
         if (r.memo.empty()) return;  // no connection: the memo stays as it was
-        w.Memo1->setPlainText(ToQ(r.memo).join(QLatin1Char('\n')));
-        ShowLine(w.edtResult, ToQ(r.result));
+        p.report_.SetText(ToQ(r.memo).join(QLatin1Char('\n')));
+        ShowLine(p.host_.ResultLine(), ToQ(r.result));
       }
     } show{*this, report};
-    RunCheckReport(S(), FromQ(edtAddress->text()), report);
+    RunCheckReport(host_.S(), FromQ(edtAddress->text()), report);
   });
 }
 
-void MainWindow::Correct(batch::CorrectButton button) {
-  Act([&] {
+void CheckPage::Correct(batch::CorrectButton button) {
+  if (button == batch::CorrectButton::kCorrectM) return CorrectByMatch();
+  match_->hide();
+  match_->Clear();
+  host_.Act([&] {
     std::string address = FromQ(edtAddress->text());
     const QString typed = edtBadAdres->currentText();
     // The boxes the codes come from (and, for "Correct Cod", go back to).
-    ReadRestorePage();
+    restore::TRestorePage& codes = restore_.Read();
     struct Show {
-      MainWindow& w;
+      CheckPage& p;
       std::string& a;
       ~Show() {
-        ShowLine(w.edtAddress, ToQ(a));
-        w.ShowRestorePage();
+        ShowLine(p.edtAddress, ToQ(a));
+        p.restore_.Show();
       }
     } show{*this, address};
-    batch::CorrectCommand(S(), button, FromQ(typed), page_, address);
+    batch::CorrectCommand(host_.S(), button, FromQ(typed), codes, address);
+  });
+}
+
+}  // namespace norvik::gui
+
+namespace norvik::gui {
+
+void CheckPage::CorrectByMatch() {
+  match_->hide();
+  match_->Clear();
+  const std::string typed = FromQ(edtBadAdres->currentText());
+  host_.Act([&] {
+    Session& s = host_.S();
+    report_.Clear();
+    s.Log().ClearLog();
+    s.Log().FLogEnabled = true;
+    const std::shared_ptr<const match::MatchIndex> index = jobs::SessionMatchIndex(s);  // connects
+    struct Closer {  // as every command that reads the classifier
+      Session& s;
+      ~Closer() { s.CloseQueries(); }
+    } closer{s};
+    const jobs::Corrected c = jobs::CorrectByMatch(*index, typed);
+    for (const std::string& line : batch::MatchReportLines(*c.match)) report_.AddLine(ToQ(line));
+    ShowLine(edtAddress, ToQ(c.text));
+    match_->Show(*c.match);
+    match_->show();
   });
 }
 

@@ -1,9 +1,10 @@
-// The page "Отладка": the grid over the DBF table or the console's rows, its navigator and
-// font size, the SQL memo with the console's buttons, the record commands (F2..F5,
-// "Найти"), the object search, and "Open DBF", "DBF to Text", "Stop".
+#include "gui/page_debug.h"
+
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,20 +18,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "batch/open_table.h"
 #include "batch/run_dbf_to_text.h"
+#include "console/sql_console.h"
 #include "gui/console_model.h"
 #include "gui/dbf_table_model.h"
-#include "gui/main_window.h"
+#include "gui/dialogs.h"
 #include "gui/qt_text.h"
 #include "restore/object_search.h"
+#include "session/session.h"
+#include "session/settings.h"
 
 namespace norvik::gui {
 
-QWidget* MainWindow::BuildDebugPage() {
-  auto* page = new QWidget(this);
-  page->setObjectName(QStringLiteral("TabSheet5"));
-  auto* col = new QVBoxLayout(page);
-  debugSplit_ = new QSplitter(Qt::Vertical, page);
+DebugPage::DebugPage(WindowHost& host, console::SqlConsole& console, QWidget* parent)
+    : QWidget(parent), host_(host), console_(console) {
+  setObjectName(QStringLiteral("TabSheet5"));
+  auto* col = new QVBoxLayout(this);
+  debugSplit_ = new QSplitter(Qt::Vertical, this);
   debugSplit_->setObjectName(QStringLiteral("DebugSplit"));
   debugSplit_->setChildrenCollapsible(false);
 
@@ -38,18 +43,47 @@ QWidget* MainWindow::BuildDebugPage() {
   auto* top = new QWidget(debugSplit_);
   auto* topCol = new QVBoxLayout(top);
   topCol->setContentsMargins(0, 0, 0, 0);
+  topCol->addLayout(BuildNavigator(top));
+  topCol->addWidget(BuildGrid(top), 1);
+  ShowTableInGrid();
+
+  // The record commands, the SQL memo and the console's buttons.
+  auto* bottom = new QWidget(debugSplit_);
+  auto* bottomCol = new QVBoxLayout(bottom);
+  bottomCol->setContentsMargins(0, 0, 0, 0);
+  bottomCol->addLayout(BuildRecordRow(bottom));
+  bottomCol->addLayout(BuildSqlPanel(bottom), 1);
+
+  debugSplit_->addWidget(top);
+  debugSplit_->addWidget(bottom);
+  debugSplit_->setStretchFactor(0, 3);
+  debugSplit_->setStretchFactor(1, 2);
+  col->addWidget(debugSplit_);
+}
+
+QPushButton* DebugPage::Button(QWidget* parent, const char16_t* name, const QString& caption,
+                               const QString& hint, std::function<void()> f, bool starts) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromUtf16(name));
+  b->setToolTip(hint);
+  connect(b, &QPushButton::clicked, this, std::move(f));
+  if (starts) host_.AddStartControl(b);
+  return b;
+}
+
+QLayout* DebugPage::BuildNavigator(QWidget* parent) {
   auto* nav = new QHBoxLayout;
   auto navButton = [&](const char16_t* name, const QString& text, const QString& hint,
                        std::function<void()> f) {
-    auto* b = new QToolButton(top);
+    auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromUtf16(name));
     b->setText(text);
     b->setToolTip(hint);
     b->setMinimumWidth(30);
     connect(b, &QToolButton::clicked, this, [this, f = std::move(f)] {
-      if (!running_) f();
+      if (!host_.Running()) f();
     });
-    start_controls_.push_back(b);
+    host_.AddStartControl(b);
     nav->addWidget(b);
   };
   auto goRow = [this](auto pick) {
@@ -79,7 +113,7 @@ QWidget* MainWindow::BuildDebugPage() {
             [this] {
               dbfModel_->Post();
               grSQL->viewport()->update();
-              if (S().tblDBF.IsOpen()) ShowRecordCount(S().tblDBF.RecordCount());
+              if (host_.S().tblDBF.IsOpen()) host_.ShowRecordCount(host_.S().tblDBF.RecordCount());
             });
   navButton(u"navCancel", QStringLiteral("✗"), QStringLiteral("Отменить изменения записи (Esc)"),
             [this] {
@@ -92,15 +126,19 @@ QWidget* MainWindow::BuildDebugPage() {
               if (dbfModel_->Post()) dbfModel_->Reload();
             });
   nav->addStretch(1);
-  nav->addWidget(new QLabel(QStringLiteral("Шрифт"), top));
-  RxSpinEdit1 = new QSpinBox(top);
+  nav->addWidget(new QLabel(QStringLiteral("Шрифт"), parent));
+  RxSpinEdit1 = new QSpinBox(parent);
   RxSpinEdit1->setObjectName(QStringLiteral("RxSpinEdit1"));
   RxSpinEdit1->setRange(4, 64);
   RxSpinEdit1->setValue(8);
   RxSpinEdit1->setToolTip(QStringLiteral("Размер шрифта таблицы"));
   nav->addWidget(RxSpinEdit1);
-  topCol->addLayout(nav);
-  grSQL = new QTableView(top);
+  return nav;
+}
+
+// The grid; the navigator's font box (made first) sets its font size.
+QTableView* DebugPage::BuildGrid(QWidget* parent) {
+  grSQL = new QTableView(parent);
   grSQL->setObjectName(QStringLiteral("grSQL"));
   grSQL->setToolTip(QStringLiteral("Таблица DBF или результат запроса; Esc отменяет правку записи"));
   grSQL->installEventFilter(this);
@@ -115,9 +153,10 @@ QWidget* MainWindow::BuildDebugPage() {
     grSQL->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
     FitColumns();
   });
-  dbfModel_ = new DbfTableModel(S().tblDBF, this);
-  consoleModel_ = new ConsoleModel(console_->DataSet(), this);
-  connect(dbfModel_, &DbfTableModel::failed, this, [this](const QString& m) { Dlg().Tell(this, m); });
+  dbfModel_ = new DbfTableModel(host_.S().tblDBF, this);
+  consoleModel_ = new ConsoleModel(console_.DataSet(), this);
+  connect(dbfModel_, &DbfTableModel::failed, this,
+          [this](const QString& m) { host_.Dlg().Tell(window(), m); });
   // Columns as wide as their texts (as far as the rows at hand show), within a limit.
   connect(dbfModel_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
   connect(consoleModel_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
@@ -130,132 +169,163 @@ QWidget* MainWindow::BuildDebugPage() {
       if (w > grSQL->columnWidth(c)) grSQL->setColumnWidth(c, std::min(w, 360));
     }
   });
-  topCol->addWidget(grSQL, 1);
-  ShowTableInGrid();
+  return grSQL;
+}
 
-  // The SQL memo and the commands.
-  auto* bottom = new QWidget(debugSplit_);
-  auto* bottomCol = new QVBoxLayout(bottom);
-  bottomCol->setContentsMargins(0, 0, 0, 0);
+QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
+  auto* rows = new QVBoxLayout;
   auto* records = new QHBoxLayout;
-  auto button = [&](QWidget* parent, const char16_t* name, const QString& caption, const QString& hint,
-                    std::function<void()> f, bool starts = true) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf16(name));
-    b->setToolTip(hint);
-    connect(b, &QPushButton::clicked, this, std::move(f));
-    if (starts) start_controls_.push_back(b);
-    return b;
-  };
-  records->addWidget(button(bottom, u"btnOpenDBF2", QStringLiteral("Open DBF"),
+  records->addWidget(Button(parent, u"btnOpenDBF2", QStringLiteral("Open DBF"),
                             QStringLiteral("Открыть таблицу, заданную на странице «Файл»"),
                             [this] { OpenTable(); }));
-  records->addWidget(button(bottom, u"btnDBF2Txt", QStringLiteral("DBF to Text"),
+  records->addWidget(Button(parent, u"btnDBF2Txt", QStringLiteral("DBF to Text"),
                             QStringLiteral("Вывести таблицу в текстовый файл REPORT.TXT"), [this] {
-                              RunTable([this] {
-                                batch::RunDBF2Txt(S(), files_dir_.empty()
-                                                           ? std::string()
-                                                           : FilesDir() + "/REPORT.TXT");
+                              host_.RunTable([this] {
+                                // Beside the executable unless the window was given a folder.
+                                const std::string dir = host_.FilesDir();
+                                batch::RunDBF2Txt(host_.S(), dir == GetExeDir()
+                                                                 ? std::string()
+                                                                 : dir + "/REPORT.TXT");
                               });
                             }));
-  records->addWidget(button(bottom, u"btnStop2", QStringLiteral("Stop"),
+  records->addWidget(Button(parent, u"btnStop2", QStringLiteral("Stop"),
                             QStringLiteral("Остановить обработку после текущей записи"),
-                            [this] { S().FStop = true; }, false));
+                            [this] { host_.S().FStop = true; }, false));
   records->addSpacing(12);
-  records->addWidget(button(bottom, u"btnCorrectAdr1", QStringLiteral("Правка F2"),
+  records->addWidget(Button(parent, u"btnCorrectAdr1", QStringLiteral("Правка F2"),
                             QStringLiteral("Обработать строку с адресом из заданного поля DBF и скопировать вниз"),
                             [this] { RecordCommand(2); }));
-  records->addWidget(button(bottom, u"btnCheckAdr1", QStringLiteral("Проверка F3"),
+  records->addWidget(Button(parent, u"btnCheckAdr1", QStringLiteral("Проверка F3"),
                             QStringLiteral("Проверка строки на соответствие справочнику КЛАДР"),
                             [this] { RecordCommand(3); }));
-  records->addWidget(button(bottom, u"btnReplaceAdr1", QStringLiteral("Замена F4"),
+  records->addWidget(Button(parent, u"btnReplaceAdr1", QStringLiteral("Замена F4"),
                             QStringLiteral("Запись исправленного значения назад в заданное поле таблицы DBF"),
                             [this] { RecordCommand(4); }));
-  records->addSpacing(12);
-  edtSearch = new QLineEdit(QStringLiteral("edtSearch"), bottom);
+  records->addStretch(1);
+  rows->addLayout(records);
+  // The search box with its two commands, on a line of their own.
+  auto* search = new QHBoxLayout;
+  auto* searchLabel = new QLabel(QStringLiteral("Поиск:"), parent);
+  edtSearch = new QLineEdit(parent);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
+  edtSearch->setPlaceholderText(QStringLiteral("текст или имя объекта"));
   edtSearch->setToolTip(QStringLiteral("Текст для поиска в поле адреса (Найти) или имя объекта "
                                        "КЛАДРа, можно с кодом региона и запятой впереди (Объекты)"));
-  records->addWidget(edtSearch, 1);
-  records->addWidget(button(bottom, u"btnFind", QStringLiteral("Найти"),
+  searchLabel->setBuddy(edtSearch);
+  searchLabel->setToolTip(edtSearch->toolTip());
+  search->addWidget(searchLabel);
+  search->addWidget(edtSearch, 1);
+  search->addWidget(Button(parent, u"btnFind", QStringLiteral("Найти"),
                             QStringLiteral("Поиск в заданном поле DBF файла"), [this] { FindRecord(); }));
-  records->addWidget(button(bottom, u"btnObjectList", QStringLiteral("Объекты"),
+  search->addWidget(Button(parent, u"btnObjectList", QStringLiteral("Объекты"),
                             QStringLiteral("Поиск в КЛАДРе адресных объектов с заданным наименованием "),
                             [this] {
-                              Act([this] {
+                              host_.Act([this] {
                                 struct Show {
-                                  MainWindow& w;
-                                  ~Show() { w.SyncMemSqlOut(); }
+                                  DebugPage& p;
+                                  ~Show() { p.SyncMemSqlOut(); }
                                 } show{*this};
-                                restore::btnObjectListClick(S(), FromQ(edtSearch->text()),
-                                                            console_->memSQL);
+                                restore::btnObjectListClick(host_.S(), FromQ(edtSearch->text()),
+                                                            console_.memSQL);
                               });
                             }));
-  bottomCol->addLayout(records);
+  rows->addLayout(search);
+  return rows;
+}
 
+QLayout* DebugPage::BuildSqlPanel(QWidget* parent) {
   auto* sqlRow = new QHBoxLayout;
-  memSQL = new QPlainTextEdit(bottom);
+  memSQL = new QPlainTextEdit(parent);
   memSQL->setObjectName(QStringLiteral("memSQL"));
   memSQL->setToolTip(QStringLiteral("Текст запроса к базе КЛАДР; сюда же пишутся поиск объектов и монитор SQL"));
   memSQL->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
   sqlRow->addWidget(memSQL, 1);
   auto* sqlButtons = new QVBoxLayout;
-  sqlButtons->addWidget(button(bottom, u"btnShowSQL", QStringLiteral("Show S&QL"),
+  sqlButtons->addWidget(Button(parent, u"btnShowSQL", QStringLiteral("Show S&QL"),
                                QStringLiteral("Показать текст предыдущего запроса"), [this] {
-                                 Act([this] { console_->btnShowSQLClick(); });
+                                 host_.Act([this] { console_.btnShowSQLClick(); });
                                  SyncMemSqlOut();
                                }));
-  sqlButtons->addWidget(button(bottom, u"btnRunSQL", QStringLiteral("&Run"),
+  sqlButtons->addWidget(Button(parent, u"btnRunSQL", QStringLiteral("&Run"),
                                QStringLiteral("Run Query with this SQL"), [this] {
                                  SyncMemSqlIn();
-                                 Act([this] {
+                                 host_.Act([this] {
                                    struct Show {
-                                     MainWindow& w;
-                                     ~Show() { w.consoleModel_->Reload(); }
+                                     DebugPage& p;
+                                     ~Show() { p.consoleModel_->Reload(); }
                                    } show{*this};
-                                   console_->btnRunSQLClick();
+                                   console_.btnRunSQLClick();
                                  });
-                                 if (console_->DataSource1 == console::GridSource::kConsole)
+                                 if (console_.DataSource1 == console::GridSource::kConsole)
                                    ShowConsoleInGrid();
                                }));
-  sqlButtons->addWidget(button(bottom, u"btnExecSQL", QStringLiteral("&Exec"),
+  sqlButtons->addWidget(Button(parent, u"btnExecSQL", QStringLiteral("&Exec"),
                                QStringLiteral("Execute Query with this SQL"), [] {}));
-  sqlButtons->addWidget(button(bottom, u"btnClearLog", QStringLiteral("Clear"),
+  sqlButtons->addWidget(Button(parent, u"btnClearLog", QStringLiteral("Clear"),
                                QStringLiteral("Save Result with SQL text"), [this] {
-                                 console_->btnClearLogClick();
+                                 console_.btnClearLogClick();
                                  SyncMemSqlOut();
                                }, false));
-  sqlButtons->addWidget(button(bottom, u"btnSaveResult", QStringLiteral("&Save"),
+  sqlButtons->addWidget(Button(parent, u"btnSaveResult", QStringLiteral("&Save"),
                                QStringLiteral("Save Result with SQL text"), [this] {
                                  SyncMemSqlIn();
-                                 Act([this] { console_->btnSaveResultClick(FilesDir()); });
+                                 host_.Act([this] { console_.btnSaveResultClick(host_.FilesDir()); });
                                }, false));
-  auto* chkMonitor = new QCheckBox(QStringLiteral("Monitor"), bottom);
+  auto* chkMonitor = new QCheckBox(QStringLiteral("Monitor"), parent);
   chkMonitor->setObjectName(QStringLiteral("chkMonitor"));
   chkMonitor->setToolTip(QStringLiteral("Монитор SQL: запросы программы с временем в поле запроса"));
   chkMonitor->setEnabled(false);
-  connect(chkMonitor, &QCheckBox::toggled, this, [this](bool on) { console_->chkMonitorClick(on); });
+  connect(chkMonitor, &QCheckBox::toggled, this, [this](bool on) { console_.chkMonitorClick(on); });
   sqlButtons->addWidget(chkMonitor);
-  sqlButtons->addWidget(button(bottom, u"btnCloseSQL", QStringLiteral("&Close"),
+  sqlButtons->addWidget(Button(parent, u"btnCloseSQL", QStringLiteral("&Close"),
                                QStringLiteral("Close Query"), [this] {
                                  if (!dbfModel_->Post()) return;
-                                 console_->btnCloseSQLClick();
+                                 console_.btnCloseSQLClick();
                                  dbfModel_->Reload();
                                  consoleModel_->Reload();
                                }));
   sqlButtons->addStretch(1);
   sqlRow->addLayout(sqlButtons);
-  bottomCol->addLayout(sqlRow, 1);
-
-  debugSplit_->addWidget(top);
-  debugSplit_->addWidget(bottom);
-  debugSplit_->setStretchFactor(0, 3);
-  debugSplit_->setStretchFactor(1, 2);
-  col->addWidget(debugSplit_);
-  return page;
+  return sqlRow;
 }
 
-void MainWindow::ShowTableInGrid() {
+void DebugPage::OpenTable() {
+  if (host_.Running() || !dbfModel_->Post()) return;
+  host_.Act([this] { batch::OpenDbf(host_.S()); });
+  console_.ShowTable();
+  dbfModel_->Reload();
+  ShowTableInGrid();
+}
+
+void DebugPage::GoToRow(int row) {
+  if (row < 0 || row >= dbfModel_->rowCount()) return;
+  dbfModel_->GoRow(row);
+  if (grSQL->model() == dbfModel_)
+    grSQL->setCurrentIndex(dbfModel_->index(row, std::max(grSQL->currentIndex().column(), 0)));
+}
+
+void DebugPage::SetRunning(bool on) {
+  grSQL->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+}
+
+QByteArray DebugPage::SplitState() const { return debugSplit_->saveState(); }
+void DebugPage::RestoreSplit(const QByteArray& state) { debugSplit_->restoreState(state); }
+
+bool DebugPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == grSQL && grSQL->model() == dbfModel_ &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    dbfModel_->CancelEdit();  // Esc drops the record's pending edit
+    const int row = dbfModel_->CurrentRow();
+    if (row >= 0 && row != grSQL->currentIndex().row())
+      grSQL->setCurrentIndex(dbfModel_->index(row, 0));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DebugPage::ShowTableInGrid() {
   if (grSQL->model() != dbfModel_) {
     QItemSelectionModel* old = grSQL->selectionModel();  // the view does not delete it
     grSQL->setModel(dbfModel_);
@@ -268,7 +338,7 @@ void MainWindow::ShowTableInGrid() {
   if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, 0));
 }
 
-void MainWindow::ShowConsoleInGrid() {
+void DebugPage::ShowConsoleInGrid() {
   if (grSQL->model() != consoleModel_) {
     QItemSelectionModel* old = grSQL->selectionModel();
     grSQL->setModel(consoleModel_);
@@ -277,7 +347,7 @@ void MainWindow::ShowConsoleInGrid() {
   FitColumns();
 }
 
-void MainWindow::FitColumns() {
+void DebugPage::FitColumns() {
   // Each column as wide as its name and the texts of the first rows, within a limit.
   QAbstractItemModel* m = grSQL->model();
   if (!m) return;
@@ -292,38 +362,38 @@ void MainWindow::FitColumns() {
   }
 }
 
-void MainWindow::GridRowChanged() {
-  if (grSQL->model() != dbfModel_ || running_) return;
+void DebugPage::GridRowChanged() {
+  if (grSQL->model() != dbfModel_ || host_.Running()) return;
   const QModelIndex at = grSQL->currentIndex();
   if (!at.isValid()) return;
   if (!dbfModel_->GoRow(at.row())) {
     const int row = dbfModel_->CurrentRow();
     if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, at.column()));
   }
-  ShowRecordCount(S().tblDBF.RecordCount());  // a new record left is one more
+  host_.ShowRecordCount(host_.S().tblDBF.RecordCount());  // a new record left is one more
 }
 
-void MainWindow::SyncMemSqlIn() {
-  console_->memSQL = console::SplitLines(FromQ(memSQL->toPlainText()));
+void DebugPage::SyncMemSqlIn() {
+  console_.memSQL = console::SplitLines(FromQ(memSQL->toPlainText()));
 }
 
-void MainWindow::SyncMemSqlOut() {
-  memSQL->setPlainText(ToQ(console_->memSQL).join(QLatin1Char('\n')));
+void DebugPage::SyncMemSqlOut() {
+  memSQL->setPlainText(ToQ(console_.memSQL).join(QLatin1Char('\n')));
 }
 
-void MainWindow::RecordCommand(int key) {
-  if (running_) return;
-  boxes_.edtResult = FromQ(edtResult->text());
+void DebugPage::RecordCommand(int key) {
+  if (host_.Running()) return;
+  boxes_.edtResult = FromQ(host_.ResultLine()->text());
   boxes_.edtSearch = FromQ(edtSearch->text());
-  Act([this, key] { batch::RecordKey(S(), boxes_, key); });
-  ShowLine(edtResult, ToQ(boxes_.edtResult));
+  host_.Act([this, key] { batch::RecordKey(host_.S(), boxes_, key); });
+  ShowLine(host_.ResultLine(), ToQ(boxes_.edtResult));
   dbfModel_->CurrentChanged();
 }
 
-void MainWindow::FindRecord() {
-  if (running_ || !dbfModel_->Post()) return;
+void DebugPage::FindRecord() {
+  if (host_.Running() || !dbfModel_->Post()) return;
   boxes_.edtSearch = FromQ(edtSearch->text());
-  Act([this] { batch::Find(S(), boxes_); });
+  host_.Act([this] { batch::Find(host_.S(), boxes_); });
   if (grSQL->model() == dbfModel_) {
     const int row = dbfModel_->CurrentRow();
     if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, std::max(grSQL->currentIndex().column(), 0)));

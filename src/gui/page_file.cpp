@@ -1,10 +1,8 @@
-// The page "Файл": the table file, the field roles and options of the table runs, and the
-// runs' buttons. The role and option widgets are bound to the session's file settings:
-// every change goes there at once, so a run reads what the page shows (and "New" or
-// "Заменять" changed during a run take effect at the next record). "Потоков:" sets the
-// workers of the correcting and checking runs; it is read when a run starts.
+#include "gui/page_file.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,14 +19,15 @@
 #include "batch/directory_runs.h"
 #include "batch/open_table.h"
 #include "batch/split_runs.h"
-#include "batch/worker_pool.h"
-#include "gui/dbf_table_model.h"
-#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "gui/page_debug.h"
+#include "jobs/session_pool.h"
 #include "gui/qt_text.h"
+#include "session/session.h"
 
 namespace norvik::gui {
 
-void MainWindow::BindText(QLineEdit* e, std::string* target) {
+void FilePage::BindText(QLineEdit* e, std::string* target) {
   e->setText(ToQ(*target));
   connect(e, &QLineEdit::textChanged, this, [target](const QString& t) { *target = FromQ(t); });
   file_refresh_.push_back([e, target] {
@@ -36,7 +35,7 @@ void MainWindow::BindText(QLineEdit* e, std::string* target) {
   });
 }
 
-void MainWindow::BindText(QComboBox* c, std::string* target) {
+void FilePage::BindText(QComboBox* c, std::string* target) {
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setEditText(ToQ(*target));
@@ -46,103 +45,148 @@ void MainWindow::BindText(QComboBox* c, std::string* target) {
   });
 }
 
-void MainWindow::BindCheck(QCheckBox* c, bool* target) {
+void FilePage::BindCheck(QCheckBox* c, bool* target) {
   c->setChecked(*target);
   connect(c, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
   file_refresh_.push_back([c, target] { c->setChecked(*target); });
 }
 
-void MainWindow::ShowFileSettings() {
+void FilePage::ShowFileSettings() {
   for (auto& refresh : file_refresh_) refresh();
 }
 
-QPushButton* MainWindow::RunButton(QWidget* parent, const QString& name, const QString& caption,
+QPushButton* FilePage::RunButton(QWidget* parent, const QString& name, const QString& caption,
                                    const QString& hint, std::function<void()> run) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
   b->setToolTip(hint);
-  connect(b, &QPushButton::clicked, this, [this, run = std::move(run)] { RunTable(run); });
-  start_controls_.push_back(b);
+  connect(b, &QPushButton::clicked, this, [this, run = std::move(run)] { host_.RunTable(run); });
+  host_.AddStartControl(b);
   return b;
 }
 
-QWidget* MainWindow::BuildFilePage() {
-  FileSettings& f = S().file;
-  auto* page = new QWidget(this);
-  auto* col = new QVBoxLayout(page);
+namespace {
 
-  // The table file.
+// A group's grid with little room around and between its rows.
+void Tight(QGridLayout* g) {
+  g->setContentsMargins(8, 4, 8, 4);
+  g->setVerticalSpacing(4);
+}
+
+// The source and region field boxes' items until a table is opened.
+QStringList AddressFields() {
+  return {QStringLiteral("ADRFACT"), QStringLiteral("ADRREG"), QStringLiteral("PROP_ADR")};
+}
+
+}  // namespace
+
+FilePage::FilePage(WindowHost& host, DebugPage& debug, QWidget* parent)
+    : QWidget(parent), host_(host), debug_(debug) {
+  // Close together, so that the page fits a window of 760 x 560.
+  auto* col = new QVBoxLayout(this);
+  col->setSpacing(4);
+  col->setContentsMargins(8, 6, 8, 4);
+  col->addLayout(BuildTableRow());
+  col->addWidget(BuildRoles());
+  col->addWidget(BuildParts());
+  col->addWidget(BuildOptions());
+  col->addWidget(BuildRuns());
+  col->addStretch(1);
+}
+
+QLineEdit* FilePage::Edit(QWidget* parent, const char16_t* name, std::string* target,
+                          const QString& hint) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromUtf16(name));
+  e->setToolTip(hint);
+  BindText(e, target);
+  return e;
+}
+
+QComboBox* FilePage::Combo(QWidget* parent, const char16_t* name, std::string* target,
+                           const QStringList& items, const QString& hint) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromUtf16(name));
+  c->addItems(items);
+  c->setToolTip(hint);
+  BindText(c, target);
+  return c;
+}
+
+QCheckBox* FilePage::Check(QWidget* parent, const char16_t* name, const QString& caption,
+                           bool* target, const QString& hint) {
+  auto* b = new QCheckBox(caption, parent);
+  b->setObjectName(QString::fromUtf16(name));
+  b->setToolTip(hint);
+  BindCheck(b, target);
+  return b;
+}
+
+// The table file.
+QLayout* FilePage::BuildTableRow() {
+  FileSettings& f = host_.S().file;
   auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(new QLabel(QStringLiteral("Имя файла DBF"), page));
-  fedtDBF = new QLineEdit(page);
+  fileRow->addWidget(new QLabel(QStringLiteral("Имя файла DBF"), this));
+  fedtDBF = new QLineEdit(this);
   fedtDBF->setObjectName(QStringLiteral("fedtDBF"));
   fedtDBF->setToolTip(QStringLiteral("Полное имя таблицы DBF"));
   BindText(fedtDBF, &f.fedtDBF);
-  auto* browse = new QToolButton(page);
+  auto* browse = new QToolButton(this);
   browse->setObjectName(QStringLiteral("fedtDBFBrowse"));
   browse->setText(QStringLiteral("..."));
   browse->setToolTip(QStringLiteral("Выбрать файл DBF"));
   connect(browse, &QToolButton::clicked, this, [this] { BrowseTable(); });
-  auto* btnOpenDBF = new QPushButton(QStringLiteral("Open DBF"), page);
+  auto* btnOpenDBF = new QPushButton(QStringLiteral("Open DBF"), this);
   btnOpenDBF->setObjectName(QStringLiteral("btnOpenDBF"));
   btnOpenDBF->setToolTip(QStringLiteral("Открыть таблицу и показать ее на странице «Отладка»"));
-  connect(btnOpenDBF, &QPushButton::clicked, this, [this] { OpenTable(); });
-  start_controls_.push_back(browse);
-  start_controls_.push_back(btnOpenDBF);
+  connect(btnOpenDBF, &QPushButton::clicked, this, [this] { debug_.OpenTable(); });
+  host_.AddStartControl(browse);
+  host_.AddStartControl(btnOpenDBF);
   fileRow->addWidget(fedtDBF, 1);
   fileRow->addWidget(browse);
   fileRow->addWidget(btnOpenDBF);
-  col->addLayout(fileRow);
+  return fileRow;
+}
 
-  // Field roles.
-  auto* roles = new QGroupBox(QStringLiteral("Поля таблицы"), page);
+// The field roles.
+QWidget* FilePage::BuildRoles() {
+  FileSettings& f = host_.S().file;
+  auto* roles = new QGroupBox(QStringLiteral("Поля таблицы"), this);
   auto* rg = new QGridLayout(roles);
+  Tight(rg);
   auto label = [&](QGridLayout* g, const QString& text, int r, int c) {
     g->addWidget(new QLabel(text, roles), r, c);
   };
-  auto edit = [&](QWidget* parent, const char16_t* name, std::string* target, const QString& hint) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromUtf16(name));
-    e->setToolTip(hint);
-    BindText(e, target);
-    return e;
-  };
-  auto combo = [&](QWidget* parent, const char16_t* name, std::string* target,
-                   const QStringList& items, const QString& hint) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromUtf16(name));
-    c->addItems(items);
-    c->setToolTip(hint);
-    BindText(c, target);
-    return c;
-  };
-  const QStringList addressFields = {QStringLiteral("ADRFACT"), QStringLiteral("ADRREG"),
-                                     QStringLiteral("PROP_ADR")};
   label(rg, QStringLiteral("Адрес из поля"), 0, 0);
-  edtFAdres = combo(roles, u"edtFAdres", &f.edtFAdres, addressFields,
+  edtFAdres = Combo(roles, u"edtFAdres", &f.edtFAdres, AddressFields(),
                     QStringLiteral("Поле с исходным адресом; пусто — первое поле таблицы"));
   rg->addWidget(edtFAdres, 0, 1);
   label(rg, QStringLiteral("Запись в поле"), 0, 2);
-  edtFNewAdres = combo(roles, u"edtFNewAdres", &f.edtFNewAdres,
+  edtFNewAdres = Combo(roles, u"edtFNewAdres", &f.edtFNewAdres,
                        {QStringLiteral("ADRFACT"), QStringLiteral("ADRNEW"), QStringLiteral("ADRREG"),
                         QStringLiteral("FAKT_ADR"), QStringLiteral("NNAME"), QStringLiteral("UNAME")},
                        QStringLiteral("Поле для результата; пусто — поле с исходным адресом"));
   rg->addWidget(edtFNewAdres, 0, 3);
   label(rg, QStringLiteral("Счет ошибок"), 0, 4);
-  rg->addWidget(edit(roles, u"edtFErrCount", &f.edtFErrCount,
+  rg->addWidget(Edit(roles, u"edtFErrCount", &f.edtFErrCount,
                      QStringLiteral("Поле для числа ошибок проверки (не больше 9); пусто — нет")),
                 0, 5);
   label(rg, QStringLiteral("Имена полей со старыми данными"), 1, 0);
-  rg->addWidget(edit(roles, u"edtIDXF", &f.edtIDXF, QStringLiteral("Поле со старым индексом")), 1, 1);
-  rg->addWidget(edit(roles, u"edtADRF", &f.edtADRF,
+  rg->addWidget(Edit(roles, u"edtIDXF", &f.edtIDXF, QStringLiteral("Поле со старым индексом")), 1, 1);
+  rg->addWidget(Edit(roles, u"edtADRF", &f.edtADRF,
                      QStringLiteral("Поле с адресом для коррекции индекса")), 1, 3);
   label(rg, QStringLiteral("Новый"), 1, 4);
-  rg->addWidget(edit(roles, u"edtIDXCF", &f.edtIDXCF,
+  rg->addWidget(Edit(roles, u"edtIDXCF", &f.edtIDXCF,
                      QStringLiteral("Поле для нового индекса (и индекса при делении)")), 1, 5);
-  col->addWidget(roles);
+  return roles;
+}
 
-  auto* parts = new QGroupBox(QStringLiteral("Имена полей под результат деления"), page);
+// The fields of the parts of an address ("Разбивка", "Деление").
+QWidget* FilePage::BuildParts() {
+  FileSettings& f = host_.S().file;
+  auto* parts = new QGroupBox(QStringLiteral("Имена полей под результат деления"), this);
   auto* pg = new QGridLayout(parts);
+  Tight(pg);
   struct PartDef { const char16_t* name; const char16_t* caption; std::string* target; };
   const PartDef partDefs[] = {
       {u"edtFDIST", u"Район", &f.edtFDIST}, {u"edtFTOWN", u"Город", &f.edtFTOWN},
@@ -150,7 +194,7 @@ QWidget* MainWindow::BuildFilePage() {
       {u"edtFHOUS", u"Дом", &f.edtFHOUS}, {u"edtFCORP", u"Корпус", &f.edtFCORP},
       {u"edtFFLAT", u"Квартира", &f.edtFFLAT}};
   pg->addWidget(new QLabel(QStringLiteral("Регион"), parts), 0, 0);
-  cbxFREGN = combo(parts, u"cbxFREGN", &f.cbxFREGN, addressFields,
+  cbxFREGN = Combo(parts, u"cbxFREGN", &f.cbxFREGN, AddressFields(),
                    QStringLiteral("Поле для региона; двойной щелчок заполняет следующие поля "
                                   "по порядку полей таблицы"));
   cbxFREGN->lineEdit()->installEventFilter(this);
@@ -158,55 +202,52 @@ QWidget* MainWindow::BuildFilePage() {
   int c = 1;
   for (const PartDef& d : partDefs) {
     pg->addWidget(new QLabel(QString::fromUtf16(d.caption), parts), 0, c);
-    pg->addWidget(edit(parts, d.name, d.target,
+    pg->addWidget(Edit(parts, d.name, d.target,
                        QStringLiteral("Поле для части адреса: ") + QString::fromUtf16(d.caption)),
                   1, c);
     ++c;
   }
   pg->addWidget(new QLabel(QStringLiteral("Поле для кода КЛАДР"), parts), 2, 0, 1, 2);
-  pg->addWidget(edit(parts, u"edtKLADR", &f.edtKLADR, QStringLiteral("Поле для 15-значного кода КЛАДР")),
+  pg->addWidget(Edit(parts, u"edtKLADR", &f.edtKLADR, QStringLiteral("Поле для 15-значного кода КЛАДР")),
                 2, 2);
   auto* chkUpdateOKATO = new QCheckBox(QStringLiteral("Обновлять ОКАТО"), parts);
   chkUpdateOKATO->setObjectName(QStringLiteral("chkUpdateOKATO"));
   chkUpdateOKATO->setToolTip(QStringLiteral("«Разбивка» пишет и код ОКАТО"));
   BindCheck(chkUpdateOKATO, &f.chkUpdateOKATO);
   pg->addWidget(chkUpdateOKATO, 2, 3, 1, 2);
-  pg->addWidget(edit(parts, u"edtOKATO", &f.edtOKATO, QStringLiteral("Поле для кода ОКАТО")), 2, 5);
-  col->addWidget(parts);
+  pg->addWidget(Edit(parts, u"edtOKATO", &f.edtOKATO, QStringLiteral("Поле для кода ОКАТО")), 2, 5);
+  return parts;
+}
 
-  // Options.
-  auto* opts = new QGroupBox(QStringLiteral("Опции обработки"), page);
+// The options.
+QWidget* FilePage::BuildOptions() {
+  FileSettings& f = host_.S().file;
+  auto* opts = new QGroupBox(QStringLiteral("Опции обработки"), this);
   auto* og = new QGridLayout(opts);
-  auto check = [&](const char16_t* name, const QString& caption, bool* target, const QString& hint) {
-    auto* b = new QCheckBox(caption, opts);
-    b->setObjectName(QString::fromUtf16(name));
-    b->setToolTip(hint);
-    BindCheck(b, target);
-    return b;
-  };
-  og->addWidget(check(u"chkReplace", QStringLiteral("Заменять"), &f.chkReplace,
+  Tight(og);
+  og->addWidget(Check(opts, u"chkReplace", QStringLiteral("Заменять"), &f.chkReplace,
                       QStringLiteral("Перед обработкой заменить первое вхождение текста")),
                 0, 0);
-  og->addWidget(edit(opts, u"edtFind", &f.edtFind, QStringLiteral("Что заменять")), 0, 1);
+  og->addWidget(Edit(opts, u"edtFind", &f.edtFind, QStringLiteral("Что заменять")), 0, 1);
   og->addWidget(new QLabel(QStringLiteral("на"), opts), 0, 2);
-  og->addWidget(edit(opts, u"edtReplace", &f.edtReplace, QStringLiteral("Чем заменять")), 0, 3);
-  og->addWidget(check(u"chkFromStart", QStringLiteral("с начала строк"), &f.chkFromStart,
+  og->addWidget(Edit(opts, u"edtReplace", &f.edtReplace, QStringLiteral("Чем заменять")), 0, 3);
+  og->addWidget(Check(opts, u"chkFromStart", QStringLiteral("с начала строк"), &f.chkFromStart,
                       QStringLiteral("«Только замена»: только в начале строки")),
                 0, 4);
-  og->addWidget(check(u"chkNew", QStringLiteral("New"), &f.chkNew,
+  og->addWidget(Check(opts, u"chkNew", QStringLiteral("New"), &f.chkNew,
                       QStringLiteral("Коррекция по словарю слов КЛАДРа (улицы — по коду)")),
                 1, 0);
   // The engine options of "Коррекция" side by side; "Match" (our own), while ticked, wins.
   auto* engines = new QHBoxLayout;
-  engines->addWidget(check(u"chkUseInfo", QStringLiteral("контекст"), &f.chkUseInfo,
+  engines->addWidget(Check(opts, u"chkUseInfo", QStringLiteral("контекст"), &f.chkUseInfo,
                            QStringLiteral("Коррекция адреса с учетом ранее найденного контекста")));
   engines->addSpacing(12);
-  engines->addWidget(check(u"chkMatch", QStringLiteral("Match"), &f.chkMatch,
+  engines->addWidget(Check(opts, u"chkMatch", QStringLiteral("Match"), &f.chkMatch,
                            QStringLiteral("«Коррекция» своим механизмом (Match); снято — по "
                                           "«контекст» или «New»")));
   engines->addStretch(1);
   og->addLayout(engines, 1, 1);
-  og->addWidget(check(u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
+  og->addWidget(Check(opts, u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
                       QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
                 1, 3);
   // The workers of "Коррекция" and "Check DBF": one per core unless the operator says less.
@@ -214,84 +255,75 @@ QWidget* MainWindow::BuildFilePage() {
   auto* jobsLabel = new QLabel(QStringLiteral("Потоков:"), opts);
   spnJobs = new QSpinBox(opts);
   spnJobs->setObjectName(QStringLiteral("spnJobs"));
-  spnJobs->setRange(1, batch::JobCount(0));
-  spnJobs->setValue(batch::JobCount(0));
+  spnJobs->setRange(1, jobs::JobCount(0));
+  spnJobs->setValue(jobs::JobCount(0));
   spnJobs->setToolTip(QStringLiteral("Сколько записей обрабатывается одновременно при «Коррекция» "
                                      "и «Check DBF» (по умолчанию — по числу ядер)"));
   jobsLabel->setBuddy(spnJobs);
   f.jobs = spnJobs->value();
-  connect(spnJobs, &QSpinBox::valueChanged, this, [this](int n) { S().file.jobs = n; });
-  start_controls_.push_back(spnJobs);  // a run reads it when it starts
+  connect(spnJobs, &QSpinBox::valueChanged, this, [this](int n) { host_.S().file.jobs = n; });
+  host_.AddStartControl(spnJobs);  // a run reads it when it starts
   jobsRow->addWidget(jobsLabel);
   jobsRow->addWidget(spnJobs);
   jobsRow->addStretch(1);
   og->addLayout(jobsRow, 1, 4);
   og->setColumnStretch(1, 1);
   og->setColumnStretch(3, 1);
-  col->addWidget(opts);
+  return opts;
+}
 
-  // Runs.
-  auto* runs = new QGroupBox(QStringLiteral("Обработка таблицы"), page);
+// The runs.
+QWidget* FilePage::BuildRuns() {
+  auto* runs = new QGroupBox(QStringLiteral("Обработка таблицы"), this);
   auto* ug = new QGridLayout(runs);
+  Tight(ug);
   auto run = [&](int r, int c, const char16_t* name, const QString& caption, const QString& hint,
                  std::function<void()> body) {
     ug->addWidget(RunButton(runs, QString::fromUtf16(name), caption, hint, std::move(body)), r, c);
   };
   run(0, 0, u"btnCorrectDB", QStringLiteral("Коррекция"),
       QStringLiteral("Преобразование строки с неструктурированным адресом в структурированный"),
-      [this] { batch::RunCorrectDB(S()); });
+      [this] { batch::RunCorrectDB(host_.S()); });
   run(0, 1, u"btnCheckDB", QStringLiteral("Check DBF"),
       QStringLiteral("Проверка строки со структурированным адресом на соответствие КЛАДР"),
-      [this] { batch::RunCheckDB(S()); });
+      [this] { batch::RunCheckDB(host_.S()); });
   run(0, 2, u"btnCorrectIDX", QStringLiteral("Correct IDX"),
       QStringLiteral("Коррекция почтового индекса по старому индексу и адресу"),
-      [this] { batch::RunCorrectIDX(S()); });
+      [this] { batch::RunCorrectIDX(host_.S()); });
   run(0, 3, u"btnReplaceOnly", QStringLiteral("Только замена"),
       QStringLiteral("Замена текста в поле адреса без коррекции"),
-      [this] { batch::RunReplaceOnly(S()); });
+      [this] { batch::RunReplaceOnly(host_.S()); });
   run(1, 0, u"btnDivideAdr", QStringLiteral("Разбивка"),
       QStringLiteral("Проверка строки с неструктурированным адресом и деление на отдельные поля"),
-      [this] { batch::RunDivideAdr(S()); });
+      [this] { batch::RunDivideAdr(host_.S()); });
   run(1, 1, u"btnDivideStr", QStringLiteral("Деление"),
       QStringLiteral("Деление строки с адресом на отдельные поля без проверки"),
-      [this] { batch::RunDivideStr(S()); });
+      [this] { batch::RunDivideStr(host_.S()); });
   run(1, 2, u"btnSetNSP", QStringLiteral("Set NSP"), QStringLiteral("Поиск нас. пункта"),
-      [this] { batch::RunSetNSP(S()); });
+      [this] { batch::RunSetNSP(host_.S()); });
   run(1, 3, u"btnSetULC", QStringLiteral("Set ULC"), QStringLiteral("Поиск улицы"),
-      [this] { batch::RunSetULC(S()); });
+      [this] { batch::RunSetULC(host_.S()); });
   run(2, 0, u"btnCorrectPost", QStringLiteral("Correct POST"),
       QStringLiteral("Корректировка справочника почт. отделений из УФПС"),
-      [this] { batch::RunCorrectPost(S()); });
+      [this] { batch::RunCorrectPost(host_.S()); });
   run(2, 1, u"btnCorrectPost2", QStringLiteral("Correct POST2"),
       QStringLiteral("Корректировка справочника почт. отделений из УФПС без учета р-на"),
-      [this] { batch::RunCorrectPost2(S()); });
+      [this] { batch::RunCorrectPost2(host_.S()); });
   auto* btnStop = new QPushButton(QStringLiteral("Stop"), runs);
   btnStop->setObjectName(QStringLiteral("btnStop"));
   btnStop->setToolTip(QStringLiteral("Остановить обработку после текущей записи"));
-  connect(btnStop, &QPushButton::clicked, this, [this] { S().FStop = true; });
+  connect(btnStop, &QPushButton::clicked, this, [this] { host_.S().FStop = true; });
   ug->addWidget(btnStop, 2, 3);
-  col->addWidget(runs);
-  col->addStretch(1);
-  return page;
+  return runs;
 }
 
-void MainWindow::BrowseTable() {
+void FilePage::BrowseTable() {
   const QFileInfo now(fedtDBF->text());
-  if (std::optional<QString> name = Dlg().OpenTableFile(this, now.absolutePath()))
+  if (std::optional<QString> name = host_.Dlg().OpenTableFile(window(), now.absolutePath()))
     fedtDBF->setText(*name);
 }
 
-void MainWindow::OpenTable() {
-  if (running_ || !dbfModel_->Post()) return;
-  Act([this] { batch::OpenDbf(S()); });
-  console_->ShowTable();
-  dbfModel_->Reload();
-  ShowTableInGrid();
-}
-
-void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& names) {
-  ShowRecordCount(count);
-  table_fields_ = names;
+void FilePage::OfferFields(const std::vector<std::string>& names) {
   for (QComboBox* c : {edtFAdres, cbxFREGN}) {
     const QString keep = c->currentText();
     QSignalBlocker block(c);
@@ -299,7 +331,23 @@ void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& na
     c->addItems(ToQ(names));
     c->setEditText(keep);
   }
-  ShowPage(kDebug);
+}
+
+int FilePage::Jobs() const { return spnJobs->value(); }
+void FilePage::SetJobs(int jobs) { spnJobs->setValue(jobs); }
+
+bool FilePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == cbxFREGN->lineEdit()) {
+    // The seven part fields after the chosen region field, in table order.
+    const int at = cbxFREGN->currentIndex();
+    const int selected = at >= 0 && cbxFREGN->itemText(at) == cbxFREGN->currentText() ? at : -1;
+    std::vector<std::string> names;
+    for (int i = 0; i < cbxFREGN->count(); ++i) names.push_back(FromQ(cbxFREGN->itemText(i)));
+    batch::AssignPartFieldsAfter(host_.S().file, names, selected);
+    ShowFileSettings();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace norvik::gui

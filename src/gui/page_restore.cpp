@@ -1,7 +1,5 @@
-// The page "Восстановление": the five levels' pick lists and code boxes, house numbers,
-// "Restore Obj", "Fill Codes", "Отбор" and "Вкл". The page's state is the core's
-// TRestorePage: the widgets are copied into it before a handler runs and shown from it
-// afterwards.
+#include "gui/page_restore.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,7 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "gui/main_window.h"
+#include "gui/code_list.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -37,20 +35,48 @@ const char16_t* const kListHint[5] = {
     u"Регионы; двойной щелчок копирует список в буфер обмена", u"Районы региона",
     u"Города района", u"Населенные пункты города", u"Улицы населенного пункта"};
 
+// The line a pick list shows: its text, or, when that is blank or a picked line with
+// another code than the code box says (not 0), the list's line of the box's code (the last one: of
+// a code under two names the later line has the newer name). A typed text (a filter for
+// "Отбор") stays as it is.
+QString ShownLine(const QComboBox* list, const QString& text, const QString& box) {
+  bool number = false;
+  const int code = box.toInt(&number);
+  if (!number || code == 0) return text;  // 0: no object at this level, the blank line
+  const CodeLine now = SplitCodeLine(text);
+  const bool blank = text.trimmed().isEmpty();
+  if (!blank && (now.code.isEmpty() || now.code.toInt() == code)) return text;
+  for (int i = list->count() - 1; i >= 0; --i) {
+    const CodeLine line = SplitCodeLine(list->itemText(i));
+    bool ok = false;
+    if (line.code.toInt(&ok) == code && ok) return list->itemText(i);
+  }
+  return text;
+}
+
 }  // namespace
 
-QWidget* MainWindow::BuildRestorePage() {
-  auto* page = new QWidget(this);
-  auto* col = new QVBoxLayout(page);
+RestorePage::RestorePage(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  auto* col = new QVBoxLayout(this);
+  col->addLayout(BuildLevels());
+  col->addLayout(BuildNumbers());
+  col->addLayout(BuildButtons());
+  col->addStretch(1);
+  Show();
+}
+
+// The five levels: a pick list and a code box each, "Вкл" beside the region, "Отбор"
+// beside the street.
+QLayout* RestorePage::BuildLevels() {
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Объект"), page), 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Код"), page), 0, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Объект"), this), 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Код"), this), 0, 2);
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
-    grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), page), l + 1, 0);
-    auto* list = new QComboBox(page);
+    grid->addWidget(new QLabel(QString::fromUtf16(kLevelCaption[l]), this), l + 1, 0);
+    auto* list = new QComboBox(this);
     list->setObjectName(QString::fromUtf16(kListName[l]));
-    list->setEditable(true);
+    ShowCodesApart(list);  // editable, the codes apart from the names
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setToolTip(QString::fromUtf16(kListHint[l]));
     list->setMinimumContentsLength(40);
@@ -59,32 +85,32 @@ QWidget* MainWindow::BuildRestorePage() {
     connect(list, &QComboBox::activated, this, [this, level, list](int index) {
       RestoreAct([this, level, list, index] {
         CodeList(page_, level).Text = FromQ(list->itemText(index));
-        restore::CodeListChange(S(), page_, level);
+        restore::CodeListChange(host_.S(), page_, level);
       });
     });
     codeList_[l] = list;
-    auto* box = new QLineEdit(page);
+    auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromUtf16(kBoxName[l]));
     box->setToolTip(QString::fromUtf16(kBoxHint[l]));
     box->setMaximumWidth(90);
     box->installEventFilter(this);
     connect(box, &QLineEdit::textEdited, this, [this, level] {
-      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeBoxChange(host_.S(), page_, level); });
     });
     codeBox_[l] = box;
     grid->addWidget(list, l + 1, 1);
     grid->addWidget(box, l + 1, 2);
     if (l == 0) {
-      auto* btnEnable = new QPushButton(QStringLiteral("Вкл"), page);
+      auto* btnEnable = new QPushButton(QStringLiteral("Вкл"), this);
       btnEnable->setObjectName(QStringLiteral("btnEnable"));
       btnEnable->setToolTip(QStringLiteral("Подключиться к базе КЛАДР"));
       connect(btnEnable, &QPushButton::clicked, this,
-              [this] { Act([this] { restore::btnEnableClick(S()); }); });
-      start_controls_.push_back(btnEnable);
+              [this] { host_.Act([this] { restore::btnEnableClick(host_.S()); }); });
+      host_.AddStartControl(btnEnable);
       grid->addWidget(btnEnable, l + 1, 3);
     }
     if (l == 4) {
-      auto* btnSelectStreet = new QPushButton(QStringLiteral("Отбор"), page);
+      auto* btnSelectStreet = new QPushButton(QStringLiteral("Отбор"), this);
       btnSelectStreet->setObjectName(QStringLiteral("btnSelectStreet"));
       btnSelectStreet->setToolTip(QStringLiteral("Оставить в списке улицы, содержащие набранный текст"));
       connect(btnSelectStreet, &QPushButton::clicked, this,
@@ -93,66 +119,75 @@ QWidget* MainWindow::BuildRestorePage() {
     }
   }
   grid->setColumnStretch(1, 1);
-  col->addLayout(grid);
+  return grid;
+}
 
+// House, building and flat; the code built.
+QLayout* RestorePage::BuildNumbers() {
   auto* nums = new QGridLayout;
-  nums->addWidget(new QLabel(QStringLiteral("Номер дома и кв."), page), 0, 0);
-  edtNums = new QLineEdit(page);
+  nums->addWidget(new QLabel(QStringLiteral("Номер дома и кв."), this), 0, 0);
+  edtNums = new QLineEdit(this);
   edtNums->setObjectName(QStringLiteral("edtNums"));
   edtNums->setToolTip(QStringLiteral("Дом, корпус, квартира через запятую"));
   nums->addWidget(edtNums, 0, 1);
-  chkCommaFirst = new QCheckBox(QStringLiteral("с запятой"), page);
+  chkCommaFirst = new QCheckBox(QStringLiteral("с запятой"), this);
   chkCommaFirst->setObjectName(QStringLiteral("chkCommaFirst"));
   chkCommaFirst->setToolTip(QStringLiteral("Восстановленная строка начинается с запятой"));
   nums->addWidget(chkCommaFirst, 0, 2);
-  nums->addWidget(new QLabel(QStringLiteral("Код КЛАДР"), page), 1, 0);
-  edtCKLADR = new QLineEdit(page);
+  nums->addWidget(new QLabel(QStringLiteral("Код КЛАДР"), this), 1, 0);
+  edtCKLADR = new QLineEdit(this);
   edtCKLADR->setObjectName(QStringLiteral("edtCKLADR"));
   edtCKLADR->setToolTip(QStringLiteral("Код КЛАДР до последнего заданного уровня"));
   edtCKLADR->setReadOnly(true);
   nums->addWidget(edtCKLADR, 1, 1);
   nums->setColumnStretch(1, 1);
-  col->addLayout(nums);
+  return nums;
+}
 
+QLayout* RestorePage::BuildButtons() {
   auto* buttons = new QHBoxLayout;
-  auto* btnRestore = new QPushButton(QStringLiteral("Restore Obj"), page);
+  auto* btnRestore = new QPushButton(QStringLiteral("Restore Obj"), this);
   btnRestore->setObjectName(QStringLiteral("btnRestore"));
   btnRestore->setToolTip(QStringLiteral("Восстановить строку с адресом по заданным кодам"));
   connect(btnRestore, &QPushButton::clicked, this, [this] {
     RestoreAct([this] {
-      std::string result = FromQ(edtResult->text());
-      restore::btnRestoreClick(S(), page_, result);
-      ShowLine(edtResult, ToQ(result));
+      std::string result = FromQ(host_.ResultLine()->text());
+      restore::btnRestoreClick(host_.S(), page_, result);
+      ShowLine(host_.ResultLine(), ToQ(result));
     });
   });
-  auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), page);
+  auto* btnFillCodes = new QPushButton(QStringLiteral("Fill Codes"), this);
   btnFillCodes->setObjectName(QStringLiteral("btnFillCodes"));
   btnFillCodes->setToolTip(QStringLiteral("Определить коды КЛАДРа по строке с адресом "));
   connect(btnFillCodes, &QPushButton::clicked, this, [this] {
-    RestoreAct([this] { restore::btnFillCodesClick(S(), page_, FromQ(edtResult->text())); });
+    RestoreAct([this] {
+      restore::btnFillCodesClick(host_.S(), page_, FromQ(host_.ResultLine()->text()));
+    });
   });
-  start_controls_.push_back(btnRestore);
-  start_controls_.push_back(btnFillCodes);
+  host_.AddStartControl(btnRestore);
+  host_.AddStartControl(btnFillCodes);
   buttons->addWidget(btnRestore);
   buttons->addWidget(btnFillCodes);
   buttons->addStretch(1);
-  col->addLayout(buttons);
-  col->addStretch(1);
-  ShowRestorePage();
-  return page;
+  return buttons;
 }
 
-void MainWindow::RestoreAct(const std::function<void()>& action) {
-  if (running_) return;
-  ReadRestorePage();
-  struct Show {
-    MainWindow& w;
-    ~Show() { w.ShowRestorePage(); }
-  } show{*this};
-  Act(action);
+void RestorePage::RestoreAct(const std::function<void()>& action) {
+  if (host_.Running()) return;
+  Read();
+  struct Shown {
+    RestorePage& p;
+    ~Shown() { p.Show(); }
+  } shown{*this};
+  host_.Act(action);
 }
 
-void MainWindow::ReadRestorePage() {
+bool RestorePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && DoubleClick(watched)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+restore::TRestorePage& RestorePage::Read() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     CodeBox(page_, level) = FromQ(codeBox_[l]->text());
@@ -160,16 +195,17 @@ void MainWindow::ReadRestorePage() {
   }
   page_.edtNums = FromQ(edtNums->text());
   page_.chkCommaFirst = chkCommaFirst->isChecked();
+  return page_;
 }
 
-bool MainWindow::RestoreDoubleClick(QObject* watched) {
+bool RestorePage::DoubleClick(QObject* watched) {
   if (watched == codeBox_[restore::kRegion]) {
-    RestoreAct([this] { restore::edtCREGNDblClick(S(), page_); });
+    RestoreAct([this] { restore::edtCREGNDblClick(host_.S(), page_); });
     return true;
   }
   for (restore::Level level : {restore::kTown, restore::kPunkt}) {
     if (watched == codeBox_[level]) {
-      RestoreAct([this, level] { restore::CodeBoxChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeBoxChange(host_.S(), page_, level); });
       return true;
     }
   }
@@ -180,14 +216,14 @@ bool MainWindow::RestoreDoubleClick(QObject* watched) {
   for (int l = restore::kDistrict; l <= restore::kStreet; ++l) {
     if (watched == codeList_[l]->lineEdit()) {
       const auto level = static_cast<restore::Level>(l);
-      RestoreAct([this, level] { restore::CodeListChange(S(), page_, level); });
+      RestoreAct([this, level] { restore::CodeListChange(host_.S(), page_, level); });
       return true;
     }
   }
   return false;
 }
 
-void MainWindow::ShowRestorePage() {
+void RestorePage::Show() {
   for (int l = 0; l < 5; ++l) {
     const auto level = static_cast<restore::Level>(l);
     const QString box = ToQ(CodeBox(page_, level));
@@ -202,7 +238,7 @@ void MainWindow::ShowRestorePage() {
       c->clear();
       c->addItems(items);
     }
-    const QString text = ToQ(list.Text);
+    const QString text = ShownLine(c, ToQ(list.Text), box);
     const int at = c->findText(text, Qt::MatchExactly);
     if (at >= 0) c->setCurrentIndex(at);
     c->setEditText(text);

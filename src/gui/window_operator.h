@@ -4,9 +4,16 @@
 // reaches a running table run). A run reports progress every record or two; the window
 // shows it and lets events through at most every kEventPeriodMs, which keeps a run's cost
 // in the window close to its cost on the command line while the window stays responsive.
+//
+// A table run opens its table and checks its fields before it asks its question (a run
+// that cannot work asks nothing). Between HoldTable and ReleaseTable the window shows
+// nothing of that opening: the notice is held until the run starts (its question answered
+// yes, or, for a run that asks nothing, its first report) and dropped when it never does,
+// so that "No" leaves the field lists, the page and the record count as they were.
 #pragma once
 #include <QElapsedTimer>
 #include <QString>
+#include <optional>
 
 #include "session/operator.h"
 
@@ -32,16 +39,32 @@ class WindowOperator : public Operator {
   // Shows the last progress not shown yet (the end of a run).
   void FlushProgress();
 
+  // From now on a table's opening is held until the run starts.
+  void HoldTable();
+  // Ends the holding; true when the run started (a held opening was shown then), false
+  // when it never did (a held opening is dropped).
+  bool ReleaseTable();
+
   static constexpr int kEventPeriodMs = 25;
 
  private:
   // True (and the clock restarted) when kEventPeriodMs have passed since the last time.
   bool Due(QElapsedTimer& clock);
+  // The run has started: a held opening is shown.
+  void Started();
   MainWindow* w_ = nullptr;
   QElapsedTimer shown_, processed_;
   bool pending_ = false;
   QString pending_text_;
   int64_t pending_done_ = 0, pending_total_ = 0;
+  // Guarded by the window's thread, as everything here.
+  bool holding_ = false;  // between HoldTable and the run's start
+  bool started_ = false;
+  struct Opened {
+    int64_t count;
+    std::vector<std::string> names;
+  };
+  std::optional<Opened> held_;
 };
 
 }  // namespace norvik::gui

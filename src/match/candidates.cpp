@@ -1,13 +1,16 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
 
-#include "match/scratch_map.h"
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/scratch_map.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
+#include "match/weights.h"
 
 namespace norvik::match {
 
 namespace {
+
+using namespace weights;
 
 // A key that leads to more names than this is too common to verify each: only names
 // found through a rarer word of the address are then verified.
@@ -39,23 +42,23 @@ WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
     // Разина", "Ст. Крым", "Г. Титова").
     if ((tok.dot || w.size() <= 2) && w.size() < word.size() && word.substr(0, w.size()) == w &&
         !IsDigitChar(word[0]))
-      return {w.size() == 1 ? 0.45 : 0.6, 0, true};
+      return {w.size() == 1 ? kTypeAsInitial : kTypeAsShortened, 0, true};
     return {};
   }
-  if (w == word) return {1.0, 0, false};
+  if (w == word) return {kWordExact, 0, false};
   if (tok.number || word.empty() || IsDigitChar(word[0])) return {};
-  if (ShareStem(w, word)) return {0.9, 0, false};
+  if (ShareStem(w, word)) return {kWordStem, 0, false};
   // A shortened word or an initial: "НОВ." for "НОВОЕ", "К." for "КАРЛА", "Б" for "БОЛЬШАЯ";
   // and the other way round, a name the classifier writes shortened ("ДМИТРОВКА Б.").
   if (w.size() < word.size() && word.substr(0, w.size()) == w && (tok.dot || w.size() <= 3))
-    return {w.size() == 1 ? 0.5 : 0.7, 0, true};
+    return {w.size() == 1 ? kWordInitial : kWordShortened, 0, true};
   if (word.size() < w.size() && word.size() <= 3 && w.substr(0, word.size()) == word)
-    return {word.size() == 1 ? 0.5 : 0.7, 0, true};
+    return {word.size() == 1 ? kWordInitial : kWordShortened, 0, true};
   const int limit = TypoLimit(std::max(w.size(), word.size())) + (w.size() >= 5 ? slack : 0);
   if (limit > 0) {
     const int strict = TypoLimit(std::max(w.size(), word.size()));
     int d = EditDistance(w, word, limit);
-    if (d <= limit) return {1.0 - 0.18 * d, d, false, d > strict};
+    if (d <= limit) return {kWordExact - kPerTypo * d, d, false, d > strict};
     // A typing mistake in a case form: compare without the endings.
     size_t ea = EndingLength(w), eb = EndingLength(word);
     if (ea || eb) {
@@ -63,7 +66,7 @@ WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
       std::string_view sb = word.substr(0, word.size() - eb);
       const int l2 = TypoLimit(std::max(sa.size(), sb.size())) + (sa.size() >= 5 ? slack : 0);
       if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2)
-        return {0.85 - 0.18 * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
+        return {kWordStemTypo - kPerTypo * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
     }
   }
   return {};
@@ -91,6 +94,11 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     if (std::find(m.tokens.begin(), m.tokens.end(), uint16_t(j)) != m.tokens.end()) return false;
     const Token& k = tk[size_t(j)];
     if (k.group != tk[first].group) return false;
+    // A word of the name written as a type word ("ЧУВАШСКАЯ РЕСПУБЛИКА - ЧУВАШИЯ", whose
+    // type is "ЧУВАШИЯ") is no other type.
+    std::string_view words[16];
+    const size_t n = NameWordViews(index.NameText(m.name), words, 16);
+    if (std::find(words, words + n, std::string_view(k.text)) != words + n) return false;
     bool same_level = false;
     for (uint16_t ty : k.types) {
       if (ty == index.names[m.name].type || ty == o.type) {
@@ -115,9 +123,14 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
     }
     return false;
   };
-  // Before: the type word whose span ends right before the name.
-  for (int j = int(first) - 1; j >= 0 && j >= int(first) - 3; --j)
-    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == int(first)) {
+  // Before: the type word whose span ends right before the name, or before the words that
+  // only join a name to it ("УЛ. ИМ. ГАГАРИНА", "ПЕР. ИМЕНИ ФРУНЗЕ").
+  int start = int(first);
+  while (start > 0 && tk[size_t(start - 1)].role == TokenRole::kNoise &&
+         IsJoiningWord(tk[size_t(start - 1)].text) && tk[size_t(start - 1)].group == tk[first].group)
+    --start;
+  for (int j = start - 1; j >= 0 && j >= start - 3; --j)
+    if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == start) {
       if (consider(j)) return;
       break;
     }
@@ -147,8 +160,17 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   }
   std::stable_sort(order, order + count,
                    [&](size_t a, size_t b) { return words[a].size() > words[b].size(); });
+  // Words of the name inside brackets ("БАРКИ (РЫБКИНСКОЕ С/П)"): a remark of the
+  // classifier's, never matched loosely (an initial "С" of "С/П" is no "САДОВЫЙ").
+  const std::string_view text = index.NameText(name);
+  auto in_brackets = [&](size_t wi) {
+    const size_t at = size_t(words[wi].data() - text.data());
+    const std::string_view before = text.substr(0, std::min(at, text.size()));
+    return std::count(before.begin(), before.end(), '(') > std::count(before.begin(), before.end(), ')');
+  };
   for (size_t oi = 0; oi < count; ++oi) {
     const size_t wi = order[oi];
+    const bool remark_word = in_brackets(wi);
     int best = -1;
     WordHit bh;
     for (int j = lo; j <= hi; ++j) {
@@ -161,6 +183,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
       if (used && (*used)[size_t(j)]) continue;
       if (std::find(chosen, chosen + count, j) != chosen + count) continue;
       WordHit h = MatchWord(tk[size_t(j)], words[wi], slack);
+      if (remark_word && h.loose) continue;
       if (h.quality > bh.quality + 1e-9 ||
           (h.quality > 0 && std::abs(h.quality - bh.quality) < 1e-9 &&
            std::abs(j - int(anchor)) < std::abs(best - int(anchor)))) {
@@ -176,7 +199,7 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   m = NameMatch{};
   for (size_t wi = 0; wi < count; ++wi) {
     if (chosen[wi] < 0) {
-      if (!OptionalWord(index, words[wi])) ++missing;
+      if (!OptionalWord(index, words[wi]) && !in_brackets(wi)) ++missing;
       continue;
     }
     ++matched;
@@ -188,11 +211,23 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   }
   if (matched == 0 || std::find(chosen, chosen + count, int(anchor)) == chosen + count)
     return false;
+  // A bare number after the other words of the name ("ШКОЛЬНАЯ 2") may as well be the house
+  // as the name's ordinal ("2-Я ШКОЛЬНАЯ"): it counts for less, so that both readings stay.
+  int last_word_token = -1;
+  for (size_t wi = 0; wi < count; ++wi)
+    if (chosen[wi] >= 0 && !tk[size_t(chosen[wi])].number)
+      last_word_token = std::max(last_word_token, chosen[wi]);
+  for (size_t wi = 0; wi < count; ++wi) {
+    const int j = chosen[wi];
+    if (j >= 0 && last_word_token >= 0 && j > last_word_token && tk[size_t(j)].number &&
+        !tk[size_t(j)].ordinal)
+      quality -= kBareNumberAfterName;
+  }
   if (missing > 0) {
     // A long name may lose one word ("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ" without "ЮГРА").
     if (missing > 1 || matched < 2) return false;
     m.loose = true;
-    quality -= 0.5;
+    quality -= kMissingWord;
   }
   // Only letters loosely matched, or a lone initial, name nothing.
   bool any_full = false;
@@ -211,7 +246,7 @@ bool FinishMatch(const MatchIndex& index, const Tokens& t, uint32_t name, NameMa
   const NameRec& nr = index.names[name];
   m.name = name;
   m.object = nr.object;
-  if (nr.former) m.quality *= 0.95;
+  if (nr.former) m.quality *= kFormerName;
   AttachTypeWord(index, t, m);
   // A name of numbers only ("3-Й" of a district) needs its type word or an ordinal: a
   // bare number is rather the house.
@@ -510,7 +545,51 @@ std::vector<NameMatch> SearchPlaces(const MatchIndex& index, const Tokens& t, in
 
 }  // namespace
 
+// The region a word of the address names as people call it ("ЧУВАШИЯ", "ХМАО"): its
+// object, when all such words name one region; -1 none. token: the first such word.
+int32_t RegionByName(const MatchIndex& index, const Tokens& t, size_t& token) {
+  int region = 0;
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const Token& k = t.items[i];
+    if (k.region_name == 0 || k.role != TokenRole::kName || k.remark) continue;
+    if (region != 0 && region != k.region_name) return -1;
+    if (region == 0) token = i;
+    region = k.region_name;
+  }
+  if (region == 0) return -1;
+  const int32_t codes[5] = {region, 0, 0, 0, 0};
+  return index.ObjectByCodes(codes);
+}
+
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
+  // A region named as people call it confines the search to it, and stands for the region
+  // unless its own name is written too ("Мордовия" is both).
+  size_t named = 0;
+  if (const int32_t o = RegionByName(index, t, named); o >= 0) {
+    std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
+    const bool place_in_it = std::any_of(found.begin(), found.end(), [&](const NameMatch& f) {
+      return index.objects[f.object].level >= 2 && f.object != uint32_t(o);
+    });
+    // Nothing else of the address in that region: searched for everywhere, where the
+    // region's word will stand unexplained against what is found.
+    // (A federal city holds its streets itself.)
+    if (!place_in_it && index.objects[size_t(o)].streets_count == 0 && std::any_of(t.items.begin(), t.items.end(), [&](const Token& k) {
+          return k.role == TokenRole::kName && !k.number && !k.type_only && k.region_name == 0;
+        }))
+      return SearchPlaces(index, t, 0);
+    if (std::any_of(found.begin(), found.end(),
+                    [&](const NameMatch& f) { return f.object == uint32_t(o); }))
+      return found;
+    NameMatch m;
+    m.object = uint32_t(o);
+    m.name = index.objects[size_t(o)].name;
+    m.tokens.push_back(uint16_t(named));
+    m.quality = weights::kRegionByName;
+    auto at = std::lower_bound(found.begin(), found.end(), m.object,
+                               [](const NameMatch& a, uint32_t b) { return a.object < b; });
+    found.insert(at, m);
+    return found;
+  }
   // A region named with its type word confines the search of everything else to it; one
   // written alone as a part does too, unless no settlement is found in it.
   if (int32_t region = RegionByTypeWord(index, t)) return SearchPlaces(index, t, region);

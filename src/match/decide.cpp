@@ -1,9 +1,10 @@
-// Step 4: the best chain, the mark and the alternatives; and the engine's entry.
+// Step 4: the best chain, the mark and the alternatives.
 #include <algorithm>
 #include <cmath>
 
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
+#include "match/weights.h"
 
 namespace norvik::match {
 
@@ -20,6 +21,17 @@ std::array<int32_t, 5> Codes(const ObjectRec& o) {
   return {o.code[0], o.code[1], o.code[2], o.code[3], o.code[4]};
 }
 
+// True when the word is the name of a region or district, or a region as people call it:
+// left unexplained by the chain found, it contradicts it.
+bool NamesArea(const MatchIndex& index, const Token& k) {
+  if (k.region_name != 0) return true;
+  for (const KeyRec& h : index.Find(Keys::kWord, TextKey(k.text))) {
+    const int level = h.word >> 8;
+    if ((level == 1 || level == 2) && index.NameText(h.name) == k.text) return true;
+  }
+  return false;
+}
+
 void NotFound(const Tokens& t, std::string_view input, MatchResult& r) {
   r.found = false;
   r.mark = kDoubtObject | kDoubtWord;
@@ -30,6 +42,7 @@ void NotFound(const Tokens& t, std::string_view input, MatchResult& r) {
   r.house = t.house;
   r.building = t.building;
   r.flat = t.flat;
+  r.post_box = t.post_box;
   r.postal_index = t.postal_index;
 }
 
@@ -49,6 +62,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
   r.house = t.house;
   r.building = t.building;
   r.flat = t.flat;
+  r.post_box = t.post_box;
 
   // Words the chain leaves unexplained.
   for (size_t i = 0; i < t.items.size(); ++i) {
@@ -57,7 +71,9 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     if (k.remark) continue;
     if (k.number) continue;
     r.mark |= kDoubtWord;
-    r.errors.push_back("word not recognised: " + k.text);
+    r.errors.push_back((NamesArea(index, k) ? "word names another region or district: "
+                                             : "word not recognised: ") +
+                       k.text);
   }
   // A type word that no object of the chain took: an object was named and not found (a
   // street, when the type word is a street's).
@@ -124,7 +140,6 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     alt.house = t.house;
     alt.building = t.building;
     alt.flat = t.flat;
-    alt.postal_index = alt.postal_index;
     r.alternatives.push_back(MatchAlternative{alt.codes, AddressText(index, alt), c.score});
   }
   if (!r.alternatives.empty()) {
@@ -144,43 +159,21 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
              (x.idx_max > 0 && t.postal_index >= x.idx_min && t.postal_index <= x.idx_max);
   }
   r.postal_index = best.house_index > 0 ? best.house_index : served ? t.postal_index : d.index;
+  if (t.postal_index > 0 && !served && best.house_index != t.postal_index) {
+    // A postal index is no noise: one that serves none of the objects found says the
+    // address may name another place.
+    r.mark |= kDoubtWord;
+    r.errors.push_back("postal index of no object found: " + std::to_string(t.postal_index));
+  }
   r.text = AddressText(index, r);
 
-  const double margin = second < -1e8 ? 4.0 : std::min(4.0, best.score - second);
-  r.confidence = std::clamp(0.5 + margin / 8.0, 0.0, 1.0) * (r.mark == 0 ? 1.0 : 0.6);
+  using namespace weights;
+  const double margin =
+      second < -1e8 ? kConfidenceLeadCap : std::min(kConfidenceLeadCap, best.score - second);
+  r.confidence = std::clamp(0.5 + margin / kConfidencePerLead, 0.0, 1.0) *
+                 (r.mark == 0 ? 1.0 : kConfidenceDoubted);
   r.confidence = std::round(r.confidence * 1000) / 1000;
   return r;
-}
-
-MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
-                         const MatchOptions& options) {
-  Tokens t = Tokenize(index, text);
-  std::vector<NameMatch> places = FindPlaces(index, t);
-  std::vector<Chain> chains = BuildChains(index, t, places);
-  if (!chains.empty() && index.objects[chains.front().deepest].level < 5 &&
-      chains.front().street_wanted) {
-    // No street found while words remain: the places of the district or region the
-    // address names, with a typing mistake or two more than the word keys find.
-    const Chain& best = chains.front();
-    uint32_t area = best.parts.back().object;  // the chain's topmost part
-    if (index.objects[area].level > 2) {
-      area = best.deepest;
-      while (index.objects[area].parent >= 0 && index.objects[area].level > 1)
-        area = uint32_t(index.objects[area].parent);
-    }
-    std::vector<NameMatch> more = FindPlacesUnder(index, t, area, best.used);
-    if (!more.empty()) {
-      places.insert(places.end(), more.begin(), more.end());
-      chains = BuildChains(index, t, places);
-    }
-  }
-  if (!chains.empty()) {
-    // Bare numbers the best chain's names did not use are the house and flat; the house
-    // may then decide between streets of one name.
-    TakeBareHouse(t, chains.front().used);
-    ScoreHouses(index, t, chains);
-  }
-  return Decide(index, t, chains, options, text);
 }
 
 }  // namespace norvik::match

@@ -3,7 +3,9 @@
 #include <span>
 #include <utility>
 
-#include "match/steps.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
+#include "match/weights.h"
 
 namespace norvik::match {
 
@@ -12,20 +14,17 @@ namespace {
 // How many of the best settlement chains get the search of every street of the parent
 // when no word found a street (typing mistakes).
 constexpr size_t kFuzzyStreetChains = 3;
-// Settlement chains this far behind the best one get no street search, nor any beyond the
-// first so many.
-constexpr double kStreetReach = 2.5;
+// Settlement chains behind the best one by weights::kStreetReach get no street search, nor
+// any beyond the first so many.
 constexpr size_t kMaxSettlements = 16;
 // Settlements the postal index is weighed for, at most.
-constexpr size_t kMaxIndexed = 300;
+constexpr size_t kMaxIndexed = 5000;
+// Settlements as well named as the best one (homonyms, weights::kHomonymMargin) whose
+// streets are looked for beyond the first kMaxSettlements, at most: every one of them
+// that has a street the words name is a reading of the address.
+constexpr size_t kMaxHomonyms = 4000;
 
-constexpr double kTypeFits = 0.8;
-constexpr double kIndexPerLevel = 0.45;
-constexpr double kTypeClash = 0.6;
-constexpr double kTypeOther = 0.6;
-
-constexpr double kIndexOutOfRegion = 1.5;
-constexpr double kHouseListed = 0.6;
+using namespace weights;
 
 bool Disjoint(const TokenSet& tokens, const std::vector<bool>& used) {
   for (uint16_t p : tokens)
@@ -54,6 +53,13 @@ double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
     if (r.level == 1 && r.idx_max > 0) return -kIndexOutOfRegion;
   }
   return 0;
+}
+
+// Best first; of two chains that score alike, a street with the usual reading of a street
+// name written without its type (УЛ) before the others (ПЕР, ПЛ ...).
+bool BetterChain(const Chain& a, const Chain& b) {
+  if (a.score != b.score) return a.score > b.score;
+  return a.usual_type && !b.usual_type;
 }
 
 }  // namespace
@@ -93,6 +99,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   struct Pre {
     size_t place;
     double score;
+    double words = 0;  // the score of the words alone, before the postal index
   };
   std::vector<Pre> pre;
   pre.reserve(places.size());
@@ -118,7 +125,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
         break;
       }
     }
-    pre.push_back(Pre{pi, score});
+    pre.push_back(Pre{pi, score, score});
   }
   auto by_score = [](const Pre& a, const Pre& b) { return a.score > b.score; };
   std::stable_sort(pre.begin(), pre.end(), by_score);
@@ -133,9 +140,54 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   }
   // Streets are looked for under the best settlements only: a street's name adds at most
   // its words' worth, so a settlement far behind cannot come first.
-  std::vector<Chain> settled;
+  // The settlements to look for streets in: the best ones, and every homonym of the best
+  // (as well named) that has a street the free words may name.
+  std::vector<size_t> chosen;
+  double best_words = -1e9;
   for (size_t k = 0; k < pre.size() && k < kMaxSettlements; ++k) {
     if (pre[k].score < pre.front().score - kStreetReach) break;
+    chosen.push_back(k);
+  }
+  for (size_t k : chosen) best_words = std::max(best_words, pre[k].words);
+  if (pre.size() > chosen.size()) {
+    // The stems of the words that may name a street, once.
+    std::vector<std::pair<uint16_t, std::vector<std::string>>> stems;
+    for (size_t i = 0; i < n; ++i) {
+      const Token& k = t.items[i];
+      if (k.role == TokenRole::kName && !k.type_only && !k.number && k.text.size() >= 3)
+        stems.emplace_back(uint16_t(i), WordStems(k.text));
+    }
+    // The street keys of every homonym the words may name, then looked up with the memory
+    // asked for a few keys ahead (they lie all over the key table).
+    struct Probe {
+      size_t k;
+      uint64_t key;
+    };
+    std::vector<Probe> probes;
+    size_t looked = 0;
+    for (size_t k = chosen.size(); k < pre.size() && looked < kMaxHomonyms && !stems.empty(); ++k) {
+      if (pre[k].words < best_words - kHomonymMargin) continue;
+      const NameMatch& m = places[pre[k].place];
+      const ObjectRec& o = index.objects[m.object];
+      if (o.streets_count == 0 || o.level < 3) continue;
+      ++looked;
+      for (const auto& [pos, word_stems] : stems) {
+        if (std::find(m.tokens.begin(), m.tokens.end(), pos) != m.tokens.end()) continue;
+        for (const std::string& stem : word_stems) probes.push_back(Probe{k, ScopedKey(m.object, stem)});
+      }
+    }
+    constexpr size_t kFar = 16, kNear = 6;
+    for (size_t p = 0; p < probes.size() && p < kFar; ++p)
+      index.Prefetch(Keys::kStreet, probes[p].key, 0);
+    for (size_t p = 0; p < probes.size(); ++p) {
+      if (p + kFar < probes.size()) index.Prefetch(Keys::kStreet, probes[p + kFar].key, 0);
+      if (p + kNear < probes.size()) index.Prefetch(Keys::kStreet, probes[p + kNear].key, 1);
+      if (!chosen.empty() && chosen.back() == probes[p].k) continue;
+      if (!index.Find(Keys::kStreet, probes[p].key).empty()) chosen.push_back(probes[p].k);
+    }
+  }
+  std::vector<Chain> settled;
+  for (size_t k : chosen) {
     const NameMatch& m = places[pre[k].place];
     Chain c;
     c.used.assign(n, false);
@@ -166,11 +218,13 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
         free_words = true;
     std::vector<NameMatch> streets;
     if (free_words && index.objects[c.deepest].streets_count > 0)
-      streets = FindStreets(index, t, c.deepest, c.used, ci < kFuzzyStreetChains);
+      streets = FindStreets(index, t, c.deepest, c.used,
+                            ci < kFuzzyStreetChains && ci < kMaxSettlements);
     for (const NameMatch& s : streets) {
       Chain sc = c;
       sc.parts.insert(sc.parts.begin(), s);
       sc.deepest = s.object;
+      sc.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
       Use(s.tokens, sc.used);
       sc.score += PartScore(s);
       chains.push_back(std::move(sc));
@@ -180,8 +234,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   }
 
   for (Chain& c : chains) c.score += IndexScore(index, c.deepest, t.postal_index);
-  std::stable_sort(chains.begin(), chains.end(),
-                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  std::stable_sort(chains.begin(), chains.end(), BetterChain);
   return chains;
 }
 
@@ -199,8 +252,7 @@ void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& c
       }
     }
   }
-  std::stable_sort(chains.begin(), chains.end(),
-                   [](const Chain& a, const Chain& b) { return a.score > b.score; });
+  std::stable_sort(chains.begin(), chains.end(), BetterChain);
 }
 
 }  // namespace norvik::match

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
 
 namespace norvik::match {
 

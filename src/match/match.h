@@ -1,15 +1,20 @@
 // The match engine: finds the classifier object a free-text address names, with its house,
 // building and flat, a mark of how sure it is, and the close alternatives.
 //
-// Road of one address (each step in its own file):
+// Road of one address (match_address.cpp, MatchAddress; each step in its own file):
 //   1. tokenize.cpp   the text becomes tokens: words, numbers, the postal index, house
-//                     parts ("д.5 к.2 кв.7", "5/2", "12а", "15-3"), type words, noise;
+//                     parts with a marker ("д.5 к.2 кв.7"), type words, noise;
 //   2. candidates.cpp every name of the classifier that a run of words may stand for:
 //                     exact, other case forms, shortened words, initials, typing mistakes,
 //                     former names;
 //   3. hierarchy.cpp  chains of those names that fit the classifier's hierarchy (region,
 //                     district, town, locality, street), each scored by what it explains:
-//                     names, type words, postal index, the house in the street's lists;
+//                     names, type words, postal index (weights.h);
+//   2'.               when the best chain ends above a street while words remain, the
+//                     places of its area within wider typing limits, and the chains again;
+//   3'. tokenize.cpp, bare numbers the best chain left become house and flat ("12",
+//       houses.cpp    "12а", "15-3", "5/2"), and the house in a street's lists adds to
+//                     that chain's score;
 //   4. decide.cpp     the best chain, the mark and the alternatives;
 //   5. write.cpp      the address text, the 15-digit code and the JSON line.
 //
@@ -30,7 +35,7 @@ struct MatchOptions {
   // Two chains whose scores differ by less than this are too close to tell apart: the
   // result is marked ambiguous and the other one listed as an alternative.
   double close_margin = 0.6;
-  int max_alternatives = 3;
+  int max_alternatives = 10;
 };
 
 // Doubts, summed into MatchResult::mark (0: sure).
@@ -62,6 +67,7 @@ struct MatchResult {
   int32_t postal_index = 0;          // written into the text; 0 none
   std::array<MatchLevel, 5> levels;  // region, district, town, locality, street
   std::string house, building, flat; // as the address gives them (upper case)
+  std::string post_box;              // a post box or military unit ("А/Я 15", "В/Ч 12345")
   int mark = kDoubtObject | kDoubtWord;  // sum of MatchDoubt
   double confidence = 0;             // 0..1
   double score = 0;

@@ -5,34 +5,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
+#include "classifier/content_checksum.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
+#include "match/index_file_check.h"
 #include "match/type_forms.h"
-#include "match/words.h"
+#include "match/internal/words.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::match {
 
 namespace {
 
 constexpr char kMagic[8] = {'N', 'V', 'K', 'M', 'A', 'T', 'C', 'H'};
-constexpr uint32_t kVersion = 5;
+// 6: the type forms of classifier/type_words.txt with "Р"; 7: sections with checksums and
+// the content stamp.
+constexpr uint32_t kVersion = 7;
 constexpr int kSections = 15;
+constexpr size_t kContentLen = 16;
 
-// The head of the block: where each section lies, and which database state it mirrors.
+// The head of the block: where each section lies, its checksum, and which database state
+// it mirrors. The stamp is the content checksum of the database (CLINFO), which a copy of
+// the file keeps; size and time stand in for it for a database without one.
 struct Header {
   char magic[8];
   uint32_t version;
   uint32_t sections;
   uint64_t db_size;
   int64_t db_mtime_ns;
+  char content[kContentLen];  // hex digits; all zero when the database has none
   uint64_t offset[kSections];
   uint64_t size[kSections];  // bytes
+  uint64_t sum[kSections];   // XXH3-64 of each section's bytes
+  uint64_t header_sum;       // XXH3-64 of the header up to this field
 };
+static_assert(sizeof(Header) % 8 == 0);
+
+constexpr const char* kSectionNames[kSections] = {
+    "objects", "names", "types", "type_forms", "houses", "street_names", "word_keys",
+    "street_keys", "fuzzy_keys", "pool", "by_code", "places", "word_dir", "street_dir",
+    "fuzzy_dir"};
+
+uint64_t HeaderSum(const Header& h) { return XXH3_64bits(&h, offsetof(Header, header_sum)); }
 
 enum Section {
   kObjects, kNames, kTypes, kTypeForms, kHouses, kStreetNames, kWordKeys, kStreetKeys,
@@ -54,7 +78,7 @@ struct MatchIndex::Storage {
 MatchIndex::MatchIndex() = default;
 MatchIndex::~MatchIndex() = default;
 
-void MatchIndex::Attach(std::shared_ptr<Storage> storage) {
+std::string MatchIndex::Attach(std::shared_ptr<Storage> storage, bool check) {
   storage_ = std::move(storage);
   const char* base = storage_->data();
   const Header& h = *reinterpret_cast<const Header*>(base);
@@ -79,8 +103,18 @@ void MatchIndex::Attach(std::shared_ptr<Storage> storage) {
     dir_shift_[k] = 64 - bits;
   }
   pool_ = base + h.offset[kPool];
+  pool_bytes_ = h.size[kPool];
   block_ = base;
   bytes_ = h.offset[kFuzzyDir] + h.size[kFuzzyDir];
+  if (check) {
+    std::string fault = CheckIndexRecords(*this);
+    if (!fault.empty()) return fault;
+  }
+  ReadForms();
+  return {};
+}
+
+void MatchIndex::ReadForms() {
   forms_.clear();
   for (const TypeFormRec& f : type_forms) {
     std::string text(Text(f.text, f.len));
@@ -113,6 +147,20 @@ std::span<const KeyRec> MatchIndex::Find(Keys table, uint64_t key, int32_t regio
     while (hi != last && hi->key == key && hi->region == region) ++hi;
   }
   return std::span<const KeyRec>(lo, size_t(hi - lo));
+}
+
+void MatchIndex::Prefetch(Keys table, uint64_t key, int stage) const {
+  const int t = int(table);
+  if (dir_[t].empty()) return;
+  const uint64_t bucket = dir_shift_[t] >= 64 ? 0 : key >> dir_shift_[t];
+  if (stage == 0) {
+    __builtin_prefetch(&dir_[t][bucket]);
+    return;
+  }
+  const std::span<const KeyRec> keys =
+      table == Keys::kWord ? word_keys : table == Keys::kStreet ? street_keys : fuzzy_keys;
+  const uint32_t first = dir_[t][bucket];
+  if (first < keys.size()) __builtin_prefetch(&keys[first]);
 }
 
 namespace {
@@ -187,25 +235,75 @@ struct Builder {
 };
 
 void ReadObjects(fb::Connection& conn, Builder& b) {
+  // The names and types are few: read once, then joined to the objects here (the rows come
+  // in the table's order, as a join by the engine gives them, and ten times faster).
+  struct Name {
+    std::string text;
+    size_t position;  // in the table's order
+  };
+  std::unordered_map<int32_t, Name> name_of;
+  {
+    fb::Query q(conn);
+    q.SetSQL("SELECT IDN, NAME FROM CLNAME");
+    for (q.Execute(); !q.Eof(); q.Next()) name_of.emplace(q.Int(1), Name{q.Str(2), name_of.size()});
+  }
+  std::vector<std::pair<int32_t, std::string>> socrs;  // in the table's order
+  {
+    fb::Query q(conn);
+    q.SetSQL("SELECT IDS, SOCR FROM CLSOCR");
+    for (q.Execute(); !q.Eof(); q.Next()) socrs.emplace_back(q.Int(1), q.Str(2));
+  }
+  // IDS -> where the type is first met: the rows by name (in the order of CLNAME), then in
+  // the table's order; types are numbered in that order.
+  std::unordered_map<int32_t, std::pair<size_t, size_t>> first_met;
+  std::vector<int32_t> ids_of;
   fb::Query q(conn);
   q.SetSQL(
-      "SELECT A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, A.CODSTREET, N.NAME, S.SOCR, "
-      "A.STATUS, A.LVL, A.INDX, A.IDX, A.IDXMAX FROM CLADR2 A "
-      "JOIN CLNAME N ON N.IDN = A.IDN JOIN CLSOCR S ON S.IDS = A.IDS");
-  std::vector<std::string> names;
+      "SELECT CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDN, IDS, STATUS, LVL, INDX, "
+      "IDX, IDXMAX FROM CLADR2");
+  std::vector<const std::string*> names;
   for (q.Execute(); !q.Eof(); q.Next()) {
+    const auto name = name_of.find(q.Int(6));
+    if (name == name_of.end()) continue;
     ObjectRec o{};
     for (int k = 0; k < 5; ++k) o.code[k] = q.Int(k + 1);
-    names.push_back(q.Str(6));
-    o.type = b.Type(q.Str(7));
+    names.push_back(&name->second.text);
+    ids_of.push_back(q.Int(7));
+    const std::pair<size_t, size_t> met(name->second.position, b.objects.size());
+    auto [it, added] = first_met.try_emplace(ids_of.back(), met);
+    if (!added && met < it->second) it->second = met;
     o.status = uint8_t(q.Int(8));
     o.level = uint8_t(q.Int(9));
     o.index = q.Int(10);
     o.idx_min = q.Int(11);
     o.idx_max = q.Int(12);
     o.parent = -1;
-    b.types[o.type].levels |= uint8_t(1u << o.level);
     b.objects.push_back(o);
+  }
+  std::vector<std::pair<std::pair<size_t, size_t>, const std::string*>> order_met;
+  for (const auto& [ids, socr] : socrs) {
+    auto it = first_met.find(ids);
+    if (it != first_met.end()) order_met.emplace_back(it->second, &socr);
+  }
+  std::sort(order_met.begin(), order_met.end());
+  std::unordered_map<std::string, uint16_t> by_socr;
+  for (const auto& m : order_met) by_socr.emplace(*m.second, b.Type(*m.second));
+  std::unordered_map<int32_t, uint16_t> type_of;  // IDS -> TypeRec index
+  for (const auto& [ids, socr] : socrs)
+    if (first_met.count(ids)) type_of.emplace(ids, by_socr.at(socr));
+  {
+    size_t kept = 0;
+    for (size_t i = 0; i < b.objects.size(); ++i) {
+      const auto t = type_of.find(ids_of[i]);
+      if (t == type_of.end()) continue;  // no such type: no object, as a join leaves it
+      ObjectRec o = b.objects[i];
+      o.type = t->second;
+      b.types[o.type].levels |= uint8_t(1u << o.level);
+      names[kept] = names[i];
+      b.objects[kept++] = o;
+    }
+    b.objects.resize(kept);
+    names.resize(kept);
   }
   // Objects in code order: a parent comes before its children.
   std::vector<uint32_t> order(b.objects.size());
@@ -221,7 +319,7 @@ void ReadObjects(fb::Connection& conn, Builder& b) {
   for (size_t i = 0; i < b.by_code.size(); ++i) b.by_code[i] = uint32_t(i);
   for (size_t i = 0; i < b.objects.size(); ++i) {
     ObjectRec& o = b.objects[i];
-    o.name = b.AddName(uint32_t(i), names[order[i]], o.type, false);
+    o.name = b.AddName(uint32_t(i), *names[order[i]], o.type, false);
     for (int l = o.level - 1; l >= 1 && o.parent < 0; --l) {
       if (o.code[l - 1] == 0) continue;
       int32_t c[5] = {0, 0, 0, 0, 0};
@@ -376,16 +474,20 @@ void BuildKeys(Builder& b) {
   }
 }
 
+// Appends a section and frees the builder's copy of it (the block and the builder would
+// otherwise hold the index twice).
 template <typename T>
-void Put(std::vector<char>& blob, Header& h, int s, const std::vector<T>& v) {
+void Put(std::vector<char>& blob, Header& h, int s, std::vector<T>& v) {
   while (blob.size() % 8) blob.push_back(0);
   h.offset[s] = blob.size();
   h.size[s] = v.size() * sizeof(T);
   const char* p = reinterpret_cast<const char*>(v.data());
   blob.insert(blob.end(), p, p + h.size[s]);
+  std::vector<T>().swap(v);
 }
 
-std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
+// Builds the block from the builder, which it empties.
+std::shared_ptr<MatchIndex::Storage> Serialise(Builder& b, const std::string& content) {
   std::vector<char> blob(sizeof(Header), 0);
   // One allocation: the sections' sizes, each padded to 8 bytes.
   auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]) + 8; };
@@ -397,6 +499,9 @@ std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   std::memcpy(h.magic, kMagic, sizeof(kMagic));
   h.version = kVersion;
   h.sections = kSections;
+  std::vector<uint32_t> places;
+  for (uint32_t i = 0; i < b.objects.size(); ++i)
+    if (b.objects[i].level < 5) places.push_back(i);
   Put(blob, h, kObjects, b.objects);
   Put(blob, h, kNames, b.names);
   Put(blob, h, kTypes, b.types);
@@ -406,15 +511,19 @@ std::shared_ptr<MatchIndex::Storage> Serialise(const Builder& b) {
   Put(blob, h, kWordKeys, b.word_keys);
   Put(blob, h, kStreetKeys, b.street_keys);
   Put(blob, h, kFuzzyKeys, b.fuzzy_keys);
-  Put(blob, h, kPool, std::vector<char>(b.pool.begin(), b.pool.end()));
+  {
+    std::vector<char> pool(b.pool.begin(), b.pool.end());
+    std::string().swap(b.pool);
+    Put(blob, h, kPool, pool);
+  }
   Put(blob, h, kByCode, b.by_code);
-  std::vector<uint32_t> places;
-  for (uint32_t i = 0; i < b.objects.size(); ++i)
-    if (b.objects[i].level < 5) places.push_back(i);
   Put(blob, h, kPlaces, places);
   Put(blob, h, kWordDir, b.dirs[0]);
   Put(blob, h, kStreetDir, b.dirs[1]);
   Put(blob, h, kFuzzyDir, b.dirs[2]);
+  std::memcpy(h.content, content.data(), std::min(content.size(), kContentLen));
+  for (int sct = 0; sct < kSections; ++sct) h.sum[sct] = XXH3_64bits(blob.data() + h.offset[sct], h.size[sct]);
+  h.header_sum = HeaderSum(h);
   std::memcpy(blob.data(), &h, sizeof(h));
   auto st = std::make_shared<MatchIndex::Storage>();
   st->owned = std::move(blob);
@@ -429,6 +538,48 @@ bool FileStamp(const std::string& path, uint64_t& size, int64_t& mtime_ns) {
   return true;
 }
 
+// The content checksum the database holds; "" when it has none.
+std::string ContentOf(fb::Connection& conn) {
+  try {
+    return classifier::StoredContentChecksum(conn).value_or("");
+  } catch (const fb::Fault&) {
+    throw;
+  } catch (const fb::Error&) {
+    return {};
+  }
+}
+
+// The layout of a block of `bytes` bytes read from a file: "" when its header and the
+// place and checksum of every section are sound, else the fault (cp1251).
+std::string CheckLayout(const char* base, size_t bytes) {
+  if (bytes < sizeof(Header))
+    return fmt::format("файл обрезан: {} байт, меньше заголовка", bytes);
+  Header h;
+  std::memcpy(&h, base, sizeof(h));
+  if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) != 0) return "это не файл индекса";
+  if (HeaderSum(h) != h.header_sum) return "заголовок повреждён (контрольная сумма не сходится)";
+  static const size_t kRecord[kSections] = {
+      sizeof(ObjectRec), sizeof(NameRec), sizeof(TypeRec), sizeof(TypeFormRec),
+      sizeof(HouseRec), 4, sizeof(KeyRec), sizeof(KeyRec), sizeof(KeyRec), 1, 4, 4, 4, 4, 4};
+  for (int s = 0; s < kSections; ++s) {
+    const uint64_t off = h.offset[s], size = h.size[s];
+    if (off < sizeof(Header) || off % 8 != 0 || off > bytes || size > bytes - off)
+      return fmt::format("раздел {} лежит вне файла ({} байт с {}, в файле {}): файл обрезан или "
+                         "повреждён", kSectionNames[s], size, off, bytes);
+    if (size % kRecord[s] != 0)
+      return fmt::format("раздел {}: {} байт, не целое число записей", kSectionNames[s], size);
+  }
+  for (int s = 0; s < kSections; ++s)
+    if (XXH3_64bits(base + h.offset[s], h.size[s]) != h.sum[s])
+      return fmt::format("раздел {} повреждён (контрольная сумма не сходится)", kSectionNames[s]);
+  return {};
+}
+
+void WriteNote(const std::string& cp1251_line) {
+  std::fprintf(stderr, "%s\n", Cp1251ToUtf8(cp1251_line).c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::shared_ptr<const MatchIndex> BuildMatchIndex(fb::Connection& conn) {
@@ -438,24 +589,34 @@ std::shared_ptr<const MatchIndex> BuildMatchIndex(fb::Connection& conn) {
   ReadTypeForms(conn, b);
   ReadHouses(conn, b);
   ClassifyTypes(b);
+  decltype(b.pooled)().swap(b.pooled);  // every text is in the pool now
   BuildKeys(b);
   auto index = std::make_shared<MatchIndex>();
-  index->Attach(Serialise(b));
+  index->Attach(Serialise(b, ContentOf(conn)));
   return index;
 }
 
 std::string MatchCachePath(const std::string& database_file) { return database_file + ".match"; }
 
-void SaveMatchIndex(const MatchIndex& index, const std::string& database_file) {
+void SaveMatchIndex(const MatchIndex& index, const std::string& database_file,
+                    const std::string& content_checksum) {
   const std::string path = MatchCachePath(database_file);
-  const std::string part = path + ".part";
+  const std::string label = Utf8ToCp1251Lossy(path);
   const char* block = index.Block();
   Header h;
   std::memcpy(&h, block, sizeof(h));
   if (!FileStamp(database_file, h.db_size, h.db_mtime_ns))
-    throw MatchIndexError(database_file + ": cannot read the file's size and time");
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) throw MatchIndexError(part + ": cannot create the file");
+    throw MatchIndexError(Utf8ToCp1251Lossy(database_file) + ": нельзя прочитать размер и время файла");
+  if (!content_checksum.empty()) {
+    std::memset(h.content, 0, kContentLen);
+    std::memcpy(h.content, content_checksum.data(), std::min(content_checksum.size(), kContentLen));
+  }
+  h.header_sum = HeaderSum(h);
+  // A file of this writer's own (several processes may rebuild the cache at once).
+  std::string part = path + ".XXXXXX";
+  int fd = ::mkstemp(part.data());
+  if (fd < 0) throw MatchIndexError(label + ": нельзя создать файл рядом с ним: " + std::strerror(errno));
+  ::fchmod(fd, 0644);
   bool ok = ::write(fd, &h, sizeof(h)) == ssize_t(sizeof(h));
   size_t done = sizeof(h);
   while (ok && done < index.Bytes()) {
@@ -463,51 +624,143 @@ void SaveMatchIndex(const MatchIndex& index, const std::string& database_file) {
     if (n <= 0) ok = false;
     else done += size_t(n);
   }
+  const int err = ok ? 0 : errno;
   ok = ::fsync(fd) == 0 && ok;
   ::close(fd);
   std::error_code ec;
   if (!ok) {
     std::filesystem::remove(part, ec);
-    throw MatchIndexError(part + ": cannot write the file");
+    throw MatchIndexError(label + ": нельзя записать файл" + (err ? std::string(": ") + std::strerror(err) : ""));
   }
   std::filesystem::rename(part, path, ec);
-  if (ec) throw MatchIndexError(path + ": " + ec.message());
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    throw MatchIndexError(label + ": " + ec.message());
+  }
 }
 
-std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_file) {
+std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_file,
+                                                 const std::string& content_checksum,
+                                                 CacheState* state) {
+  CacheState local;
+  CacheState& out = state ? *state : local;
+  out = CacheState{};
+  auto fail = [&](CacheState::Kind kind, std::string detail) -> std::shared_ptr<const MatchIndex> {
+    out.kind = kind;
+    out.detail = std::move(detail);
+    return nullptr;
+  };
   const std::string path = MatchCachePath(database_file);
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || size_t(st.st_size) < sizeof(Header)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
-    return nullptr;
+    return fail(CacheState::kDamaged, "нельзя прочитать файл");
   }
-  void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  const size_t bytes = size_t(st.st_size);
+  if (bytes < sizeof(Header)) {
+    ::close(fd);
+    return fail(CacheState::kDamaged, fmt::format("файл обрезан: {} байт, меньше заголовка", bytes));
+  }
+  void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
   ::close(fd);
-  if (map == MAP_FAILED) return nullptr;
+  if (map == MAP_FAILED) return fail(CacheState::kDamaged, "нельзя отобразить файл в память");
   auto storage = std::make_shared<MatchIndex::Storage>();
   storage->map = map;
-  storage->map_size = size_t(st.st_size);
-  const Header& h = *static_cast<const Header*>(map);
-  uint64_t size = 0;
-  int64_t mtime = 0;
-  if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) != 0 || h.version != kVersion ||
-      h.sections != kSections || !FileStamp(database_file, size, mtime) || size != h.db_size ||
-      mtime != h.db_mtime_ns)
-    return nullptr;
-  for (int s = 0; s < kSections; ++s)
-    if (h.offset[s] + h.size[s] > size_t(st.st_size)) return nullptr;
+  storage->map_size = bytes;
+  const char* base = static_cast<const char*>(map);
+  Header h;
+  std::memcpy(&h, base, sizeof(h));
+  if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) == 0 &&
+      (h.version != kVersion || h.sections != kSections))
+    return fail(CacheState::kStale, fmt::format("записан другой версией программы (формат {})", h.version));
+  if (std::string fault = CheckLayout(base, bytes); !fault.empty())
+    return fail(CacheState::kDamaged, std::move(fault));
+  const std::string stamp(h.content, strnlen(h.content, kContentLen));
+  if (!stamp.empty() && !content_checksum.empty()) {
+    if (stamp != content_checksum)
+      return fail(CacheState::kStale, "построен для другого содержимого базы");
+  } else {
+    uint64_t size = 0;
+    int64_t mtime = 0;
+    if (!FileStamp(database_file, size, mtime) || size != h.db_size || mtime != h.db_mtime_ns)
+      return fail(CacheState::kStale, "база изменилась после его записи");
+  }
   auto index = std::make_shared<MatchIndex>();
-  index->Attach(std::move(storage));
+  if (std::string fault = index->Attach(std::move(storage), /*check=*/true); !fault.empty())
+    return fail(CacheState::kDamaged, std::move(fault));
+  out.kind = CacheState::kCurrent;
   return index;
 }
 
+std::shared_ptr<const MatchIndex> IndexFromBytes(std::string_view bytes, std::string* fault) {
+  std::string local;
+  std::string& why = fault ? *fault : local;
+  auto storage = std::make_shared<MatchIndex::Storage>();
+  storage->owned.assign(bytes.begin(), bytes.end());
+  why = CheckLayout(storage->owned.data(), bytes.size());
+  if (!why.empty()) return nullptr;
+  auto index = std::make_shared<MatchIndex>();
+  why = index->Attach(std::move(storage), /*check=*/true);
+  if (!why.empty()) return nullptr;
+  return index;
+}
+
+std::vector<SectionPlace> IndexSectionPlaces(std::string_view bytes) {
+  std::vector<SectionPlace> out;
+  if (bytes.size() < sizeof(Header)) return out;
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof(h));
+  for (int s = 0; s < kSections; ++s) out.push_back({kSectionNames[s], h.offset[s], h.size[s]});
+  return out;
+}
+
+void SealIndexBytes(std::string& bytes) {
+  if (bytes.size() < sizeof(Header)) return;
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof(h));
+  for (int s = 0; s < kSections; ++s) {
+    if (h.offset[s] > bytes.size() || h.size[s] > bytes.size() - h.offset[s]) return;
+    h.sum[s] = XXH3_64bits(bytes.data() + h.offset[s], h.size[s]);
+  }
+  h.header_sum = HeaderSum(h);
+  std::memcpy(bytes.data(), &h, sizeof(h));
+}
+
 std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
-                                                 const std::string& database_file) {
-  if (!database_file.empty())
-    if (auto cached = LoadMatchIndex(database_file)) return cached;
-  return BuildMatchIndex(conn);
+                                                 const std::string& database_file,
+                                                 OpenedIndex* opened, IndexNote note) {
+  OpenedIndex local;
+  OpenedIndex& out = opened ? *opened : local;
+  out = OpenedIndex{};
+  if (database_file.empty()) {
+    out.built = true;
+    return BuildMatchIndex(conn);
+  }
+  if (auto cached = LoadMatchIndex(database_file, ContentOf(conn), &out.found)) return cached;
+  auto index = BuildMatchIndex(conn);
+  out.built = true;
+  const std::string label = Utf8ToCp1251Lossy(MatchCachePath(database_file));
+  std::string why;
+  switch (out.found.kind) {
+    case CacheState::kMissing: why = "индекса сопоставления " + label + " нет"; break;
+    case CacheState::kStale: why = "индекс сопоставления " + label + " устарел (" + out.found.detail + ")"; break;
+    default: why = "индекс сопоставления " + label + " повреждён (" + out.found.detail + ")"; break;
+  }
+  try {
+    SaveMatchIndex(*index, database_file);
+    out.saved = true;
+    out.note = why + ": построен заново по базе и записан";
+  } catch (const MatchIndexError& e) {
+    out.note = why + ": построен по базе в памяти, но записать его нельзя (" + e.what() +
+               "); пока так, каждый запуск строит его заново, а это несколько секунд";
+  }
+  // A first index written where there was none is no news; anything else is said.
+  if (out.found.kind == CacheState::kMissing && out.saved) out.note.clear();
+  else (note ? note : WriteNote)(out.note);
+  return index;
 }
 
 std::string DatabaseFileOf(fb::Connection& conn) {

@@ -129,6 +129,9 @@ class MatchIndex {
   std::string_view TypeText(uint32_t type) const { return Text(types[type].text, types[type].len); }
   // The entries of a key table with this key (of this region, when region is not 0).
   std::span<const KeyRec> Find(Keys table, uint64_t key, int32_t region = 0) const;
+  // Asks the memory ahead for what Find(table, key) reads: stage 0 its directory entry,
+  // stage 1 (once that entry is near) the first key records. For loops over many keys.
+  void Prefetch(Keys table, uint64_t key, int stage) const;
   // The places (levels 1..4) under an object: a range of places[].
   std::span<const uint32_t> PlacesUnder(uint32_t object) const;
   // The object with these five codes; -1 when none.
@@ -145,13 +148,21 @@ class MatchIndex {
   // The block itself: a header, then the sections.
   const char* Block() const { return block_; }
 
-  // Internal: the block, owned or mapped, and its attachment.
+  // Internal: the block, owned or mapped, and its attachment. The sections' places must
+  // lie inside the block (LoadMatchIndex checks them first). With check, every reference
+  // a record holds is bounded before anything follows one (CheckIndexRecords): the
+  // fault in Russian, or "" when the index is sound; a faulty index must not be used.
   struct Storage;
-  void Attach(std::shared_ptr<Storage> storage);
+  std::string Attach(std::shared_ptr<Storage> storage, bool check = false);
+  // Size of the text pool in bytes.
+  size_t PoolBytes() const { return pool_bytes_; }
 
  private:
+  friend std::string CheckIndexRecords(const MatchIndex& index);
+  void ReadForms();
   std::shared_ptr<Storage> storage_;
   const char* pool_ = nullptr;
+  size_t pool_bytes_ = 0;
   const char* block_ = nullptr;
   size_t bytes_ = 0;
   std::span<const uint32_t> by_code_;  // ObjectRec indexes sorted by codes
@@ -167,25 +178,63 @@ struct MatchIndexError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the classifier through an open connection and builds the index. Throws fb::Error
-// on a database fault.
+// Reads the classifier through an open connection (in its read transaction) and builds the
+// index, stamped with the content checksum the importer stored in the database (none for
+// a database without one). Throws fb::Error on a database fault.
 std::shared_ptr<const MatchIndex> BuildMatchIndex(fb::Connection& conn);
 
 // The cache file of a database file: the same path with ".match" added.
 std::string MatchCachePath(const std::string& database_file);
 
-// Writes the index as the cache of database_file (written as PATH.part, then renamed),
-// stamped with the database file's size and modification time. Throws MatchIndexError.
-void SaveMatchIndex(const MatchIndex& index, const std::string& database_file);
+// Writes the index as the cache of database_file: into a file of its own beside it, made
+// durable, then renamed over the cache, so that a reader finds the old file or the new one
+// whole. Stamped with the content checksum of the database the index was built from and,
+// for a database without one, the database file's size and modification time. Throws
+// MatchIndexError (message names the file). content_checksum, when given, is the stamp
+// instead (for an index built before the database had its checksum: its importer's).
+void SaveMatchIndex(const MatchIndex& index, const std::string& database_file,
+                    const std::string& content_checksum = {});
 
-// Maps the cache of database_file; nullptr when there is none, or it was written for
-// another state of the database file, or it is not a cache of this build's layout.
-std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_file);
+// What LoadMatchIndex found.
+struct CacheState {
+  enum Kind {
+    kMissing,  // no cache file
+    kCurrent,  // sound and written for this database: mapped
+    kStale,    // sound, written for another state of the database (or another layout)
+    kDamaged,  // cut short, or its header, a section or a record fails its check
+  } kind = kMissing;
+  std::string detail;  // for kStale and kDamaged: what, in Russian (cp1251)
+};
+
+// Maps the cache of database_file when it is sound and current; else nullptr. Sound: the
+// header, the place and checksum of every section, and every reference a record holds
+// (checked once here, over the whole file; the mapped index is then used as it is).
+// Current: its stamp is content_checksum (the one the database holds) when both the cache
+// and the caller have one, else the database file's size and time.
+std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_file,
+                                                 const std::string& content_checksum = {},
+                                                 CacheState* state = nullptr);
+
+// Where OpenMatchIndex's index came from, and what the user is told of it.
+struct OpenedIndex {
+  CacheState found;    // what the cache was
+  bool built = false;  // built from the database (the cache was not current or not sound)
+  bool saved = false;  // and written back beside the database
+  std::string note;    // the one line said about it, in Russian (cp1251); "" when mapped
+};
+
+// Receives OpenMatchIndex's note (cp1251). The default writes it to standard error.
+using IndexNote = void (*)(const std::string& cp1251_line);
 
 // The index of the classifier behind conn: the cache beside the database file when it is
-// current, else built from the database. database_file: the file the connection opened.
+// sound and current; else built from the database and written back as the cache where the
+// folder allows it (a damaged or out-of-date cache is replaced). A rebuilt index is said
+// once, naming the file and why: rebuilt and saved, or why it cannot be saved, so that
+// every run builds it again (a missing one written for the first time is not said). database_file: the file the connection opened.
 std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
-                                                 const std::string& database_file);
+                                                 const std::string& database_file,
+                                                 OpenedIndex* opened = nullptr,
+                                                 IndexNote note = nullptr);
 
 // The file of the database behind conn, as the engine names it (an absolute path).
 std::string DatabaseFileOf(fb::Connection& conn);

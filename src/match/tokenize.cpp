@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "match/steps.h"
+#include "match/internal/steps.h"
 #include "match/type_forms.h"
-#include "match/words.h"
+#include "match/internal/words.h"
 
 namespace norvik::match {
 
@@ -49,7 +49,14 @@ std::vector<RawToken> Split(std::string_view s, bool& had_remark) {
   bool in_remark = false;
   size_t i = 0;
   while (i < s.size()) {
-    char c = s[i];
+    char c = s[i] == '\\' ? '/' : s[i];  // "47\1", "б\н" as "47/1", "б/н"
+    // A letter in quotes after a number is the house's letter: "12\"а\"", "12«а»".
+    if ((c == '"' || c == '\'' || c == '\xAB' || c == '\xBB') && !out.empty() &&
+        out.back().number && out.back().end == i && i + 1 < s.size() && IsLetterChar(s[i + 1])) {
+      out.back().joiner = '-';
+      ++i;
+      continue;
+    }
     if (c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}') {
       // A remark in brackets is a part of its own: its words may name an object
       // ("(Учалинский р-н)"), but those that name none are no fault of the address.
@@ -65,9 +72,10 @@ std::vector<RawToken> Split(std::string_view s, bool& had_remark) {
       while (i < s.size()) {
         if (IsLetterChar(s[i])) {
           w += FoldLetter(s[i++]);
-        } else if ((s[i] == '-' || s[i] == '/') && i + 1 < s.size() && IsLetterChar(s[i + 1]) &&
-                   !w.empty()) {
-          w += s[i++];
+        } else if ((s[i] == '-' || s[i] == '/' || s[i] == '\\') && i + 1 < s.size() &&
+                   IsLetterChar(s[i + 1]) && !w.empty()) {
+          w += s[i] == '\\' ? '/' : s[i];
+          ++i;
         } else {
           break;
         }
@@ -92,7 +100,8 @@ std::vector<RawToken> Split(std::string_view s, bool& had_remark) {
     } else if (c == '.' && !out.empty() && out.back().end == i) {
       out.back().dot = true;
     } else if ((c == '-' || c == '/') && !out.empty() && out.back().end == i && i + 1 < s.size() &&
-               (IsDigitChar(s[i + 1]) || IsLetterChar(s[i + 1]))) {
+               (IsDigitChar(s[i + 1]) || IsLetterChar(s[i + 1]) ||
+                (s[i + 1] == '"' && out.back().number))) {
       out.back().joiner = c;
     }
     ++i;
@@ -104,18 +113,37 @@ bool IsAny(std::string_view w, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
 
-enum class HousePart { kNone, kHouse, kBuilding, kStructure, kLetter, kFlat };
+enum class HousePart { kNone, kHouse, kBuilding, kStructure, kPlot, kLetter, kFlat };
 
 HousePart MarkerOf(std::string_view w) {
   if (IsAny(w, {"Д", "ДОМ", "ВЛД", "ВЛАД", "ВЛАДЕНИЕ", "ДОМОВЛАДЕНИЕ", "ДВЛД", "Н", "N", "№"}))
     return HousePart::kHouse;
   if (IsAny(w, {"К", "КОРП", "КОРПУС", "КОР", "КРП"})) return HousePart::kBuilding;
   if (IsAny(w, {"СТР", "СТРОЕНИЕ", "СТРОЕН", "СООР", "СООРУЖЕНИЕ"})) return HousePart::kStructure;
+  if (IsAny(w, {"ВЛ", "УЧ", "УЧАСТОК"})) return HousePart::kPlot;
   if (IsAny(w, {"ЛИТ", "ЛИТЕР", "ЛИТЕРА"})) return HousePart::kLetter;
   if (IsAny(w, {"КВ", "КВАРТИРА", "КВАРТ", "ОФ", "ОФИС", "ПОМ", "ПОМЕЩЕНИЕ", "КОМ", "КОМН",
                 "КОМНАТА"}))
     return HousePart::kFlat;
   return HousePart::kNone;
+}
+
+// True when token j, after a house number, is the house's letter: one letter written on
+// ("12А", "12-А", "12\"А\""), or apart ("12 А", "д 35 Б") when the part ends with it or a
+// house part follows. A letter that also marks a part ("К", "Д", "С") is the letter unless
+// a number follows it ("12к" letter К, "12к2" building 2).
+bool HouseLetterAt(const std::vector<Token>& tk, size_t j) {
+  if (j == 0 || j >= tk.size()) return false;
+  const Token& k = tk[j];
+  const Token& before = tk[j - 1];
+  if (k.number || k.text.size() != 1 || !IsCyr(k.text[0]) || k.group != before.group) return false;
+  if (k.role != TokenRole::kName && k.role != TokenRole::kNoise) return false;
+  const bool last = j + 1 >= tk.size() || tk[j + 1].group != k.group;
+  const bool number_follows = !last && tk[j + 1].number;
+  if (number_follows) return false;
+  if (before.glued || before.joiner == '-') return true;
+  if (k.dot) return false;  // "12 г. Муром": a type word
+  return last || MarkerOf(tk[j + 1].text) != HousePart::kNone;
 }
 
 // A house number starting at token i: digits, a letter written on ("12А", "12-А"), a
@@ -125,10 +153,7 @@ std::string ReadHouseNumber(std::vector<Token>& tk, const std::vector<char>& joi
   std::string v = tk[i].text;
   tk[i].role = TokenRole::kHouse;
   ++i;
-  auto letter_follows = [&](size_t j) {
-    return j < tk.size() && !tk[j].number && tk[j].text.size() == 1 &&
-           (tk[j - 1].glued || joiner[j - 1] == '-') && MarkerOf(tk[j].text) == HousePart::kNone;
-  };
+  auto letter_follows = [&](size_t j) { return HouseLetterAt(tk, j); };
   if (letter_follows(i)) {
     v += tk[i].text;
     tk[i++].role = TokenRole::kHouse;
@@ -175,7 +200,7 @@ bool EndsWithAny(std::string_view w, std::initializer_list<std::string_view> end
 
 // Remarks that name no place: a person ("Петрова И.Р.", "Петров Дмитрий Дмитриевич"), a
 // telephone ("т. 89004245740", "тел. 2-57-81", "моб. 8 977 931 90 82"), "для", "кому".
-void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk) {
+void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk, std::string& box) {
   auto noise = [&](size_t i) { tk[i].role = TokenRole::kNoise; };
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
@@ -189,20 +214,49 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk) {
       for (size_t j = i + 1; j < tk.size() && tk[j].number; ++j) noise(j);
       continue;
     }
-    // A post-office box: "а/я 242", "абонентский ящик 7".
-    if (i + 1 < tk.size() && ((k.text == "А" && tk[i + 1].text == "Я" && k.glued) ||
-                              (k.text == "АБОНЕНТСКИЙ" && tk[i + 1].text == "ЯЩИК"))) {
+    // A post-office box ("а/я 242", "абонентский ящик 7") or a military unit ("в/ч
+    // 12345"): no part of the place, kept beside it.
+    const bool post_box = i + 1 < tk.size() &&
+                          ((k.text == "А" && tk[i + 1].text == "Я" && k.glued) ||
+                           (k.text == "АБОНЕНТСКИЙ" && tk[i + 1].text == "ЯЩИК"));
+    const bool unit = i + 1 < tk.size() && k.text == "В" && tk[i + 1].text == "Ч" && k.glued;
+    if (post_box || unit) {
       noise(i);
       noise(i + 1);
-      if (i + 2 < tk.size() && tk[i + 2].number) noise(i + 2);
+      std::string kept = post_box ? "А/Я" : "В/Ч";
+      if (i + 2 < tk.size() && tk[i + 2].number) {
+        noise(i + 2);
+        kept += " " + tk[i + 2].text;
+      }
+      if (box.empty()) box = kept;
+      continue;
+    }
+    // A floor or an entrance with its number ("эт. 2", "2 этаж", "подъезд 3"): no part
+    // of the address the classifier knows.
+    if (IsAny(k.text, {"ЭТ", "ЭТАЖ", "ПОДЪЕЗД", "ПОДЬЕЗД", "ПОД-Д"})) {
+      noise(i);
+      if (i + 1 < tk.size() && tk[i + 1].number && tk[i + 1].group == k.group)
+        noise(i + 1);
+      else if (i > 0 && tk[i - 1].number && tk[i - 1].group == k.group &&
+               tk[i - 1].role == TokenRole::kName)
+        noise(i - 1);
       continue;
     }
     if (IsAny(k.text, {"ДЛЯ", "КОМУ", "ПОЛУЧАТЕЛЬ", "ПОЛУЧАТЕЛЮ", "ТОВ", "ГР"})) {
       noise(i);
       continue;
     }
-    // A surname with two initials after it.
-    if (k.text.size() >= 3 && i + 2 < tk.size() && tk[i + 1].text.size() == 1 && tk[i + 1].dot &&
+    // A surname with two initials after it; not a district's name with its type and a
+    // settlement's type after it ("Ковровский р. д Бутылицы").
+    auto of_kind = [&](size_t j, uint8_t kind) {
+      const std::vector<uint16_t>* types = index.TypesOfForm(tk[j].text);
+      return types && std::any_of(types->begin(), types->end(),
+                                  [&](uint16_t ty) { return index.types[ty].kind == kind; });
+    };
+    const bool district_then_place = i + 2 < tk.size() && of_kind(i + 1, kKindDistrict) &&
+                                     of_kind(i + 2, kKindSettlement);
+    if (!district_then_place && k.text.size() >= 3 && i + 2 < tk.size() &&
+        tk[i + 1].text.size() == 1 && tk[i + 1].dot &&
         tk[i + 2].text.size() == 1 && !tk[i + 1].number && !tk[i + 2].number &&
         tk[i + 1].group == k.group && tk[i + 2].group == k.group) {
       noise(i);
@@ -237,7 +291,20 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     const bool glued = r + 1 < raw.size() && raw[r + 1].begin == w.end;
     const bool joined = w.joiner != 0;
     std::vector<std::string> parts;
-    if (!w.number && w.text.find_first_of("-/") != std::string::npos &&
+    if (w.text == "Б/Н") {
+      // "б/н": a house without a number, kept as written.
+      Token k;
+      k.text = w.text;
+      k.group = w.group;
+      k.role = TokenRole::kHouse;
+      k.remark = w.remark;
+      if (t.house.empty() && !w.remark) t.house = w.text;
+      tk.push_back(std::move(k));
+      joiner.push_back(w.joiner);
+      continue;
+    }
+    const int region_name = w.number ? 0 : RegionOfName(w.text);
+    if (region_name == 0 && !w.number && w.text.find_first_of("-/") != std::string::npos &&
         !index.TypesOfForm(w.text) && MarkerOf(w.text) == HousePart::kNone) {
       std::string cur;
       for (char c : w.text) {
@@ -249,15 +316,6 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         }
       }
       if (!cur.empty()) parts.push_back(cur);
-    } else if (std::string_view full = ShortNameWords(w.text); !full.empty()) {
-      // "СПб" is "САНКТ ПЕТЕРБУРГ".
-      size_t b = 0;
-      while (b < full.size()) {
-        size_t e = full.find(' ', b);
-        if (e == std::string_view::npos) e = full.size();
-        parts.emplace_back(full.substr(b, e - b));
-        b = e + 1;
-      }
     } else {
       parts.push_back(w.text);
     }
@@ -270,6 +328,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       k.dot = last && w.dot;
       k.glued = !last || glued || joined;
       k.remark = w.remark;
+      k.region_name = region_name;
       tk.push_back(std::move(k));
       joiner.push_back(last ? w.joiner : '-');
     }
@@ -311,7 +370,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     }
   }
 
-  MarkRemarks(index, tk);
+  MarkRemarks(index, tk, t.post_box);
 
   // House parts with a marker: "Д 5", "д.5", "дом3", "корп. 2", "стр 3", "лит. А", "кв.7".
   const bool directory = !text.empty() && text[0] == ',' &&
@@ -320,11 +379,34 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
   for (size_t i = 0; i < tk.size(); ++i) {
     if (tk[i].role != TokenRole::kName || tk[i].number) continue;
     HousePart part = MarkerOf(tk[i].text);
+    // "С" right after a house number and before a number is the structure ("5 с1", "5с1").
+    if (tk[i].text == "С" && i > 0 && i + 1 < tk.size() && tk[i + 1].number &&
+        tk[i - 1].group == tk[i].group &&
+        (tk[i - 1].number || tk[i - 1].role == TokenRole::kHouse))
+      part = HousePart::kStructure;
+    // "Н." right after a name's word is rather a shortened word of it ("НОВАЯ Н.") than "№".
+    if (part == HousePart::kHouse && tk[i].text == "Н" && tk[i].dot && i > 0 &&
+        tk[i - 1].group == tk[i].group && !tk[i - 1].number && tk[i - 1].role == TokenRole::kName &&
+        tk[i - 1].type_span == 0)
+      part = HousePart::kNone;
     if (part == HousePart::kNone || i + 1 >= tk.size()) continue;
     Token& next = tk[i + 1];
+    if (part == HousePart::kHouse && next.role == TokenRole::kHouse && next.text == "Б/Н") {
+      tk[i].role = TokenRole::kHouse;  // "д. б/н"
+      continue;
+    }
     if (next.role != TokenRole::kName || next.group != tk[i].group) continue;
     if (part == HousePart::kLetter) {
-      if (next.number || next.text.size() > 2 || t.house.empty()) continue;
+      if (next.number || next.text.size() > 2) continue;
+      if (t.house.empty()) {
+        // "12 лит. А": the number before the letter is the house.
+        Token& before = tk[i > 0 ? i - 1 : i];
+        if (i == 0 || !before.number || before.role != TokenRole::kName ||
+            before.group != tk[i].group || before.ordinal)
+          continue;
+        before.role = TokenRole::kHouse;
+        t.house = before.text;
+      }
       tk[i].role = next.role = TokenRole::kHouse;
       t.house += next.text;
       continue;
@@ -365,7 +447,14 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         break;
       case HousePart::kBuilding: t.building = v; break;
       case HousePart::kStructure: t.building = "СТР " + v; break;
-      case HousePart::kFlat: t.flat = v; break;
+      case HousePart::kPlot: t.building = tk[i].text + " " + v; break;
+      case HousePart::kFlat:
+        if (j < tk.size() && joiner[j - 1] == '-' && tk[j].number) {
+          v += "-" + tk[j].text;  // "кв. 1-30": a range of flats
+          tk[j++].role = TokenRole::kHouse;
+        }
+        t.flat = v;
+        break;
       default: break;
     }
     i = j - 1;
@@ -383,7 +472,11 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
     if (k.role != TokenRole::kName || k.number) continue;
-    if ((IsNoiseWord(k.text) && !(k.text == "В" && k.dot)) || IsJoiningWord(k.text)) {
+    // "В" after a number may be the house's letter ("12 в"): no preposition there.
+    const bool letter_after_number = k.text == "В" && HouseLetterAt(tk, i) &&
+                                     tk[i - 1].number;
+    if ((IsNoiseWord(k.text) && !(k.text == "В" && k.dot) && !letter_after_number) ||
+        IsJoiningWord(k.text)) {
       k.role = TokenRole::kNoise;
       continue;
     }
@@ -431,9 +524,8 @@ void TakeBareHouse(Tokens& t, const std::vector<bool>& used) {
     k.role = TokenRole::kHouse;
     size_t j = i + 1;
     auto take = [&](size_t at) { tk[at].role = TokenRole::kHouse; };
-    if (j < tk.size() && k.glued && !tk[j].number && tk[j].text.size() == 1 &&
-        tk[j].role == TokenRole::kName && MarkerOf(tk[j].text) == HousePart::kNone) {
-      v += tk[j].text;  // "12А"
+    if (HouseLetterAt(tk, j) && !used[j]) {
+      v += tk[j].text;  // "12А", "12 а", "12-а"
       take(j++);
     }
     const bool joined = j < tk.size() && tk[j].number && tk[j].role == TokenRole::kName &&

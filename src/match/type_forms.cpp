@@ -2,65 +2,72 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "classifier/type_word_table.h"
 
 namespace norvik::match {
 
 const std::vector<ExtraTypeForm>& ExtraTypeForms() {
-  static const std::vector<ExtraTypeForm> forms = {
-      // regions
-      {"ОБЛ", {"ОБЛ"}}, {"ОБЛАСТЬ", {"ОБЛ"}}, {"ОБЛАСТИ", {"ОБЛ"}}, {"ОБЛАСТЬЮ", {"ОБЛ"}},
-      {"КРАЙ", {"КРАЙ"}}, {"КРАЯ", {"КРАЙ"}}, {"КРАЕ", {"КРАЙ"}}, {"КР", {"КРАЙ"}},
-      {"РЕСП", {"РЕСП"}}, {"РЕСПУБЛИКА", {"РЕСП"}}, {"РЕСПУБЛИКИ", {"РЕСП"}},
-      {"РЕСПУБЛИКЕ", {"РЕСП"}}, {"РЕСП КА", {"РЕСП"}},
-      {"АО", {"АО"}}, {"АВТ ОКРУГ", {"АО"}}, {"АВТОНОМНЫЙ ОКРУГ", {"АО"}},
-      {"АВТОНОМНОГО ОКРУГА", {"АО"}}, {"АВТ ОКР", {"АО"}}, {"А О", {"АО"}},
-      {"АОБЛ", {"АОБЛ"}}, {"АВТОНОМНАЯ ОБЛАСТЬ", {"АОБЛ"}}, {"АВТ ОБЛ", {"АОБЛ"}},
-      {"ОКРУГ", {"ОКРУГ", "АО"}}, {"ОКРУГА", {"ОКРУГ", "АО"}},
-      // districts
-      {"Р Н", {"Р-Н"}}, {"Р-Н", {"Р-Н"}}, {"Р-ОН", {"Р-Н"}}, {"Р ОН", {"Р-Н"}}, {"РН", {"Р-Н"}},
-      {"РАЙОН", {"Р-Н"}}, {"РАЙОНА", {"Р-Н"}}, {"РАЙОНЕ", {"Р-Н"}}, {"Р-НА", {"Р-Н"}},
-      {"Р НА", {"Р-Н"}}, {"Р-ОНА", {"Р-Н"}}, {"Р ОНА", {"Р-Н"}}, {"УЛУС", {"У"}},
-      // towns and settlements
-      {"Г", {"Г"}}, {"ГОР", {"Г"}}, {"ГОРОД", {"Г"}}, {"ГОРОДА", {"Г"}}, {"ГОРОДЕ", {"Г"}},
-      {"ПГТ", {"ПГТ"}}, {"П Г Т", {"ПГТ"}}, {"ПОСЕЛОК ГОРОДСКОГО ТИПА", {"ПГТ"}},
-      {"ПОСЁЛОК ГОРОДСКОГО ТИПА", {"ПГТ"}}, {"ПОС ГОР ТИПА", {"ПГТ"}},
-      {"РП", {"РП"}}, {"Р П", {"РП"}}, {"РАБОЧИЙ ПОСЕЛОК", {"РП"}}, {"РАБ ПОС", {"РП"}},
-      {"П", {"П"}}, {"ПОС", {"П"}}, {"ПОСЕЛОК", {"П"}}, {"ПОСЕЛКА", {"П"}}, {"ПОСЕЛКЕ", {"П"}},
-      {"С", {"С"}}, {"СЕЛО", {"С"}}, {"СЕЛА", {"С"}}, {"СЕЛЕ", {"С"}},
-      {"Д", {"Д"}}, {"ДЕР", {"Д"}}, {"ДЕРЕВНЯ", {"Д"}}, {"ДЕРЕВНИ", {"Д"}}, {"ДЕРЕВНЕ", {"Д"}},
-      {"Х", {"Х"}}, {"ХУТ", {"Х"}}, {"ХУТОР", {"Х"}}, {"ХУТОРА", {"Х"}},
-      {"СТ-ЦА", {"СТ-ЦА"}}, {"СТ ЦА", {"СТ-ЦА"}}, {"СТАНИЦА", {"СТ-ЦА"}},
-      {"СТАНИЦЫ", {"СТ-ЦА"}}, {"СТ", {"СТ", "СТ-ЦА"}},
-      {"АУЛ", {"АУЛ"}}, {"СЛ", {"СЛ"}}, {"СЛОБОДА", {"СЛ"}},
-      {"МКР", {"МКР"}}, {"МКРН", {"МКР"}}, {"МКР-Н", {"МКР"}}, {"МИКРОРАЙОН", {"МКР"}},
-      {"М-Н", {"МКР"}}, {"МИКР", {"МКР"}},
-      {"НП", {"НП"}}, {"Н П", {"НП"}}, {"НАСЕЛЕННЫЙ ПУНКТ", {"НП"}},
-      // streets
-      {"УЛ", {"УЛ"}}, {"УЛИЦА", {"УЛ"}}, {"УЛИЦЫ", {"УЛ"}}, {"УЛ-ЦА", {"УЛ"}},
-      {"ПЕР", {"ПЕР"}}, {"ПЕРЕУЛОК", {"ПЕР"}}, {"ПЕР-К", {"ПЕР"}}, {"П-К", {"ПЕР"}},
-      {"ПР-КТ", {"ПР-КТ"}}, {"ПР КТ", {"ПР-КТ"}}, {"ПР-Т", {"ПР-КТ"}}, {"ПР Т", {"ПР-КТ"}},
-      {"ПРОСП", {"ПР-КТ"}}, {"ПРОСПЕКТ", {"ПР-КТ"}}, {"ПР", {"ПР-КТ", "ПРОЕЗД"}},
-      {"ПРКТ", {"ПР-КТ"}},
-      {"ПРОЕЗД", {"ПРОЕЗД"}}, {"ПР-Д", {"ПРОЕЗД"}}, {"ПР Д", {"ПРОЕЗД"}}, {"ПРД", {"ПРОЕЗД"}},
-      {"Б-Р", {"Б-Р"}}, {"Б Р", {"Б-Р"}}, {"БУЛ", {"Б-Р"}}, {"БУЛЬВ", {"Б-Р"}},
-      {"БУЛЬВАР", {"Б-Р"}}, {"БР", {"Б-Р"}},
-      {"ПЛ", {"ПЛ"}}, {"ПЛОЩАДЬ", {"ПЛ"}}, {"ПЛ-ДЬ", {"ПЛ"}}, {"ПЛОЩ", {"ПЛ"}},
-      {"НАБ", {"НАБ"}}, {"НАБЕРЕЖНАЯ", {"НАБ"}}, {"НАБ-Я", {"НАБ"}},
-      {"Ш", {"Ш"}}, {"ШОССЕ", {"Ш"}}, {"Ш-СЕ", {"Ш"}},
-      {"ТУП", {"ТУП"}}, {"ТУПИК", {"ТУП"}},
-      {"КВ-Л", {"КВ-Л"}}, {"КВАРТАЛ", {"КВ-Л"}}, {"КВ Л", {"КВ-Л"}},
-      {"АЛ", {"АЛЛЕЯ"}}, {"АЛЛЕЯ", {"АЛЛЕЯ"}}, {"ЛИН", {"ЛИНИЯ"}}, {"ЛИНИЯ", {"ЛИНИЯ"}},
-      {"ТРАКТ", {"ТРАКТ"}}, {"СПУСК", {"СПУСК"}}, {"ПРОУЛОК", {"ПРОУЛОК"}},
-      {"ТЕР", {"ТЕР"}}, {"ТЕРРИТОРИЯ", {"ТЕР"}}, {"СНТ", {"СНТ"}}, {"ДОР", {"ДОР"}},
-      {"ДОРОГА", {"ДОР"}},
-  };
+  static const std::vector<ExtraTypeForm> forms = [] {
+    std::vector<ExtraTypeForm> v;
+    for (const classifier::TypeWordRow& row : classifier::TypeWordTable()) {
+      if (!row.match) continue;
+      ExtraTypeForm f{row.form, {}};
+      for (const std::string& socr : row.types) f.socr.push_back(socr);
+      v.push_back(std::move(f));
+    }
+    return v;
+  }();
   return forms;
 }
 
-std::string_view ShortNameWords(std::string_view w) {
-  if (w == "СПБ" || w == "СПБГ") return "САНКТ ПЕТЕРБУРГ";
-  if (w == "МСК") return "МОСКВА";
-  return {};
+extern const char* const kRegionNamesText;  // region_names.txt, generated into the build
+
+namespace {
+
+// The rows of region_names.txt: written form and region code. A malformed table is a fault
+// of the build: std::logic_error naming the line at the first call.
+std::vector<std::pair<std::string, int>> ReadRegionNames() {
+  std::vector<std::pair<std::string, int>> rows;
+  std::string_view text = kRegionNamesText;
+  bool header = false;
+  int line_no = 0;
+  while (!text.empty()) {
+    size_t e = text.find('\n');
+    std::string_view line = text.substr(0, e);
+    text = e == std::string_view::npos ? std::string_view() : text.substr(e + 1);
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (!header) {
+      if (line != "written\tregion")
+        throw std::logic_error("region names: the header is not written region");
+      header = true;
+      continue;
+    }
+    const std::string_view code = tab == std::string_view::npos ? "" : line.substr(tab + 1);
+    if (tab == 0 || code.size() != 2 || !std::isdigit(uint8_t(code[0])) ||
+        !std::isdigit(uint8_t(code[1])))
+      throw std::logic_error("region names, line " + std::to_string(line_no) +
+                             ": a word and a two-digit region code");
+    rows.emplace_back(std::string(line.substr(0, tab)), (code[0] - '0') * 10 + (code[1] - '0'));
+  }
+  if (!header) throw std::logic_error("region names: no header");
+  return rows;
+}
+
+}  // namespace
+
+int RegionOfName(std::string_view w) {
+  static const std::vector<std::pair<std::string, int>> rows = ReadRegionNames();
+  for (const auto& [written, region] : rows)
+    if (written == w) return region;
+  return 0;
 }
 
 bool IsNoiseWord(std::string_view w) {

@@ -14,12 +14,13 @@ struct ExtraTypeForm {
   std::vector<std::string_view> socr;
 };
 
-// Common spellings, dotted and case forms: "П Г Т", "ПОСЕЛКА", "КРАЯ", "ПРОСП", "МКРН" ...
+// Common spellings, dotted and case forms: "П Г Т", "ПОСЕЛКА", "КРАЯ", "ПРОСП", "МКРН" ...:
+// the rows of classifier/type_words.txt marked for the match engine.
 const std::vector<ExtraTypeForm>& ExtraTypeForms();
 
-// The words a common short form of a place's name stands for ("СПБ" -> "САНКТ ПЕТЕРБУРГ");
-// empty when the word is none.
-std::string_view ShortNameWords(std::string_view word);
+// The region a word names as people call it ("ЧУВАШИЯ", "ХМАО", "ПОДМОСКОВЬЕ", "СПБ"): its
+// code (CODREG) from region_names.txt, 0 when the word is none.
+int RegionOfName(std::string_view word);
 
 // True for a word that carries no name: country, "ИНДЕКС", prepositions, remark words.
 bool IsNoiseWord(std::string_view word);

@@ -1,4 +1,4 @@
-#include "match/words.h"
+#include "match/internal/words.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Step 5: the address text, the code and the JSON line of a result.
 #include <nlohmann/json.hpp>
 
-#include "match/steps.h"
+#include "match/internal/steps.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::match {
@@ -82,6 +82,7 @@ std::string WriteMatchJson(const MatchResult& r) {
   parts["house"] = u(r.house);
   parts["building"] = u(r.building);
   parts["flat"] = u(r.flat);
+  parts["box"] = r.post_box.empty() ? json(nullptr) : json(u(r.post_box));
   json alternatives = json::array();
   for (const MatchAlternative& a : r.alternatives)
     alternatives.push_back({{"code", Code15(a.codes)}, {"text", u(a.text)}, {"score", a.score}});

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "check/check_address.h"
-#include "correct/correct.h"
+#include "jobs/engine.h"
 #include "restore/code_list.h"
 #include "restore/level_lists.h"
 #include "restore/object_search.h"
@@ -13,7 +13,6 @@
 #include "service/parts_json.h"
 #include "text/text_routines.h"
 #include "text/utf8_cp1251.h"
-#include "wordindex/wordindex.h"
 
 namespace norvik::service {
 
@@ -39,24 +38,6 @@ json Utf8Lines(const std::vector<std::string>& lines, bool errors_only) {
   return r;
 }
 
-std::string WithLeadingComma(std::string text) {
-  if (!text.empty() && text.front() != ',') text.insert(text.begin(), ',');
-  return text;
-}
-
-std::string RunEngine(Session& s, const AddressRequest& r, const std::string& text,
-                      TParsedAddress& context) {
-  if (r.codes) context.Codes = *r.codes;  // else all zeros, as on the command line
-  if (r.engine == "free") return CorrectAddress(s, text);
-  if (r.engine == "words") return CorrectByWordIndex(s, text);
-  if (r.engine == "street") {
-    for (int level = 0; level < 5; ++level)
-      if (context.Codes[level] < 0) context.Codes[level] = 0;  // as the street button's boxes
-    return CorrectStreet(s, context, text);
-  }
-  return CorrectAddressInContext(s, context, text);
-}
-
 }  // namespace
 
 AddressBodyRules CorrectRules() {
@@ -67,22 +48,26 @@ json CorrectAnswer(Session& s, const AddressRequest& r) {
   Work work(s);
   s.Log().FLogEnabled = true;
   s.FTraceToMemo = false;
+  const jobs::Engine engine = jobs::ParseEngine(r.engine).value_or(jobs::Engine::kContext);
   TParsedAddress context;
-  std::string result = RunEngine(s, r, UpperCyr(r.text), context);
-  const int errors = CheckAddress(s, result);
-  const std::string address_text = s.Cls().GetAddressText(s.FAddress);
-  if (errors == 0) result = address_text;
+  if (r.codes) context.Codes = *r.codes;  // else all zeros, as on the command line
+  if (engine == jobs::Engine::kStreet)
+    for (int level = 0; level < 5; ++level)
+      if (context.Codes[level] < 0) context.Codes[level] = 0;  // as the street button's boxes
+  const jobs::Corrected c = jobs::Correct(s, engine, UpperCyr(r.text), context);
+  const std::string address_text =
+      c.mark == 0 ? c.classifier_text : s.Cls().GetAddressText(s.FAddress);
   json answer = {{"address", r.address},
           {"engine", r.engine},
           {"found", s.FAddress.Codes.CODREG > 0},
-          {"code", FormatKladrCode(s.FAddress.Codes)},
-          {"text", Cp1251ToUtf8(WithLeadingComma(result))},
-          {"mark", errors},
-          {"errors", Utf8Lines(s.Log().FLog, true)},
-          {"confidence", errors == 0 ? 1.0 : 0.0},
+          {"code", c.code},
+          {"text", Cp1251ToUtf8(c.text)},
+          {"mark", c.mark},
+          {"errors", Utf8Lines(c.doubts, true)},
+          {"confidence", c.mark == 0 ? 1.0 : 0.0},
           {"parts", PartsJson(s, s.FAddress, address_text)},
           {"alternatives", json::array()}};
-  if (r.codes && (r.engine == "free" || r.engine == "context"))
+  if (r.codes && jobs::GivesCodes(engine))
     answer["context"] = {context.Codes.CODREG, context.Codes.CODDISTR, context.Codes.CODTOWN,
                          context.Codes.CODPUNKT, context.Codes.CODSTREET};
   return answer;

@@ -3,11 +3,15 @@
 // answer.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <httplib.h>
 
 #include "match/match_index.h"
+#include "match/suggest.h"
 #include "service/metrics.h"
 #include "service/worker_pool.h"
 
@@ -19,6 +23,12 @@ struct Endpoints {
   std::chrono::milliseconds time_limit;
   // The match engine's index of the classifier, read once and shared by every worker.
   std::shared_ptr<const match::MatchIndex> index;
+  // Suggestions over that index, its table built once.
+  std::shared_ptr<const match::Suggester> suggester;
+  // The most bytes of a body, after decoding.
+  std::size_t max_body = 1 << 20;
+  // The paths that take a body (POST), read and decoded under max_body by their handlers.
+  static inline const std::vector<std::string> kBodyPaths = {"/v1/correct", "/v1/check"};
   // Registers every path on server; a known path asked with another method gets 405.
   void AddTo(httplib::Server& server);
 };

@@ -10,8 +10,8 @@ namespace norvik::service {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kRoutes = {
-    "/v1/correct", "/v1/check", "/v1/objects", "/v1/address", "/health", "/metrics"};
+constexpr std::array<std::string_view, 8> kRoutes = {
+    "/v1/correct", "/v1/check", "/v1/objects", "/v1/address", "/v1/suggest", "/health", "/metrics", "/"};
 
 std::string Number(double v) {
   char buf[32];

@@ -12,6 +12,7 @@
 
 #include "match/match_index.h"
 #include "service/endpoints.h"
+#include "service/http_front.h"
 #include "service/metrics.h"
 
 namespace norvik::service {
@@ -52,7 +53,7 @@ struct Service::Impl {
   Metrics metrics;
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<Endpoints> endpoints;
-  httplib::Server server;
+  std::unique_ptr<GuardedServer> server;
   int port = -1;
   int listen_socket = -1;
 };
@@ -72,14 +73,25 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     index = match::OpenMatchIndex(probe.S().Cls().Connection());
   }
   m.pool = std::make_unique<WorkerPool>(m.options.workers, m.options.session);
-  m.endpoints = std::make_unique<Endpoints>(
-      Endpoints{*m.pool, m.metrics, m.options.time_limit, std::move(index)});
+  auto suggester = std::make_shared<const match::Suggester>(*index);
+  m.endpoints = std::make_unique<Endpoints>(Endpoints{*m.pool, m.metrics, m.options.time_limit,
+                                                      std::move(index), std::move(suggester),
+                                                      m.options.max_body});
 
-  httplib::Server& srv = m.server;
+  FrontLimits limits;
+  limits.max_body = m.options.max_body;
+  limits.request_read = m.options.request_read;
+  limits.keep_alive_requests = m.options.keep_alive_requests;
+  limits.keep_alive = m.options.keep_alive;
+  limits.max_client_connections = m.options.max_client_connections;
+  limits.limit_loopback = m.options.limit_loopback;
   // Connections wait for a worker on their own threads, so health and metrics are answered
-  // while every worker is busy; a keep-alive connection holds its thread while it lasts.
-  const int http_threads = std::max(64, m.options.workers * 4 + 16);
-  srv.new_task_queue = [http_threads] { return new httplib::ThreadPool(http_threads); };
+  // while every worker is busy.
+  limits.threads = m.options.http_threads > 0 ? m.options.http_threads
+                                              : std::max(256, m.options.workers * 4 + 16);
+  limits.decoding_paths = Endpoints::kBodyPaths;
+  m.server = std::make_unique<GuardedServer>(limits);
+  GuardedServer& srv = *m.server;
   // The port is this process's alone (the library's default would let a second process
   // bind it too and share it silently); a port left in TIME_WAIT by a stop is reused.
   srv.set_socket_options([this](socket_t sock) {
@@ -87,12 +99,9 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     impl_->listen_socket = sock;
   });
-  srv.set_payload_max_length(m.options.max_body);
   // Answers go out at once: without it a small answer written in two pieces waits for the
   // client's delayed acknowledgement (tens of milliseconds).
   srv.set_tcp_nodelay(true);
-  srv.set_keep_alive_max_count(m.options.keep_alive_requests);
-  srv.set_keep_alive_timeout(m.options.keep_alive_seconds);
   srv.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     t_request_start = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
@@ -100,7 +109,16 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
   srv.set_error_handler(httplib::Server::HandlerWithResponse(
       [max_body = m.options.max_body](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
-        if (res.status == 413)
+        const CutReason cut = CurrentCut();
+        if (cut != CutReason::kNone) res.set_header("Connection", "close");
+        if (cut == CutReason::kBodyTooLarge) res.status = 413;
+        if (cut == CutReason::kEncoding)
+          SetError(res, 415, "body", "compressed bodies are taken on POST /v1/correct and /v1/check only");
+        else if (cut == CutReason::kHeadersTooLarge)
+          SetError(res, 431, "", "headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
+        else if (cut == CutReason::kTooSlow)
+          SetError(res, 408, "", "the request did not arrive in time");
+        else if (res.status == 413)
           // The library keeps form-encoded bodies (curl -d's default type) to 8 KB.
           SetError(res, 413, "body",
                    req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")
@@ -142,9 +160,9 @@ Service::~Service() {
 int Service::Bind() {
   Impl& m = *impl_;
   if (m.options.port == 0)
-    m.port = m.server.bind_to_any_port(m.options.host);
+    m.port = m.server->bind_to_any_port(m.options.host);
   else
-    m.port = m.server.bind_to_port(m.options.host, m.options.port) ? m.options.port : -1;
+    m.port = m.server->bind_to_port(m.options.host, m.options.port) ? m.options.port : -1;
   if (m.port <= 0)
     throw std::runtime_error("cannot listen on " + m.options.host + ":" +
                              std::to_string(m.options.port) + " (in use, or not an address here)");
@@ -159,11 +177,11 @@ bool Service::Serve(std::chrono::milliseconds drain_wait) {
   Impl& m = *impl_;
   if (m.port <= 0) Bind();
   // Returns once stopped and every connection's request in hand has been answered.
-  m.server.listen_after_bind();
+  m.server->listen_after_bind();
   return m.pool->Drain(drain_wait);
 }
 
-void Service::Stop() { impl_->server.stop(); }
+void Service::Stop() { impl_->server->stop(); }
 
 int Service::Workers() const { return impl_->pool->Workers(); }
 

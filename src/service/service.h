@@ -8,13 +8,17 @@
 //                     ?level=region|district|town|locality|street[&codes=R,D,T,P][&filter=T]:
 //                     the pick list of a level below the codes
 //   GET  /v1/address  ?codes=R,D,T,P,S[&house=H][&building=B][&flat=F]: the address of codes
+//   GET  /v1/suggest  ?q=TEXT[&count=N][&region=R]: full addresses for what is being typed
+//                     (match/suggest.h): {"suggestions": [{"code", "text", "level", "mark",
+//                     "parts"}, ...]}
+//   GET  /            the web page (web_assets.h): the form with suggestions and correction
 //   GET  /health      {"status": "ok", "workers", "busy"}; 503 without a worker
 //   GET  /metrics     Prometheus text (metrics.h)
 //
 // Bodies and answers are UTF-8 JSON (the engines work on cp1251: converted here). A body
 // that is not JSON, a value of the wrong type, an address over the engines' width or a
-// batch over its limit: 400 {"error", "field", "reason"}; an unknown path 404; a body over
-// max_body 413; a request that runs out of its time limit 503; a database fault 500 (in a
+// batch over its limit: 400 {"error", "field", "reason"}; an unknown path 404, a known
+// path with another method 405 with Allow; a body over max_body (as sent or decoded) 413; a request that runs out of its time limit 503; a database fault 500 (in a
 // batch, that item alone carries "error"). Nothing a client sends becomes SQL text: every
 // value reaches the classifier as a bound parameter.
 #pragma once
@@ -35,9 +39,18 @@ struct ServiceOptions {
   SessionConfig session;
   std::chrono::milliseconds time_limit{30000};  // per request, waiting for a worker included
   std::size_t max_body = 1 << 20;
-  // Keep-alive connections are closed after this many requests or this long idle.
+  // Keep-alive connections are closed after this many requests or this long idle (at once
+  // when another connection waits for a thread).
   int keep_alive_requests = 1000;
-  int keep_alive_seconds = 5;
+  std::chrono::milliseconds keep_alive{5000};
+  // A request's headers and body must arrive within this time of its first byte.
+  std::chrono::milliseconds request_read{10000};
+  // Connections open at once from one client address; the next one is answered 503.
+  // Loopback clients (a local proxy speaks for many) only when limit_loopback.
+  int max_client_connections = 128;
+  bool limit_loopback = false;
+  // Connections served at once (0: 256, or more with many workers).
+  int http_threads = 0;
 };
 
 // "HOST:PORT" ("127.0.0.1:8080", "[::1]:8080", "0.0.0.0:80"). Throws std::invalid_argument.

@@ -33,8 +33,8 @@ Credentials LoadCredentials(std::string* warning) {
   if (path.empty() || stat(path.c_str(), &st) != 0) return c;
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 || st.st_uid != geteuid()) {
     if (warning)
-      *warning = "credentials file " + path +
-                 " ignored: it must belong to you and be readable by you only (chmod 600)";
+      *warning = "файл учетных данных " + path +
+                 " не учтен: он должен принадлежать вам и читаться только вами (chmod 600)";
     return c;
   }
   std::ifstream in(path);

@@ -68,8 +68,8 @@ void Session::ConnectDatabase() {
     p.role = settings.UserRole;
     auto password = op_->AskPassword(name, settings.UserName);
     if (!password)
-      throw fb::Error("cannot connect to the database " + name +
-                      ": the login was refused and no password was given");
+      throw fb::Error("не удается подключиться к базе данных " + name +
+                      ": в подключении отказано, а пароль не введен");
     p.password = *password;
     params_ = p;
     params_.password.clear();  // never kept: the next silent attempt goes without it

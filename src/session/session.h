@@ -16,10 +16,6 @@
 #include "text/kladr_types.h"
 #include "text/word_list.h"
 
-namespace norvik::match {
-class MatchIndex;
-}
-
 namespace norvik {
 
 class Session {
@@ -86,11 +82,6 @@ class Session {
   TParsedAddress FAddress;
   bool FStop = false;
   bool FTraceToMemo = true;
-  // The match engine's index of the classifier and the database it was read from: loaded
-  // on first use by batch::SessionMatchIndex and kept for the session (mapped from the
-  // cache beside the database when that is current).
-  std::shared_ptr<const match::MatchIndex> match_index;
-  std::string match_index_db;
 
  private:
   Operator* op_;

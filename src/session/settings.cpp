@@ -134,12 +134,12 @@ void SaveSettings(const std::string& path, const Settings& s) {
     out.close();
     if (!out) {
       std::remove(temp.c_str());
-      throw std::runtime_error("cannot write the settings file " + path);
+      throw std::runtime_error("не записывается файл настроек " + path);
     }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
-    throw std::runtime_error("cannot write the settings file " + path);
+    throw std::runtime_error("не записывается файл настроек " + path);
   }
 }
 

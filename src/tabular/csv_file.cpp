@@ -12,11 +12,23 @@
 
 #include <fmt/format.h>
 
+#include "dbf/system_reason.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::tabular {
 
 namespace {
+
+// libcsv's errors in the operator's words.
+std::string CsvReason(int error) {
+  switch (error) {
+    case CSV_EPARSE: return "незакрытые кавычки или текст после закрывающей кавычки";
+    case CSV_ENOMEM: return "не хватает памяти";
+    case CSV_ETOOBIG: return "поле слишком длинное";
+    default: return csv_strerror(error);
+  }
+}
+
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
@@ -35,9 +47,9 @@ bool ValidUtf8(const std::string& s) {
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path, fmt::format("cannot open: {}", std::strerror(errno)));
+  if (!in) throw Error(path, fmt::format("не открывается: {}", dbf::SystemReason(errno)));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error(path, "cannot read");
+  if (in.bad()) throw Error(path, "не читается");
   return bytes;
 }
 
@@ -133,7 +145,7 @@ std::optional<TextEncoding> ParseEncoding(const std::string& name) {
   if (n == "utf-8" || n == "utf8") return TextEncoding::kUtf8;
   if (n == "utf-8-bom" || n == "utf8-bom") return TextEncoding::kUtf8Bom;
   if (n == "cp1251" || n == "windows-1251") return TextEncoding::kCp1251;
-  throw Error("unknown encoding " + Utf8ToCp1251Lossy(name) + " (auto, utf-8, utf-8-bom, cp1251)");
+  throw Error("неизвестная кодировка " + Utf8ToCp1251Lossy(name) + " (auto, utf-8, utf-8-bom, cp1251)");
 }
 
 Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* found) {
@@ -148,7 +160,7 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
       bytes.erase(0, 3);
       f.encoding = TextEncoding::kUtf8Bom;
     }
-    if (!ValidUtf8(bytes)) throw Error(path, "not valid UTF-8 (try --encoding cp1251)");
+    if (!ValidUtf8(bytes)) throw Error(path, "текст не в UTF-8 (попробуйте --encoding cp1251)");
     text = std::move(bytes);
   }
   f.delimiter = options.delimiter ? *options.delimiter : DetectDelimiter(FirstLine(text), text);
@@ -156,7 +168,7 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
   f.line_end = lf != std::string::npos && (lf == 0 || text[lf - 1] != '\r') ? "\n" : "\r\n";
 
   csv_parser p;
-  if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) throw Error(path, "out of memory");
+  if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) throw Error(path, "не хватает памяти");
   std::unique_ptr<csv_parser, void (*)(csv_parser*)> free_parser(&p, csv_free);
   csv_set_delim(&p, static_cast<unsigned char>(f.delimiter));
   csv_set_space_func(&p, NoSpace);
@@ -164,7 +176,7 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
   const std::size_t done = csv_parse(&p, text.data(), text.size(), Collector::Field, Collector::End, &c);
   if (done != text.size() || csv_fini(&p, Collector::Field, Collector::End, &c) != 0) {
     const long line = 1 + std::count(text.begin(), text.begin() + std::min(done, text.size()), '\n');
-    throw Error(path, fmt::format("line {}: not valid CSV: {}", line, csv_strerror(csv_error(&p))));
+    throw Error(path, fmt::format("строка {}: ошибка CSV: {}", line, CsvReason(csv_error(&p))));
   }
   Sheet sheet;
   if (!c.rows.empty()) {
@@ -201,11 +213,11 @@ void WriteCsv(const std::string& path, const Sheet& sheet, const CsvFormat& f) {
   for (const Row& r : sheet.rows)
     line(r.size(), [&](std::size_t i) -> const std::string& { return r[i].text; });
   std::FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) throw Error(path, fmt::format("cannot create: {}", std::strerror(errno)));
+  if (!fp) throw Error(path, fmt::format("не создается: {}", dbf::SystemReason(errno)));
   const bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
   const int err = errno;
   if (std::fclose(fp) != 0 || !ok)
-    throw Error(path, fmt::format("cannot write: {}", std::strerror(ok ? errno : err)));
+    throw Error(path, fmt::format("не записывается: {}", dbf::SystemReason(ok ? errno : err)));
 }
 
 }  // namespace norvik::tabular

@@ -112,8 +112,8 @@ void ReadBackWorkTable(const std::string& path, Sheet& sheet,
     }
   }
   if (row != sheet.rows.size())
-    throw Error(path, "the working table no longer has the list's " +
-                          std::to_string(sheet.rows.size()) + " records");
+    throw Error(path, "в рабочей таблице уже не " + std::to_string(sheet.rows.size()) +
+                          " строк списка");
 }
 
 }  // namespace norvik::tabular

@@ -5,8 +5,10 @@
 // little that maps the parts to a sheet (cell references, string kinds) is ours.
 //
 // Cells are read as their text: shared, inline and formula strings as they are, numbers
-// as the number's text as stored, booleans as "TRUE"/"FALSE"; a formula's cached value is
-// taken. Formats, formulas, other sheets and column widths are not carried over.
+// as the number's text as stored, except numbers with a date or time format, which are
+// read as the text the sheet shows for them ("02.03.2026"; xlsx_number_format.h);
+// booleans as "TRUE"/"FALSE"; a formula's cached value is taken. Other formats, formulas,
+// other sheets and column widths are not carried over.
 #pragma once
 #include <string>
 

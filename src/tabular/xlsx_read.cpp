@@ -1,10 +1,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <system_error>
 #include <memory>
 #include <pugixml.hpp>
 
 #include "tabular/xlsx_file.h"
+#include "tabular/xlsx_number_format.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::tabular {
@@ -15,21 +20,37 @@ using Archive = std::unique_ptr<zip_t, void (*)(zip_t*)>;
 
 void Discard(zip_t* z) { zip_discard(z); }
 
-// Reads the part called name into out: kMissing when the workbook has no such part,
-// kDamaged when it cannot be read whole. The buffer grows with what is actually read, never
-// to the size the archive states (a damaged one may state gigabytes).
-enum class PartRead { kRead, kMissing, kDamaged };
+// What a part may inflate to: kMaxInflation times the workbook file's size (at least
+// kMinPartBytes), never more than kMaxPartBytes. Sheets written by office programs inflate
+// some 5 to 20 times; a part that inflates far beyond is damaged or built to exhaust the
+// memory of whoever reads it.
+constexpr std::uint64_t kMaxInflation = 64;
+constexpr std::uint64_t kMinPartBytes = std::uint64_t(16) << 20;
+constexpr std::uint64_t kMaxPartBytes = std::uint64_t(512) << 20;
 
-PartRead ReadPart(zip_t* z, const std::string& name, std::string& out) {
+std::uint64_t PartLimit(std::uint64_t file_bytes) {
+  return std::min(kMaxPartBytes, std::max(kMinPartBytes, kMaxInflation * file_bytes));
+}
+
+// Reads the part called name into out: kMissing when the workbook has no such part,
+// kDamaged when it cannot be read whole, kTooLarge when it inflates beyond limit bytes.
+// The buffer grows with what is actually read, never to the size the archive states (a
+// damaged one may state gigabytes), and never beyond limit and one chunk.
+enum class PartRead { kRead, kMissing, kDamaged, kTooLarge };
+
+PartRead ReadPart(zip_t* z, const std::string& name, std::uint64_t limit, std::string& out) {
   zip_stat_t st;
   if (zip_stat(z, name.c_str(), 0, &st) != 0) return PartRead::kMissing;
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > limit) return PartRead::kTooLarge;
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(z, name.c_str(), 0), zip_fclose);
   if (!f) return PartRead::kDamaged;
   constexpr std::size_t kChunk = 1 << 16;
   out.clear();
-  out.reserve(std::min<zip_uint64_t>(st.size, 1 << 24));
+  // One allocation for the whole part: growing by doubling would take twice the room.
+  out.reserve(std::size_t(std::min<zip_uint64_t>(st.size, limit)) + kChunk);
   for (;;) {
     const std::size_t have = out.size();
+    if (have > limit) return PartRead::kTooLarge;
     out.resize(have + kChunk);
     const zip_int64_t n = zip_fread(f.get(), out.data() + have, kChunk);
     if (n < 0) return PartRead::kDamaged;
@@ -39,19 +60,27 @@ PartRead ReadPart(zip_t* z, const std::string& name, std::string& out) {
   return out.size() == st.size ? PartRead::kRead : PartRead::kDamaged;
 }
 
+// The message of a workbook that inflates or spreads beyond its real content.
+Error TooLarge(const std::string& path, const std::string& what) {
+  return Error(path, "книга повреждена или слишком велика (" + what + ")");
+}
+
 pugi::xml_document ParsePart(zip_t* z, const std::string& path, const std::string& name,
-                             bool required) {
+                             std::uint64_t limit, bool required) {
   pugi::xml_document doc;
   std::string bytes;
-  switch (ReadPart(z, name, bytes)) {
+  switch (ReadPart(z, name, limit, bytes)) {
     case PartRead::kRead: break;
     case PartRead::kMissing:
-      if (required) throw Error(path, "not a workbook (no part " + name + ")");
+      if (required) throw Error(path, "не книга Excel (нет части " + name + ")");
       return doc;
-    case PartRead::kDamaged: throw Error(path, "damaged workbook part " + name);
+    case PartRead::kDamaged: throw Error(path, "поврежденная часть книги " + name);
+    case PartRead::kTooLarge:
+      throw TooLarge(path, "часть " + name + " распаковывается больше чем в " +
+                               std::to_string(limit >> 20) + " МБ");
   }
   if (!doc.load_buffer(bytes.data(), bytes.size()))
-    throw Error(path, "damaged workbook part " + name);
+    throw Error(path, "поврежденная часть книги " + name);
   return doc;
 }
 
@@ -84,6 +113,11 @@ bool ParseRef(const char* ref, long& col, long& row) {
   return true;
 }
 
+// Cells allocated in the rows (empty ones before a row's last cell included) may be at
+// most kCellSlack plus kCellSpread times the cells that hold a text.
+constexpr std::uint64_t kCellSlack = std::uint64_t(1) << 20;
+constexpr std::uint64_t kCellSpread = 64;
+
 // The path of a relation's target inside the archive.
 std::string PartPath(std::string target) {
   if (!target.empty() && target.front() == '/') return target.substr(1);
@@ -100,9 +134,12 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     zip_error_init_with_code(&ze, err);
     std::string what = zip_error_strerror(&ze);
     zip_error_fini(&ze);
-    throw Error(path, "not a workbook: " + what);
+    throw Error(path, "не книга Excel: " + what);
   }
-  pugi::xml_document wb = ParsePart(z.get(), path, "xl/workbook.xml", true);
+  std::error_code ec;
+  const std::uint64_t file_bytes = std::filesystem::file_size(path, ec);
+  const std::uint64_t limit = PartLimit(ec ? 0 : file_bytes);
+  pugi::xml_document wb = ParsePart(z.get(), path, "xl/workbook.xml", limit, true);
   pugi::xml_node chosen;
   for (pugi::xml_node sh : wb.child("workbook").child("sheets").children("sheet")) {
     if (sheet_name.empty() || sheet_name == sh.attribute("name").value()) {
@@ -111,29 +148,50 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     }
   }
   if (!chosen)
-    throw Error(path, sheet_name.empty() ? "the workbook has no sheet"
-                                         : "no sheet named " + Utf8ToCp1251Lossy(sheet_name));
+    throw Error(path, sheet_name.empty() ? "в книге нет ни одного листа"
+                                         : "в книге нет листа " + Utf8ToCp1251Lossy(sheet_name));
   const std::string rid = chosen.attribute("r:id").value();
-  pugi::xml_document rels = ParsePart(z.get(), path, "xl/_rels/workbook.xml.rels", true);
+  pugi::xml_document rels = ParsePart(z.get(), path, "xl/_rels/workbook.xml.rels", limit, true);
   std::string target;
   for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
     if (rid == r.attribute("Id").value()) target = r.attribute("Target").value();
-  if (target.empty()) throw Error(path, "damaged workbook (sheet without a part)");
+  if (target.empty()) throw Error(path, "книга повреждена (у листа нет части)");
+
+  // The number formats of the cell styles: a date or time format's code by style index
+  // (empty for the others), so that a date comes back as the text the sheet showed.
+  const bool date1904 = [&] {
+    const std::string v = wb.child("workbook").child("workbookPr").attribute("date1904").value();
+    return v == "1" || v == "true";
+  }();
+  std::vector<std::string> date_codes;
+  {
+    pugi::xml_document styles = ParsePart(z.get(), path, "xl/styles.xml", limit, false);
+    const pugi::xml_node ss = styles.child("styleSheet");
+    std::map<int, std::string> custom;
+    for (pugi::xml_node f : ss.child("numFmts").children("numFmt"))
+      custom[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
+    for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
+      const int id = xf.attribute("numFmtId").as_int(0);
+      std::string code = custom.count(id) ? custom[id] : DateFormatCode(id);
+      date_codes.push_back(IsDateFormat(code) ? code : std::string());
+    }
+  }
 
   std::vector<std::string> shared;
-  pugi::xml_document sst = ParsePart(z.get(), path, "xl/sharedStrings.xml", false);
+  pugi::xml_document sst = ParsePart(z.get(), path, "xl/sharedStrings.xml", limit, false);
   for (pugi::xml_node si : sst.child("sst").children("si")) shared.push_back(ItemText(si));
 
-  pugi::xml_document ws = ParsePart(z.get(), path, PartPath(target), true);
+  pugi::xml_document ws = ParsePart(z.get(), path, PartPath(target), limit, true);
   Sheet sheet;
   sheet.name = chosen.attribute("name").value();
   std::vector<Row> rows;  // by row number
+  std::uint64_t cells = 0, spread = 0;  // cells with a text; cells allocated in the rows
   for (pugi::xml_node r : ws.child("worksheet").child("sheetData").children("row")) {
     long next_col = 0;
     long row_no = long(rows.size());
     if (pugi::xml_attribute a = r.attribute("r")) {
       const long long n = a.as_llong();
-      if (n > kMaxRows) throw Error(path, "damaged row number " + Utf8ToCp1251Lossy(a.value()));
+      if (n > kMaxRows) throw Error(path, "поврежденный номер строки " + Utf8ToCp1251Lossy(a.value()));
       if (n >= 1) row_no = long(n - 1);
     }
     if (row_no < long(rows.size()) - 1) row_no = long(rows.size());
@@ -142,13 +200,13 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     for (pugi::xml_node c : r.children("c")) {
       long col = next_col, ref_row = row_no;
       if (c.attribute("r") && !ParseRef(c.attribute("r").value(), col, ref_row))
-        throw Error(path, "damaged cell reference " + Utf8ToCp1251Lossy(c.attribute("r").value()));
+        throw Error(path, "поврежденная ссылка на ячейку " + Utf8ToCp1251Lossy(c.attribute("r").value()));
       next_col = col + 1;
       const std::string type = c.attribute("t").value();
       Cell cell;
       if (type == "s") {
         const long k = c.child("v").text().as_int(-1);
-        if (k < 0 || k >= long(shared.size())) throw Error(path, "damaged shared string index");
+        if (k < 0 || k >= long(shared.size())) throw Error(path, "поврежденный номер общей строки");
         cell.text = shared[k];
       } else if (type == "inlineStr") {
         cell.text = ItemText(c.child("is"));
@@ -157,9 +215,26 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
       } else {
         cell.text = c.child("v").text().get();
         cell.number = (type.empty() || type == "n") && !cell.text.empty();
+        const int style = c.attribute("s").as_int(-1);
+        if (cell.number && style >= 0 && style < int(date_codes.size()) &&
+            !date_codes[style].empty()) {
+          if (auto shown = ShownDate(c.child("v").text().as_double(), date_codes[style], date1904)) {
+            cell.text = std::move(*shown);
+            cell.number = false;
+          }
+        }
       }
       if (cell.text.empty()) continue;
-      if (col >= long(row.size())) row.resize(col + 1);
+      ++cells;
+      if (col >= long(row.size())) {
+        // Cells are allocated up to the last one of each row: a few cells far to the
+        // right in many rows would take gigabytes for nothing.
+        spread += std::uint64_t(col + 1) - row.size();
+        if (spread > kCellSlack + kCellSpread * cells)
+          throw TooLarge(path, "ячейки разбросаны по " + std::to_string(spread) +
+                                   " местам при " + std::to_string(cells) + " непустых");
+        row.resize(col + 1);
+      }
       row[col] = std::move(cell);
     }
   }

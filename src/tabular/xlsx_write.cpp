@@ -11,7 +11,7 @@ namespace {
 
 void Check(lxw_error e, const std::string& path) {
   if (e != LXW_NO_ERROR)
-    throw Error(path, std::string("cannot write the workbook: ") + lxw_strerror(e));
+    throw Error(path, std::string("книга не записывается: ") + lxw_strerror(e));
 }
 
 // Excel's limit on a cell's text (taken in bytes: never more characters than that).
@@ -23,12 +23,12 @@ void WriteXlsx(const std::string& path, const Sheet& sheet) {
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;  // rows are written in order and flushed as they go
   lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
-  if (!wb) throw Error(path, "cannot create the workbook");
+  if (!wb) throw Error(path, "книга не создается");
   const std::string name = sheet.name.empty() ? "Sheet1" : sheet.name;
   lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
   if (!ws) ws = workbook_add_worksheet(wb, nullptr);  // a name Excel would refuse
   try {
-    if (!ws) throw Error(path, "cannot add a sheet");
+    if (!ws) throw Error(path, "лист не добавляется");
     auto put = [&](lxw_row_t r, lxw_col_t c, const Cell& cell) {
       if (cell.text.empty()) return;
       if (cell.number) {

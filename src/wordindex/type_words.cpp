@@ -4,22 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "classifier/type_word_table.h"
 #include "text/text_bits.h"
 #include "wordindex/word_match.h"
 
 namespace norvik::wordindex {
-
-namespace {
-
-bool IsDistrictForm(std::string_view g) {
-  return g == "Р-НА" || g == "Р-ОНА" || g == "РАЙОНА";
-}
-
-bool IsRegionForm(std::string_view g) {
-  return g == "ОБЛАСТИ" || g == "ОБЛ-ТИ" || g == "ОБЛ-СТИ" || g == "ОБ-СТИ";
-}
-
-}  // namespace
 
 bool WordMatcher::RewriteGenitiveForm(int p, int q, std::string& group) {
   TWordList& w = s_.FWords;
@@ -45,14 +34,15 @@ bool WordMatcher::RewriteGenitiveForm(int p, int q, std::string& group) {
   };
 
   bool form = false;
-  if (IsDistrictForm(group)) {
+  const std::string_view genitive = classifier::GenitiveTypeOf(group);
+  if (genitive == "Р-Н") {
     form = true;
     mark("Р-Н", cls_.FDistrictSocrId);
     nominative("ОГО", [](const std::string& stem) {
       return stem + (stem.back() == 'К' ? "ИЙ" : "ЫЙ");  // ВЯЗНИКОВСКОГО -> ВЯЗНИКОВСКИЙ
     });
   }
-  if (IsRegionForm(group)) {
+  if (genitive == "ОБЛ") {
     form = true;
     mark("ОБЛ", cls_.FRegionSocrId);
     nominative("ОЙ", [](const std::string& stem) { return stem + "АЯ"; });

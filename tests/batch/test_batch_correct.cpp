@@ -252,7 +252,7 @@ TEST_F(BatchCorrect, StopFinishesTheRecordInHand) {
   Rows after = ReadTable(path_);
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(after[i][2], i < 3 ? "0" : "7") << i;
-  EXPECT_EQ(U(Op().messages.at(0)), U("3 записей с 0 ошибками (записано 3, сбоев 0, осталось 3)"));
+  EXPECT_EQ(U(Op().messages.at(0)), U("3 записи с 0 ошибками (записано 3, сбоев 0, осталось 3)"));
   EXPECT_EQ(Op().memo.size(), 2u);
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
@@ -271,7 +271,7 @@ TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
                                     {"МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89", "", "1"},
                                     {"муром г,ленина ул", "3", "7"}}));
   ASSERT_EQ(Op().messages.size(), 2u);
-  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 1 ошибками (записано 1, сбоев 2, осталось 0)"));
+  EXPECT_EQ(U(Op().messages[0]), U("3 записи с 1 ошибкой (записано 1, сбоев 2, осталось 0)"));
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 2 (первый сбой: "), 0),
             0u)
       << U(Op().messages[1]);
@@ -286,7 +286,7 @@ TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
   EXPECT_FALSE(out.stopped);
   EXPECT_EQ(ReadTable(path_), (Rows{{",", "", "1"}, {"муром г,ленина ул", "2", "7"}, {".", "", "1"}}));
   ASSERT_EQ(Op().messages.size(), 2u);
-  EXPECT_EQ(U(Op().messages[0]), U("3 записей с 2 ошибками (записано 2, сбоев 1, осталось 0)"));
+  EXPECT_EQ(U(Op().messages[0]), U("3 записи с 2 ошибками (записано 2, сбоев 1, осталось 0)"));
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 1 "), 0), 0u);
 }
 
@@ -345,7 +345,7 @@ TEST_F(BatchCorrect, CorrectIdxUnreadableOldIndexEndsTheRun) {
   EXPECT_EQ(after[2][2], "9");
   // How far it got: the record in hand and the one after it are left.
   ASSERT_EQ(Op().messages.size(), 1u);
-  EXPECT_EQ(U(Op().messages[0]), U("2 записей с 0 ошибками (записано 1, сбоев 0, осталось 2)"));
+  EXPECT_EQ(U(Op().messages[0]), U("2 записи с 0 ошибками (записано 1, сбоев 0, осталось 2)"));
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
 

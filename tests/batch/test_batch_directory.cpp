@@ -83,7 +83,7 @@ TEST_F(SetNspTest, CodesEverySettlementOfTheDirectory) {
   EXPECT_EQ(out.counters.p, int64_t(cases.size()));
   EXPECT_EQ(out.counters.e, int64_t(listed.size()));
   EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработано 10 записей из 10, найдено 3 ошибок (записано 10, сбоев 0, осталось 0)"});
+      "Обработано 10 записей из 10, найдены 3 ошибки (записано 10, сбоев 0, осталось 0)"});
   // Progress every 10th record, before counting it, showing the errors; then the final.
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"0/0", "3/10"}));
   EXPECT_FALSE(S().tblDBF.IsOpen());
@@ -154,7 +154,7 @@ TEST_F(SetNspTest, ARecordThatFailsToWriteIsCancelledAndTheRunGoesOn) {
   // The failed row is reported after the end message.
   ASSERT_EQ(op_->messages.size(), 2u);
   EXPECT_EQ(op_->messages[0],
-            "Обработано 2 записей из 2, найдено 1 ошибок (записано 1, сбоев 1, осталось 0)");
+            "Обработаны 2 записи из 2, найдена 1 ошибка (записано 1, сбоев 1, осталось 0)");
   EXPECT_EQ(op_->messages[1].rfind("Из-за сбоя не обработано записей: 1 (первый сбой: ", 0), 0u)
       << U(op_->messages[1]);
 }
@@ -170,7 +170,7 @@ TEST_F(SetNspTest, AnUnreadableDistrictNumberEndsTheRunKeepingWhatWasWritten) {
   EXPECT_EQ(rows[2][6], "");
   // How far it got: the row in hand and the one after it are left.
   EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработано 1 записей из 2, найдено 0 ошибок (записано 1, сбоев 0, осталось 2)"});
+      "Обработана 1 запись из 2, найдено 0 ошибок (записано 1, сбоев 0, осталось 2)"});
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
 
@@ -223,7 +223,7 @@ TEST_F(SetUlcTest, CodesTheStreetsOfCodedSettlements) {
   // Every row written gets its mark.
   int64_t written = 0;
   for (const Case& c : cases) written += !c[13].empty();
-  EXPECT_EQ(op_->messages.back(), "Обработано 11 записей из 11, найдено 3 ошибок (записано " +
+  EXPECT_EQ(op_->messages.back(), "Обработано 11 записей из 11, найдены 3 ошибки (записано " +
                                       std::to_string(written) + ", сбоев 0, осталось 0)");
   // Progress every 10th record, counted first.
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"3/10", "3/11"}));
@@ -318,7 +318,7 @@ TEST_F(SetNspTest, CommandLineRunWithYes) {
   Write(kNspFields, {{"1", "460", "мстера"}, {"2", "840", "Кукуево"}});
   CliRun r = RunCli({"--yes", "run", "set-nsp", path_}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(U("Обработано 2 записей из 2, найдено 1 ошибок")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("Обработаны 2 записи из 2, найдена 1 ошибка")), std::string::npos) << r.err;
   ASSERT_EQ(r.out.size(), 3u) << r.err;
   EXPECT_EQ(r.out[1], "VOCNSP: 2");
   EXPECT_EQ(r.out[2].rfind(U("N 2,K: 840: ")), 0u) << r.out[2];

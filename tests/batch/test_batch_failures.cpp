@@ -49,27 +49,27 @@ const FailingRun kRuns[] = {
     {"correct-idx", &batch::RunCorrectIDX,
      {NumField("IDX", 7), CharField("ADDRESS", 100), NumField("IDXNEW", 3)},
      {"0", "муром г ленина ул", "9"}, "ADRFACT", "ADRNEW",
-     "1 записей с 0 ошибками (записано 0, сбоев 1, осталось 0)"},
+     "1 запись с 0 ошибками (записано 0, сбоев 1, осталось 0)"},
     // The street code 11 does not fit one digit.
     {"set-ulc", &batch::RunSetULC,
      {NumField("ID", 5), CharField("STREET", 40), NumField("CODREG", 2), NumField("CODDIST", 3),
       NumField("CODTOWN", 3), NumField("CODPNKT", 3), CharField("NNAME", 40),
       NumField("CODSTRT", 1), CharField("UNAME", 40), NumField("IDX", 6), NumField("MARK", 1)},
      {"1", "Гагарина ул", "33", "0", "1", "0"}, "STREET", "UNAME",
-     "Обработано 1 записей из 1, найдено 0 ошибок (записано 0, сбоев 1, осталось 0)"},
+     "Обработана 1 запись из 1, найдено 0 ошибок (записано 0, сбоев 1, осталось 0)"},
     // The locality code found (1) is no date.
     {"post", &batch::RunCorrectPost, DatedLocalityPost(),
      {"601150", "ВЯЗНИКОВСКОГО", "МСТЕРА", "33"}, "ADRFACT", "ADRNEW",
-     "1 записей (записано 0, сбоев 1, осталось 0)"},
+     "1 запись (записано 0, сбоев 1, осталось 0)"},
     {"post2", &batch::RunCorrectPost2, DatedLocalityPost(),
      {"601150", "ВЯЗНИКОВСКОГО", "МСТЕРА", "33"}, "ADRFACT", "ADRNEW",
-     "1 записей (записано 0, сбоев 1, осталось 0)"},
+     "1 запись (записано 0, сбоев 1, осталось 0)"},
     {"divide", &batch::RunDivideAdr, NumericRegionSplit(),
      {",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА УЛ,Д 5"}, "ADRFACT",
-     "ADRNEW", "1 записей с 0 ошибками (записано 0, сбоев 1, осталось 0)"},
+     "ADRNEW", "1 запись с 0 ошибками (записано 0, сбоев 1, осталось 0)"},
     {"split", &batch::RunDivideStr, NumericRegionSplit(),
      {",601900,ВЛАДИМИРСКАЯ ОБЛ,,КОВРОВ Г,,ПОДСОЛНУХОВАЯ УЛ,7,4", "1"}, "ADRFACT", "ADRNEW",
-     "Просмотрено 1 записей, обработано 1 записей (записано 0, сбоев 1, осталось 0)"},
+     "Просмотрена 1 запись, обработана 1 запись (записано 0, сбоев 1, осталось 0)"},
 };
 
 class BatchFailures : public SampleTableTest {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "batch/address_runs.h"
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
@@ -136,7 +136,7 @@ TEST_F(BatchJobs, TheOperatorsInputGetsThroughWhileThePoolGrows) {
   std::shared_future<void> released = release.get_future().share();
   std::vector<std::future<int>> done;
   {
-    batch::WorkerPool pool(S(), 3);
+    jobs::SessionPool pool(S(), 3);
     EXPECT_FALSE(S().FStop);  // the first worker is made before any work
     for (int i = 0; i < 6; ++i)
       done.push_back(pool.Submit([released, i](Session&) {

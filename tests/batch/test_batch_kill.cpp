@@ -254,16 +254,22 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   std::istringstream memo(Slurp(out)), messages(Slurp(err));
   std::string end, timing;
   std::getline(memo, timing);
-  while (std::getline(messages, end) && end.find(Cp1251ToUtf8(" записей с ")) == std::string::npos) {
+  // "N записей с E ошибками" (or "запись", "записи", as N asks).
+  auto records_with = [](const std::string& line) -> std::size_t {
+    for (const char* w : {" записей с ", " запись с ", " записи с "})
+      if (const std::size_t at = line.find(Cp1251ToUtf8(w)); at != std::string::npos)
+        return at + Cp1251ToUtf8(w).size();
+    return std::string::npos;
+  };
+  while (std::getline(messages, end) && records_with(end) == std::string::npos) {
   }
   long visited = -1, errors = -1;
   char rest[64] = {};
   ASSERT_EQ(std::sscanf(end.c_str(), "%ld %63s", &visited, rest), 2) << end;
   ASSERT_GT(visited, 0);
   ASSERT_LT(visited, kRecords);
-  const std::string tail = Cp1251ToUtf8(" записей с ");
-  ASSERT_NE(end.find(tail), std::string::npos) << end;
-  errors = std::atol(end.c_str() + end.find(tail) + tail.size());
+  ASSERT_NE(records_with(end), std::string::npos) << end;
+  errors = std::atol(end.c_str() + records_with(end));
   EXPECT_EQ(timing.rfind(Cp1251ToUtf8("  Затрачено 00."), 0), 0u) << timing;
   // What is left: the records after the last one visited.
   EXPECT_NE(end.find(Cp1251ToUtf8(", осталось " + std::to_string(kRecords - visited) + ")")),
@@ -337,7 +343,7 @@ TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
   unsetenv("LD_PRELOAD");
   unsetenv("NORVIK_FAIL_WRITES_AFTER");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("не записана: на диске нет места")), std::string::npos) << r.err;
   // The end message comes once, before the error, with what was written and what is left.
   const std::string counts = Cp1251ToUtf8(" (записано " + std::to_string(kWrites) + ", сбоев 0, осталось ");
   const std::size_t at = r.err.find(counts);

@@ -194,7 +194,7 @@ TEST_F(CorrectPostTest, CommandLineRuns) {
   Write(kPostFields, {{"601150", "ВЯЗНИКОВСКОГО", "МСТЕРА", "33"}});
   CliRun r = RunCli({"run", "post", path_}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(U("1 записей")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("1 запись (записано")), std::string::npos) << r.err;
   EXPECT_EQ(Read()[0][6], "1");
   Write(kPostFields, {{"601150", "", "МСТЕРА", "33"}});
   r = RunCli({"run", "post2", path_, "--field-target", "ADRNEW"}, "");

@@ -97,7 +97,7 @@ TEST_F(SplitRuns, DivideAdrWritesTheClassifierTextsParts) {
   ASSERT_EQ(op_->questions.size(), 1u);
   EXPECT_EQ(U(op_->questions[0]), U("Начать разделение реквизитов адреса из поля \"ADRFACT\" таблицы " + path_ + "?"));
   Rows got = ReadTable(path_);
-  int64_t errors = 0;
+  int64_t errors = 0, cut = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     std::string have, want;
@@ -107,13 +107,17 @@ TEST_F(SplitRuns, DivideAdrWritesTheClassifierTextsParts) {
     }
     EXPECT_EQ(have, want) << c.where();
     if (std::stoi(c[1]) > 0) ++errors;
+    if (c[1] == "9") ++cut;  // the table's only 9 is the mark of a cut part
   }
   EXPECT_EQ(got.back(), std::vector<std::string>(got.back().size(), "")) << "empty source";
   EXPECT_EQ(out.counters.e, errors);
-  // Every case is written, the empty source is not.
-  EXPECT_EQ(U(out.end_message), U(std::to_string(rows.size()) + " записей с " +
-                                  std::to_string(errors) + " ошибками (записано " +
-                                  std::to_string(cases.size()) + ", сбоев 0, осталось 0)"));
+  EXPECT_EQ(out.counters.cut, cut);
+  // Every case is written, the empty source is not (the table: 4 cases, 1 with errors and
+  // a cut part).
+  ASSERT_EQ(cases.size(), 4u);
+  ASSERT_EQ(errors, 1);
+  ASSERT_EQ(cut, 1);
+  EXPECT_EQ(U(out.end_message), U("5 записей с 1 ошибкой (записано 4, сбоев 0, обрезано 1, осталось 0)"));
   ASSERT_EQ(op_->memo.size(), 1u);
   EXPECT_EQ(U(op_->memo[0]).rfind(U("  Затрачено "), 0), 0u) << U(op_->memo[0]);
   EXPECT_FALSE(S().Log().FLogEnabled);

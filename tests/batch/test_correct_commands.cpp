@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/correct_commands.h"
+#include "jobs/engine.h"
 #include "restore/code_text.h"
 #include "sample_db.h"
 
@@ -80,12 +81,12 @@ TEST_F(CorrectCommandsTest, CorrectMWritesTheMatchAndItsDoubtsToTheMemo) {
   EXPECT_EQ(op_->memo, (std::vector<std::string>{"mark 5, code 000000000000000, confidence 0.000",
                                                  "no object of the classifier found"}));
   // The session keeps the index: the next address and the table run use the same one.
-  const auto index = batch::SessionMatchIndex(S());
+  const auto index = jobs::SessionMatchIndex(S());
   ASSERT_TRUE(index);
   CorrectCommand(S(), CorrectButton::kCorrectM, "муром г пролеттарская ул 96-89", page, address);
   EXPECT_EQ(address, ",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89");
   EXPECT_EQ(op_->memo, (std::vector<std::string>{"mark 0, code 330000050000021, confidence 1.000"}));
-  EXPECT_EQ(batch::SessionMatchIndex(S()), index);
+  EXPECT_EQ(jobs::SessionMatchIndex(S()), index);
 }
 
 }  // namespace

@@ -81,13 +81,14 @@ TEST_F(Export, ColumnsByKindAndDisplayWidth) {
   EXPECT_TRUE(S().tblDBF.Eof());
 
   // X: 1 character, 4 wide; N: integer, 10 wide, right; F: 2 decimals, 16 wide, right;
-  // L: 254 declared, shown 100; D and LOG: other kinds at their width, right.
+  // L: 254 declared, shown 100 in the grid, written whole (254 wide); D and LOG: other
+  // kinds at their width, right.
   const std::string header = "X" + Blanks(3) + " " + "N" + Blanks(9) + " " + "F" + Blanks(15) +
-                             " " + "L" + Blanks(99) + " " + "D" + Blanks(7) + " " + "L" + " ";
+                             " " + "L" + Blanks(253) + " " + "D" + Blanks(7) + " " + "L" + " ";
   const std::string first = "A" + Blanks(3) + " " + Blanks(8) + "42" + " " + Blanks(12) +
-                            "3.50" + " " + std::string(100, 'Q') + " " + "20261222" + " " +
+                            "3.50" + " " + longer + Blanks(254 - 120) + " " + "20261222" + " " +
                             "T" + " ";
-  const std::string blank = Blanks(4 + 1 + 10 + 1 + 16 + 1 + 100 + 1 + 8 + 1 + 1 + 1);
+  const std::string blank = Blanks(4 + 1 + 10 + 1 + 16 + 1 + 254 + 1 + 8 + 1 + 1 + 1);
   EXPECT_EQ(Slurp(out_), header + "\r\n" + first + "\r\n" + blank + "\r\n");
 
   const std::vector<std::string> script = {
@@ -96,7 +97,7 @@ TEST_F(Export, ColumnsByKindAndDisplayWidth) {
       "   X            CHAR(4),",
       "   N            CHAR(10),",
       "   F            CHAR(16),",
-      "   L            CHAR(100),",
+      "   L            CHAR(254),",
       "   D            CHAR(8),",
       "   LOG          CHAR(1),",
       "   CRLF      CHAR(3)",

@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "batch/open_table.h"
+#include "batch/directory_common.h"
 #include "batch/run_frame.h"
+#include "case_file.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
 
@@ -323,6 +325,26 @@ TEST_F(RunFrame, OpeningCapsDisplayWidthsAndTellsTheFieldNames) {
   EXPECT_EQ(session_->tblDBF.Fields()[1].display_width, 10);
   EXPECT_EQ(op_.table_fields, (std::vector<std::string>{"WIDE", "NARROW"}));
   session_->tblDBF.Close();
+}
+
+// Each run's end message gives its counts in the forms Russian gives the numbers.
+TEST(EndMessages, CountsTakeTheirRussianForms) {
+  const std::vector<Case> cases = LoadCases("batch/end_message_counts.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    batch::RunCounters k;
+    k.n = std::stoll(c[1]);
+    k.e = std::stoll(c[2]);
+    k.p = std::stoll(c[3]);
+    k.r = std::stoll(c[4]);
+    const std::string run = c[0];
+    const std::string got = run == "errors"      ? batch::ErrorsEndMessage(k)
+                            : run == "replace"   ? batch::ReplacementsEndMessage(k)
+                            : run == "directory" ? batch::directory::ProcessedOfVisited(k)
+                            : run == "split"     ? batch::VisitedProcessedEndMessage(k)
+                                                 : batch::RecordsEndMessage(k);
+    EXPECT_EQ(Cp1251ToUtf8(got), Cp1251ToUtf8(c[5])) << c.where();
+  }
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ TEST_F(DamagedDb, CommandsEndWithOneMessageNamingTheDatabase) {
     // The run's own lines (its question) come first; then the one message.
     while (!err.empty() && err.front().rfind("norvik-cli: ", 0) != 0) err.erase(err.begin());
     ASSERT_FALSE(err.empty()) << r.err;
-    EXPECT_EQ(err.front(), "norvik-cli: the database " + copy_ + " is damaged: database file "
-                                                                 "appears corrupt (" +
-                               copy_ + ")");
+    EXPECT_EQ(err.front(), Cp1251ToUtf8("norvik-cli: база данных " + copy_ +
+                                        " повреждена: database file appears corrupt (" + copy_ +
+                                        ")"));
     std::string last = Cp1251ToUtf8(c[5]);
     last.replace(last.find("{page}"), 6, std::to_string(page));
     EXPECT_EQ(err.back(), last);
@@ -144,8 +144,8 @@ TEST_F(DamagedDb, AFaultDropsTheAttachmentAndEveryLaterUseSaysSo) {
     FAIL() << "no fault";
   } catch (const fb::Fault& f) {
     EXPECT_EQ(f.kind(), fb::Fault::Kind::kEngine);
-    EXPECT_EQ(std::string(f.what()), "the database engine failed on " + copy_ +
-                                         ", which may be damaged: request synchronization error");
+    EXPECT_EQ(std::string(f.what()), "сбой сервера базы данных на " + copy_ +
+                                         " (база может быть повреждена): request synchronization error");
   }
   EXPECT_FALSE(s.Connected());
   ASSERT_NE(conn.Broken(), nullptr);
@@ -203,10 +203,10 @@ TEST_F(DamagedDb, ACrashOfTheWorkerEndsWithAMessage) {
   kill(worker, SIGSEGV);
   for (int i = 0; i < 500 && kill(watcher, 0) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Slurp(err), "norvik-cli: the program failed (signal 11, Segmentation fault) while "
-                        "reading the database " +
-                            copy_ + "; the database may be damaged: norvik-cli summary --verify "
-                                    "checks it\n");
+  EXPECT_EQ(Slurp(err), Cp1251ToUtf8("norvik-cli: программа аварийно завершилась (сигнал 11, "
+                                     "Segmentation fault) при чтении базы данных " +
+                                     copy_ + "; база данных может быть повреждена: ее проверяет "
+                                             "norvik-cli summary --verify\n"));
   fs::remove(out);
   fs::remove(err);
 }
@@ -215,9 +215,9 @@ TEST_F(DamagedDb, VerifyPassesTheImportersDatabase) {
   const CliRun r = RunCli({"summary", "--verify"}, "", copy_);
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_GE(r.out.size(), 3u);
-  EXPECT_EQ(r.out[0], "validation: ok");
-  EXPECT_EQ(r.out[1].rfind("content checksum: ok (", 0), 0u) << r.out[1];
-  EXPECT_EQ(r.out[2], "the classifier " + copy_ + " is as the importer built it");
+  EXPECT_EQ(r.out[0], Cp1251ToUtf8("проверка базы: в порядке"));
+  EXPECT_EQ(r.out[1].rfind(Cp1251ToUtf8("контрольная сумма: совпадает ("), 0), 0u) << r.out[1];
+  EXPECT_EQ(r.out[2], Cp1251ToUtf8("классификатор " + copy_ + " таков, каким его построил импорт"));
 }
 
 TEST_F(DamagedDb, VerifyNamesAChangedDatabase) {
@@ -238,9 +238,9 @@ TEST_F(DamagedDb, VerifyNamesAChangedDatabase) {
   const CliRun r = RunCli({"summary", "--verify"}, "", copy_);
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(r.out.size(), 3u);
-  EXPECT_EQ(r.out[0], "validation: ok");
-  EXPECT_EQ(r.out[1].rfind("content checksum: differs: stored ", 0), 0u) << r.out[1];
-  EXPECT_EQ(r.out[2], "the classifier " + copy_ + " is damaged or was changed after its import");
+  EXPECT_EQ(r.out[0], Cp1251ToUtf8("проверка базы: в порядке"));
+  EXPECT_EQ(r.out[1].rfind(Cp1251ToUtf8("контрольная сумма: не совпадает: сохранена "), 0), 0u) << r.out[1];
+  EXPECT_EQ(r.out[2], Cp1251ToUtf8("классификатор " + copy_ + " поврежден или изменен после импорта"));
 }
 
 TEST_F(DamagedDb, VerifyNamesADamagedDatabase) {
@@ -251,9 +251,9 @@ TEST_F(DamagedDb, VerifyNamesADamagedDatabase) {
   const CliRun r = RunCli({"summary", "--verify"}, "", copy_);
   EXPECT_EQ(r.status, 1);
   ASSERT_GE(r.out.size(), 4u);
-  EXPECT_EQ(r.out[0], "validation: errors found");
-  EXPECT_EQ(r.out[r.out.size() - 2], "content checksum: not computed (the validation failed)");
-  EXPECT_EQ(r.out.back(), "the classifier " + copy_ + " is damaged or was changed after its import");
+  EXPECT_EQ(r.out[0], Cp1251ToUtf8("проверка базы: найдены ошибки"));
+  EXPECT_EQ(r.out[r.out.size() - 2], Cp1251ToUtf8("контрольная сумма: не вычислялась (проверка базы не прошла)"));
+  EXPECT_EQ(r.out.back(), Cp1251ToUtf8("классификатор " + copy_ + " поврежден или изменен после импорта"));
 }
 
 }  // namespace

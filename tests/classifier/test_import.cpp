@@ -456,28 +456,28 @@ TEST(Import, BadInputIsRefusedNamingTheFileAndLeavesNoDatabase) {
          rows[2][2] = "33002001A0000";
          WriteTable(d, "KLADR.DBF", rows);
        },
-       "KLADR.DBF, record 3: CODE"},
+       "KLADR.DBF, запись 3: CODE"},
       {"short street code",
        [](const fs::path& d) {
          Rows rows = kStreet;
          rows[1][2] = "3300200100000020";
          WriteTable(d, "STREET.DBF", rows);
        },
-       "STREET.DBF, record 2: CODE"},
+       "STREET.DBF, запись 2: CODE"},
       {"bad index",
        [](const fs::path& d) {
          Rows rows = kStreet;
          rows[0][3] = "6016";
          WriteTable(d, "STREET.DBF", rows);
        },
-       "STREET.DBF, record 1: INDEX"},
+       "STREET.DBF, запись 1: INDEX"},
       {"bad house code",
        [](const fs::path& d) {
          Rows rows = kDoma;
          rows[3][3] = "160000010000001000";
          WriteTable(d, "DOMA.DBF", rows);
        },
-       "DOMA.DBF, record 4: CODE"},
+       "DOMA.DBF, запись 4: CODE"},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.what);

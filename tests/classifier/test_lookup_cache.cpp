@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <random>
 #include <sstream>
 #include <string>
@@ -269,6 +271,64 @@ TEST(LookupCache, CommandLineSwitches) {
   unsetenv("NORVIK_LOOKUP_CACHE");
   EXPECT_EQ(env.out, with.out);
   EXPECT_NE(env.err.find("lookup cache: off"), std::string::npos) << env.err;
+}
+
+}  // namespace
+}  // namespace norvik::test
+
+namespace norvik::test {
+namespace {
+
+// What one session has read is answered from memory for another session of the same
+// database, with the same rows.
+TEST(LookupCache, SessionsOfOneDatabaseShareWhatEachHasRead) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  CacheSession a(1u << 20, "share-a"), b(1u << 20, "share-b");
+  auto answer = [](Classifier& c, const char* name) {
+    std::string r;
+    if (!c.FindName(name)) return r;
+    for (fb::Query& q = c.qNAME(); !q.Eof(); q.Next()) r += q.Str(1) + ";";
+    return r;
+  };
+  const std::string murom = answer(a.s.Cls(), "МУРОМ");
+  ASSERT_FALSE(murom.empty());
+  answer(a.s.Cls(), "КОВРОВ");  // a's next lookup publishes the answer it read whole
+  EXPECT_EQ(answer(b.s.Cls(), "МУРОМ"), murom);
+  const LookupCache::Stats& seen = b.s.Cls().Cache()->GetStats();
+  EXPECT_GT(seen.shared_hits, 0u) << "answered as the other session read it";
+  EXPECT_EQ(seen.shared_hits, seen.hits) << "b had read nothing itself";
+  // An answer read only as far as its first row is shared as far as it went; the reader
+  // reads on in the database.
+  ASSERT_TRUE(a.s.Cls().FindName("КОВРОВ"));
+  ASSERT_TRUE(a.s.Cls().FindName("ВЛАДИМИР"));  // a's query closed on its first row
+  answer(a.s.Cls(), "МУРОМ");
+  EXPECT_EQ(answer(b.s.Cls(), "ВЛАДИМИР"), answer(CacheSession(0, "share-off").s.Cls(), "ВЛАДИМИР"));
+}
+
+// Sessions on threads of their own, all reading and publishing at once, give what a
+// session without the cache gives.
+TEST(LookupCache, SessionsOnThreadsAtOnceGiveTheSameOutput) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  CacheSession off(0, "threads-off");
+  const std::vector<std::string> texts = Addresses(off.s, 300);
+  ASSERT_GT(texts.size(), 300u);
+  const std::vector<std::string> want = RunEngines(off, texts);
+  constexpr int kThreads = 4;
+  std::vector<std::unique_ptr<CacheSession>> sessions;
+  for (int i = 0; i < kThreads; ++i)
+    sessions.push_back(std::make_unique<CacheSession>(
+        i == kThreads - 1 ? (48u << 10) : (64u << 20), "threads-" + std::to_string(i)));
+  std::vector<std::vector<std::string>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] { got[i] = RunEngines(*sessions[i], texts); });
+  for (std::thread& t : threads) t.join();
+  uint64_t shared = 0;
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(got[i], want) << "session " << i;
+    shared += sessions[i]->s.Cls().Cache()->GetStats().shared_hits;
+  }
+  EXPECT_GT(shared, 0u) << "the sessions used what the others had read";
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(SchemaScript, IndexesAndStatisticsComeAfterTheLoad) {
     views += starts(sql, "CREATE VIEW");
     functions += starts(sql, "CREATE FUNCTION");
   }
-  EXPECT_EQ(tables, 11);  // with CLINFO, the importer's record of the database
+  EXPECT_EQ(tables, 13);  // with CLINFO (the importer's record) and CLGAROBJ, CLGARHOUSE
   EXPECT_EQ(procedures, 2);
   EXPECT_EQ(views, 1);
   EXPECT_EQ(functions, 1);

@@ -17,6 +17,7 @@
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "server_fixture.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::test {
 namespace {
@@ -73,15 +74,15 @@ TEST_F(Server, RefusedLoginSaysSoThenAsksAndTheRightPasswordConnects) {
     session_->ConnectDatabase();
     FAIL() << "a wrong password was accepted";
   } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("cannot connect to the database " + info_["database"] +
-                                              ": the login was refused (",
+    EXPECT_EQ(std::string(e.what()).rfind("не удается подключиться к базе данных " + info_["database"] +
+                                              ": в подключении отказано (неверное имя или пароль) (",
                                           0),
               0u)
         << e.what();
   }
   ASSERT_EQ(op_.messages.size(), 1u);
   EXPECT_EQ(op_.messages[0],
-            "Ошибка при подключении к " + info_["database"] + ": the login was refused");
+            "Ошибка при подключении к " + info_["database"] + ": в подключении отказано (неверное имя или пароль)");
   EXPECT_EQ(op_.password_asks, 1);
   EXPECT_FALSE(session_->Connected());
 
@@ -100,8 +101,8 @@ TEST_F(Server, CancelledLoginLeavesTheProgramDisconnected) {
     session_->ConnectDatabase();
     FAIL() << "connected without a password";
   } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot connect to the database " + info_["database"] +
-                                         ": the login was refused and no password was given");
+    EXPECT_EQ(std::string(e.what()), "не удается подключиться к базе данных " + info_["database"] +
+                                         ": в подключении отказано, а пароль не введен");
   }
   EXPECT_FALSE(session_->Connected());
   EXPECT_EQ(op_.password_asks, 1);
@@ -118,9 +119,9 @@ TEST_F(Server, AnUnreachableServerIsNamedAsSuch) {
     session_->ConnectDatabase();
     FAIL() << "connected to nothing";
   } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("cannot connect to the database " +
+    EXPECT_EQ(std::string(e.what()).rfind("не удается подключиться к базе данных " +
                                               session_->settings.DBName +
-                                              ": the server cannot be reached (",
+                                              ": сервер недоступен (",
                                           0),
               0u)
         << e.what();
@@ -230,8 +231,8 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
   for (int i = 0; i < 3000 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_NE(kill(pid, 0), 0) << "the run did not end";
   const std::string message = Slurp(err);
-  EXPECT_NE(message.find("norvik-cli: the connection to the database " + own["database"] +
-                         " was lost: "),
+  EXPECT_NE(message.find(Cp1251ToUtf8("norvik-cli: связь с базой данных " + own["database"] +
+                                      " потеряна: ")),
             std::string::npos)
       << message;
   // Before it, the run's end message with how far it got.

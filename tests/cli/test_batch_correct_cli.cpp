@@ -50,7 +50,7 @@ TEST_F(BatchCorrectCli, CorrectWithYes) {
   EXPECT_NE(r.err.find(U("Начать коррекцию адресов в поле \"ADRFACT\" таблицы " + path_ + "?")),
             std::string::npos)
       << r.err;
-  const std::string end = U("3 записей с 1 ошибками (записано 2, сбоев 0, осталось 0)\n");
+  const std::string end = U("3 записи с 1 ошибкой (записано 2, сбоев 0, осталось 0)\n");
   ASSERT_NE(r.err.find(end), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(end, r.err.find(end) + 1), std::string::npos) << r.err;
   Rows after = ReadTable(path_);
@@ -65,7 +65,7 @@ TEST_F(BatchCorrectCli, CorrectWithTheMatchEngineByDefault) {
   WriteAddresses({{"муром ленина д 5"}, {"ЖУК ЖУК, ЖУК ЖУК"}});
   CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(U("2 записей с 1 ошибками")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("2 записи с 1 ошибкой")), std::string::npos) << r.err;
   Rows after = ReadTable(path_);
   EXPECT_EQ(U(after[0][1]), U(",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,,"));
   EXPECT_EQ(after[0][2], "0");
@@ -99,16 +99,16 @@ TEST_F(BatchCorrectCli, UnreadableFileIsNamedInUtf8) {
   };
   const Case cases[] = {
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf", nullptr,
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: cannot open: No such file or "
-       "directory\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: " +
+           U("не открывается: нет такого файла или папки\n")},
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf", "not a dbf!",
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: not a DBF table: the file "
-       "has 10 bytes, fewer than a header needs\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.dbf: " +
+           U("не таблица DBF: в файле 10 байт, меньше, чем нужно заголовку\n")},
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv", nullptr,
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: no such file\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: " + U("нет такого файла\n")},
       {"\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv", "A,B\n\"open",
-       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: line 2: not valid CSV: "
-       "error parsing data while strict checking enabled\n"},
+       "/\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81\xD0\xB0-norvik.csv: " +
+           U("строка 2: ошибка CSV: незакрытые кавычки или текст после закрывающей кавычки\n")},
   };
   for (const Case& c : cases) {
     const std::string file = dir + "/" + c.name;
@@ -170,7 +170,7 @@ TEST_F(BatchCorrectCli, CheckCorrectIdxAndReplace) {
   WriteAddresses({{"МУРОМ Г,НЕБЫВАЛАЯ УЛ"}});
   CliRun r = RunCli({"run", "check", path_, "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(U("1 записей с 1 ошибками")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("1 запись с 1 ошибкой")), std::string::npos) << r.err;
   EXPECT_EQ(ReadTable(path_).at(0).at(1), "602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,");
 
   WriteTable(path_, {NumField("IDX", 6), CharField("ADDRESS", 60), NumField("IDXNEW", 6)},
@@ -182,7 +182,7 @@ TEST_F(BatchCorrectCli, CheckCorrectIdxAndReplace) {
   WriteAddresses({{"1 квартал, д 5"}});
   r = RunCli({"run", "replace", path_, "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(U("1 замен")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("1 замена")), std::string::npos) << r.err;
   EXPECT_EQ(ReadTable(path_).at(0).at(0), "1-Й КВАРТАЛ, Д 5");
   r = RunCli({"run", "replace", path_, "--replace", U("д=дом"), "--from-start", "--yes"}, "");
   EXPECT_NE(r.err.find(U("0 замен")), std::string::npos) << r.err;

@@ -37,7 +37,7 @@ TEST_F(CorrectCliTest, OneAddressPrintsTheCorrectedText) {
 
 TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
   CliRun r = RunCli({"correct", "--engine", "context", "--log", Arg("муром жж мечникова")}, "");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 3) << r.err;  // "ЖЖ" is left over: look at it
   // The result, then the log: the context engine's word list line first.
   std::vector<std::string> want = {Arg("МУРОМ Г,ЖЖ,МЕЧНИКОВА УЛ"), Arg("МУРОМ ЖЖ МЕЧНИКОВА"),
                                    Arg("E     2 L 1:  Вставка типа \"Г\""),
@@ -57,14 +57,14 @@ TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
 
   // A region context the town is not in: nothing found, the codes as given.
   r = RunCli({"correct", "--engine", "context", "--codes", "37,0,0,0,0", Arg("муром")}, "");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 3) << r.err;  // nothing found: look at it
   ASSERT_EQ(r.out.size(), 2u);
   EXPECT_EQ(r.out[0], Arg("МУРОМ"));
   EXPECT_EQ(r.out[1], "codes: 37,0,0,0,0");
 
   // All boxes empty: every code starts at -1.
   r = RunCli({"correct", "--engine", "context", "--codes", "", Arg("жж")}, "");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 3) << r.err;
   ASSERT_EQ(r.out.size(), 2u);
   EXPECT_EQ(r.out[1], "codes: ,,,,");
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::test {
 namespace {
@@ -45,6 +47,14 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
   for (const char* part : {"regions ", "districts ", "towns ", "localities ", "streets ", "names ",
                            "words ", "type abbreviations "})
     EXPECT_TRUE(HasLine(sum.out, part)) << part;
+  // The import and the summary count the same words.
+  long imported = -1, summed = -1;
+  for (const std::string& l : i.out)
+    if (const auto at = l.find(", words "); at != std::string::npos) imported = std::atol(l.c_str() + at + 8);
+  for (const std::string& l : sum.out)
+    if (l.rfind("words ", 0) == 0) summed = std::atol(l.c_str() + 6);
+  EXPECT_GT(summed, 0);
+  EXPECT_EQ(imported, summed);
   // Region names in UTF-8.
   EXPECT_TRUE(HasLine(sum.out, "33 \xD0\x92\xD0\x9B\xD0\x90\xD0\x94\xD0\x98\xD0\x9C\xD0\x98\xD0\xA0"
                                "\xD0\xA1\xD0\x9A\xD0\x90\xD0\xAF \xD0\x9E\xD0\x91\xD0\x9B"));  // 33 ВЛАДИМИРСКАЯ ОБЛ
@@ -57,7 +67,7 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
   const std::string cyr = (dir / "\xD0\x9D\xD0\xB5\xD1\x82").string();
   missing = RunCli({"import", cyr, (dir / "x.fdb").string()}, "");
   EXPECT_EQ(missing.err,
-            "norvik-cli: " + dir.string() + "/\xD0\x9D\xD0\xB5\xD1\x82: no such folder\n");
+            "norvik-cli: " + dir.string() + "/\xD0\x9D\xD0\xB5\xD1\x82: " + Cp1251ToUtf8("нет такой папки\n"));
   fs::remove_all(dir);
 }
 

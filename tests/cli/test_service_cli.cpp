@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "case_file.h"
 #include "cli_runner.h"
@@ -24,18 +25,20 @@ namespace fs = std::filesystem;
 // norvik-cli serve on a free port, its standard error in a file.
 class ServeProcess {
  public:
-  ServeProcess() {
+  // own_group: the service leads a process group of its own, as under systemd or timeout.
+  explicit ServeProcess(bool own_group = false, const std::string& workers = "1") {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     err_ = fs::temp_directory_path() / ("norvik-serve-" + std::to_string(getpid()) + ".err");
     pid_ = fork();
     if (pid_ == 0) {
+      if (own_group) setpgid(0, 0);
       dup2(out[1], STDOUT_FILENO);
       FILE* err = std::fopen(err_.c_str(), "w");
       if (err) dup2(fileno(err), STDERR_FILENO);
       close(out[0]);
       execl(NORVIK_CLI, "norvik-cli", "--db", NORVIK_SAMPLE_DB, "serve", "--listen",
-            "127.0.0.1:0", "--workers", "1", static_cast<char*>(nullptr));
+            "127.0.0.1:0", "--workers", workers.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -57,6 +60,18 @@ class ServeProcess {
   int port() const { return port_; }
   const std::string& first_line() const { return first_line_; }
   void Signal(int sig) { kill(pid_, sig); }
+  // To every process of its group (the watcher and the service it watches).
+  void SignalGroup(int sig) { kill(-pid_, sig); }
+  // The peak resident memory of the serving process (the watcher's child), in KB; -1 when
+  // it cannot be read.
+  long PeakKb() const {
+    const std::string children =
+        Slurp("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+    if (children.empty()) return -1;
+    const std::string status = Slurp("/proc/" + std::to_string(std::stol(children)) + "/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+  }
   // The exit status, or -1 when the process did not exit normally.
   int Wait() {
     int status = 0;
@@ -118,6 +133,130 @@ TEST(ServeCli, RefusesABadListenAddressAndAPortInUse) {
   CliRun busy = RunCli({"serve", "--listen", "127.0.0.1:" + std::to_string(first.port())}, "");
   EXPECT_NE(busy.status, 0);
   EXPECT_NE(busy.err.find("cannot listen on 127.0.0.1:"), std::string::npos) << busy.err;
+}
+
+// Batches of the words engine posted at once on their own connections; each thread's status
+// and item count.
+struct Batches {
+  std::vector<int> status;
+  std::vector<std::size_t> items;
+  std::vector<std::thread> threads;
+  Batches(int port, int n, int size) : status(n, 0), items(n, 0) {
+    std::string batch = "[";
+    for (int i = 0; i < size; ++i)
+      batch += std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
+    batch += "]";
+    for (int t = 0; t < n; ++t)
+      threads.emplace_back([this, port, batch, t] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(120, 0);
+        auto r = client.Post("/v1/correct", batch, "application/json");
+        if (!r) return;
+        status[t] = r->status;
+        items[t] = nlohmann::json::parse(r->body, nullptr, false).size();
+      });
+  }
+  void Join() {
+    for (std::thread& t : threads) t.join();
+  }
+};
+
+// Waits until busy workers are running a request; false when they never were.
+bool WaitBusy(int port, int busy) {
+  httplib::Client probe("127.0.0.1", port);
+  for (int i = 0; i < 5000; ++i) {
+    auto h = probe.Get("/health");
+    if (h && nlohmann::json::parse(h->body, nullptr, false).value("busy", 0) >= busy) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// What systemd, timeout and container runtimes do: one SIGTERM to the whole group reaches
+// the watcher (which passes it on) and the service; that is one stop, and every request in
+// flight is answered.
+TEST(ServeCli, OneSigtermToTheProcessGroupDrainsEveryRequestInFlight) {
+  ServeProcess serve(true, "2");
+  ASSERT_GT(serve.port(), 0) << serve.first_line() << serve.Err();
+  Batches batches(serve.port(), 16, 1000);
+  ASSERT_TRUE(WaitBusy(serve.port(), 2)) << "the batches never ran";
+  serve.SignalGroup(SIGTERM);
+  batches.Join();
+  for (int t = 0; t < 16; ++t) {
+    EXPECT_EQ(batches.status[t], 200) << "request " << t;
+    EXPECT_EQ(batches.items[t], 1000u) << "request " << t;
+  }
+  EXPECT_EQ(serve.Wait(), 0) << serve.Err();
+  EXPECT_EQ(serve.Err().find("ended without finishing"), std::string::npos) << serve.Err();
+  EXPECT_NE(serve.Err().find("stopped"), std::string::npos) << serve.Err();
+}
+
+// The operator's second signal, to the group or to the watcher alone, a second or more
+// after the first, ends it at once (a copy of the first that soon is the same signal).
+TEST(ServeCli, ASecondSignalFromTheOperatorEndsAtOnce) {
+  for (const bool group : {true, false}) {
+    SCOPED_TRACE(group ? "to the group" : "to the watcher");
+    ServeProcess serve(true, "1");
+    ASSERT_GT(serve.port(), 0) << serve.first_line() << serve.Err();
+    // About 40 ms each on one worker: still at work when the second signal comes.
+    Batches batches(serve.port(), 64, 1000);
+    ASSERT_TRUE(WaitBusy(serve.port(), 1)) << "the batches never ran";
+    serve.SignalGroup(SIGTERM);
+    for (int i = 0; i < 5000 && serve.Err().find("stopping") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    if (group)
+      serve.SignalGroup(SIGTERM);
+    else
+      serve.Signal(SIGTERM);
+    EXPECT_EQ(serve.Wait(), 1) << serve.Err();
+    EXPECT_NE(serve.Err().find("ended without finishing"), std::string::npos) << serve.Err();
+    batches.Join();
+  }
+}
+
+TEST(ServeCli, RefusesATimeLimitOutsideASaneRange) {
+  for (const char* bad : {"nan", "inf", "-inf", "1e10", "0.0001", "0", "-1", "abc", "5s"}) {
+    SCOPED_TRACE(bad);
+    CliRun run = RunCli({"serve", "--listen", "127.0.0.1:0", "--time-limit", bad}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--time-limit: \"" + std::string(bad) +
+                           "\" is not a number of seconds from 0.1 to 3600"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+// 256 MB of zeros compressed to about 260 KB: refused as it inflates past the limit, and
+// the service's peak memory stays far below what the inflated body would take.
+TEST(ServeCli, AGzipBodyInflatingPastTheLimitIs413WithBoundedMemory) {
+  const fs::path bomb = fs::temp_directory_path() / ("norvik-bomb-" + std::to_string(getpid()) + ".gz");
+  ASSERT_EQ(std::system(("head -c 256M /dev/zero | gzip -9 > " + bomb.string()).c_str()), 0);
+  const std::string body = Slurp(bomb);
+  fs::remove(bomb);
+  ASSERT_LT(body.size(), 1u << 20);
+  ServeProcess serve;
+  ASSERT_GT(serve.port(), 0) << serve.first_line() << serve.Err();
+  const long before = serve.PeakKb();
+  ASSERT_GT(before, 0);
+  httplib::Client client("127.0.0.1", serve.port());
+  client.set_read_timeout(60, 0);
+  httplib::Headers headers = {{"Content-Encoding", "gzip"}};
+  auto r = client.Post("/v1/correct", headers, body, "application/json");
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 413) << r->body;
+  const long after = serve.PeakKb();
+  EXPECT_LT(after - before, 64 * 1024) << "peak " << before << " KB before, " << after << " KB after";
+  // A compressed body within the limit is read.
+  const fs::path small = fs::temp_directory_path() / ("norvik-small-" + std::to_string(getpid()) + ".gz");
+  ASSERT_EQ(std::system(("printf '%s' '{\"address\": \"vladimir\"}' | gzip -c > " + small.string()).c_str()), 0);
+  auto fits = client.Post("/v1/correct", headers, Slurp(small), "application/json");
+  fs::remove(small);
+  ASSERT_TRUE(fits) << httplib::to_string(fits.error());
+  EXPECT_EQ(fits->status, 200) << fits->body;
+  EXPECT_NE(fits->body.find("\"code\""), std::string::npos) << fits->body;
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.Wait(), 0) << serve.Err();
 }
 
 // The streaming step of the README's recipe (Hadoop streaming's mapper, Spark's pipe): each

@@ -10,6 +10,7 @@
 #include "classifier/fb/error.h"
 #include "cli_runner.h"
 #include "console/sql_console.h"
+#include "text/utf8_cp1251.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
 #include "sample_db.h"
@@ -69,18 +70,20 @@ TEST_F(Console, ValuesTrimmedNullEmptyTimestampsAsDates) {
             (std::vector<std::string>{"22.12.2026", "", "AB", "02.01.2026", "?"}));
 }
 
-TEST_F(Console, RejectedStatementLeavesTheDataSetClosedAndTheSourceUnchanged) {
+TEST_F(Console, RejectedStatementLeavesTheRowsAndTheSourceUnchanged) {
   SqlConsole con(S());
   con.memSQL = {"selec * from CLADR2"};
   EXPECT_THROW(con.btnRunSQLClick(), fb::Error);
   EXPECT_FALSE(con.DataSet().Active());
   EXPECT_EQ(con.DataSource1, GridSource::kTable);
-  // After a good run the grid shows the console; a rejected one closes it and keeps that.
+  // After a good run the grid shows the console; a rejected one keeps its rows and that.
   con.memSQL = {"select 1 from RDB$DATABASE"};
   con.btnRunSQLClick();
   con.memSQL = {"select * from NO_SUCH_TABLE"};
   EXPECT_THROW(con.btnRunSQLClick(), fb::Error);
-  EXPECT_FALSE(con.DataSet().Active());
+  EXPECT_TRUE(con.DataSet().Active());
+  ASSERT_EQ(con.DataSet().Rows().size(), 1u);
+  EXPECT_EQ(con.DataSet().Rows()[0], (std::vector<std::string>{"1"}));
   EXPECT_EQ(con.DataSource1, GridSource::kConsole);
   // An empty memo: nothing to open.
   con.memSQL.clear();
@@ -97,7 +100,7 @@ TEST_F(Console, StatementsWithoutRowsAreNotRun) {
     con.btnRunSQLClick();
     FAIL() << "an update was opened";
   } catch (const fb::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("gives no rows"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Запрос не дает строк"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Count("select count(*) from CLNAME where NAME = 'X'"), before);
   // A selectable procedure gives rows.
@@ -199,7 +202,7 @@ TEST_F(Console, CommandLineErrors) {
   EXPECT_NE(r.err.find("Token unknown"), std::string::npos) << r.err;
   r = RunCli({"sql", "delete from CLNAME"}, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("gives no rows"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("Запрос не дает строк")), std::string::npos) << r.err;
   EXPECT_GT(Count("select count(*) from CLNAME"), 0);
 }
 

@@ -224,7 +224,7 @@ TEST_F(DbfTable, LanguageByteDecidesTheCodePage) {
     open(t, w, CodePage::k866, true);
     ADD_FAILURE() << "opened";
   } catch (const CodePageMismatch& e) {
-    EXPECT_NE(std::string(e.what()).find("the language byte 0xC9 says code page 1251, 866 was named"),
+    EXPECT_NE(std::string(e.what()).find("байт языка 0xC9 говорит о кодовой странице 1251, а названа 866"),
               std::string::npos)
         << e.what();
     EXPECT_EQ(e.table, CodePage::k1251);
@@ -614,9 +614,9 @@ TEST_F(DbfTable, MessagesNameTheFileInCp1251) {
     return std::string("opened");
   };
   EXPECT_EQ(message(missing),
-            P("\xC0\xE4\xF0\xE5\xF1\xE0-?.dbf: cannot open: No such file or directory"));
-  EXPECT_EQ(message(damaged), P("\xC0\xE4\xF0\xE5\xF1\xE0.dbf: not a DBF table: the file has 10 "
-                                "bytes, fewer than a header needs"));
+            P("\xC0\xE4\xF0\xE5\xF1\xE0-?.dbf: не открывается: нет такого файла или папки"));
+  EXPECT_EQ(message(damaged), P("\xC0\xE4\xF0\xE5\xF1\xE0.dbf: не таблица DBF: в файле 10 "
+                                "байт, меньше, чем нужно заголовку"));
 }
 
 // ---- memo files ----
@@ -794,7 +794,7 @@ TEST_F(DbfTable, LocksSharedForReadingExclusiveForWriting) {
     try {
       t.Open(p, CodePage::k866, read_only);
     } catch (const TableBusy& e) {
-      EXPECT_NE(std::string(e.what()).find("locked by another program"), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("занята другой программой"), std::string::npos);
       EXPECT_FALSE(t.IsOpen());
       return true;
     }
@@ -847,19 +847,19 @@ TEST_F(DbfTable, DamagedFilesAreRefusedWithAReason) {
     std::string bytes;
     const char* message;  // a piece of the error's text
   } cases[] = {
-      {"empty file", "", "fewer than a header"},
-      {"short header", good.substr(0, 20), "fewer than a header"},
-      {"dBase 7 / FoxPro version byte", patched(0, "\x30"), "version byte 0x30"},
-      {"header length too small", patched(8, std::string("\x20\x00", 2)), "header length 32"},
-      {"header length past the end", patched(8, std::string("\xFF\x7F", 2)), "runs past the end"},
-      {"no descriptor end mark", patched(hlen - 1, "X"), "field descriptor"},
-      {"unknown field type", patched(32 + 11, "I"), "type 'I'"},
-      {"empty field name", patched(32, std::string(1, '\0')), "empty name"},
-      {"control byte in a name", patched(33, "\x01"), "malformed name"},
-      {"date field of length 3", patched(32 + 4 * 32 + 16, "\x03"), "impossible length"},
-      {"record length smaller than the fields", patched(10, std::string("\x05\x00", 2)), "record length 5"},
-      {"record area cut short", good.substr(0, hlen + 2 * rlen + 7), "holds 2 complete records"},
-      {"record count too large", patched(4, "\x09"), "counts 9 records"},
+      {"empty file", "", "меньше, чем нужно заголовку"},
+      {"short header", good.substr(0, 20), "меньше, чем нужно заголовку"},
+      {"dBase 7 / FoxPro version byte", patched(0, "\x30"), "байт версии 0x30"},
+      {"header length too small", patched(8, std::string("\x20\x00", 2)), "длина заголовка 32"},
+      {"header length past the end", patched(8, std::string("\xFF\x7F", 2)), "выходит за конец файла"},
+      {"no descriptor end mark", patched(hlen - 1, "X"), "описани"},
+      {"unknown field type", patched(32 + 11, "I"), "тип 'I'"},
+      {"empty field name", patched(32, std::string(1, '\0')), "пустое имя"},
+      {"control byte in a name", patched(33, "\x01"), "испорченное имя"},
+      {"date field of length 3", patched(32 + 4 * 32 + 16, "\x03"), "невозможная длина"},
+      {"record length smaller than the fields", patched(10, std::string("\x05\x00", 2)), "длина записи 5"},
+      {"record area cut short", good.substr(0, hlen + 2 * rlen + 7), "в файле 2 полных записей"},
+      {"record count too large", patched(4, "\x09"), "считает 9 записей"},
   };
   for (const C& c : cases) {
     Spit(p, c.bytes);

@@ -1,12 +1,19 @@
 // The pages "Проверка" and "Восстановление" and the object search, driven as an operator
 // would: typed text, clicks and keys.
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
+#include "case_file.h"
+#include "gui/code_list.h"
+#include "gui/match_view.h"
 #include "gui_fixture.h"
+#include "jobs/engine.h"
 #include "match/match_index.h"
 
 namespace norvik::gui::test {
@@ -26,6 +33,15 @@ void PickLine(QComboBox* list, const QString& line) {
   while (list->currentIndex() < at) QTest::keyClick(list, Qt::Key_Down);
   while (list->currentIndex() > at) QTest::keyClick(list, Qt::Key_Up);
   QCOMPARE(list->currentText(), line);
+}
+
+// The darkest grey of the pixels of img within r (0 black .. 255 white).
+int Darkest(const QImage& img, const QRect& r) {
+  int darkest = 255;
+  for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), img.height() - 1); ++y)
+    for (int x = std::max(r.left(), 0); x <= std::min(r.right(), img.width() - 1); ++x)
+      darkest = std::min(darkest, qGray(img.pixel(x, y)));
+  return darkest;
 }
 
 }  // namespace
@@ -105,7 +121,7 @@ class CheckPageTests : public QObject {
     QCOMPARE(address->text(), QStringLiteral(",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89"));
     QCOMPARE(memo->toPlainText(), QStringLiteral("mark 0, code 330000050000021, confidence 1.000"));
     // The index is read once for the session, not for every address.
-    const match::MatchIndex* index = t.w->S().match_index.get();
+    const match::MatchIndex* index = jobs::SessionMatchIndex(t.w->S()).get();
     QVERIFY(index);
     // A name two objects share: the mark says so and the other one is listed.
     bad->clearEditText();
@@ -117,9 +133,56 @@ class CheckPageTests : public QObject {
                           QStringLiteral("another object fits as well"),
                           QStringLiteral("alternative: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,"
                                          "БУТЫЛИЦЫ С,,,,")}));
-    QCOMPARE(t.w->S().match_index.get(), index);
+    QCOMPARE(jobs::SessionMatchIndex(t.w->S()).get(), index);
     QVERIFY(t.dialogs.told.isEmpty());
     SaveScreenshot(t.w.get(), QStringLiteral("1-check-correct-m"));
+  }
+
+  // "Correct M" shows its mark, doubts and alternatives under the address box; picking an
+  // alternative puts it into the address box; another button hides them.
+  void correctMShowsItsMarkDoubtsAndAlternativesWhereTheResultIs() {
+    TestWindow t;
+    auto* bad = t.Find<QComboBox>("edtBadAdres");
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    auto* view = t.Find<QWidget>("grpMatch");
+    auto* list = t.Find<QListWidget>("lstMatch");
+    QVERIFY(!view->isVisible());
+    bad->setFocus();
+    TypeText(bad, QStringLiteral("Бутылицы"));
+    t.Click("btnCorrectM");
+    QVERIFY(view->isVisible());
+    QCOMPARE(t.Find<QLabel>("lblMatchMark")->text(),
+             QStringLiteral("Отметка 8: подходит и другой объект (код 330070000060000)"));
+    QCOMPARE(t.Find<QLabel>("lblMatchDoubts")->text(), QStringLiteral("подходит и другой объект"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("ответ: 601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    QCOMPARE(list->item(1)->text(),
+             QStringLiteral("вариант: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
+    SaveScreenshot(t.w.get(), QStringLiteral("1-check-match-alternatives"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(address->text(), QStringLiteral(",602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(address->text(), QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    // A sure answer: mark 0, no doubts, the answer alone.
+    bad->clearEditText();
+    TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
+    t.Click("btnCorrectM");
+    QCOMPARE(t.Find<QLabel>("lblMatchMark")->text(), QStringLiteral("Отметка 0: уверенно (код 330000050000021)"));
+    QVERIFY(!t.Find<QLabel>("lblMatchDoubts")->isVisible());
+    QCOMPARE(list->count(), 1);
+    // Another engine's result is not the match's: the view goes.
+    t.Click("btnCorrectC");
+    QVERIFY(!view->isVisible());
+    QVERIFY(t.dialogs.told.isEmpty());
+
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/match_doubts.txt");
+    QVERIFY(cases.size() >= 7);
+    for (const norvik::test::Case& c : cases) QCOMPARE(DoubtText(c[0]), ToQ(c[1]));
+    QCOMPARE(MarkText(5), QStringLiteral("Отметка 5: слово не распознано или распознано неточно; "
+                                         "объект или улица не найдены"));
   }
 
   void restoreLevelByLevelAndFillCodesBack() {
@@ -175,6 +238,55 @@ class CheckPageTests : public QObject {
     QCOMPARE(streets->count(), 1);
     QCOMPARE(streets->currentText(), QStringLiteral("ГАГАРИНА УЛ\t2"));
     QVERIFY(t.dialogs.told.isEmpty());
+  }
+
+  // The region list shows the region its code box names; the lists show each line's code
+  // apart from the name and dimmed, in the box and in the open list; the texts stay whole.
+  void pickListsShowTheirCodesApartAndTheRegionOfItsCode() {
+    TestWindow t;
+    t.w->ShowPage(MainWindow::kRestore);
+    auto* regions = t.Find<QComboBox>("cbxREGNList");
+    QCOMPARE(regions->currentText(), QString());
+    TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
+    QCOMPARE(regions->currentText(), QStringLiteral("ВЛАДИМИРСКАЯ ОБЛ\t33"));
+    // A code under two names: the later line, the newer name.
+    TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("52"));
+    QCOMPARE(regions->currentText(), QStringLiteral("НИЖЕГОРОДСКАЯ ОБЛ\t52"));
+    TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
+    QCOMPARE(regions->currentText(), QStringLiteral("ВЛАДИМИРСКАЯ ОБЛ\t33"));
+    QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
+    QCOMPARE(SplitCodeLine(QStringLiteral("АЛЕКСАНДРОВ Г\t1")).name, QStringLiteral("АЛЕКСАНДРОВ Г"));
+    QCOMPARE(SplitCodeLine(QStringLiteral("АЛЕКСАНДРОВ Г\t1")).code, QStringLiteral("1"));
+
+    // The box, not being edited: the name in the text's colour, the code at the right end,
+    // lighter.
+    t.Find<QLineEdit>("edtNums")->setFocus();
+    QLineEdit* box = regions->lineEdit();
+    QVERIFY(qobject_cast<CodeLineEdit*>(box));
+    const QImage shown = box->grab().toImage();
+    const int w = shown.width(), h = shown.height();
+    const int code = Darkest(shown, QRect(w - 30, 0, 30, h));
+    const int name = Darkest(shown, QRect(0, 0, 60, h));
+    QVERIFY2(name < 90 && code > name + 40 && code < 230,
+             qPrintable(QStringLiteral("name %1, code %2").arg(name).arg(code)));
+    // Nothing between the name and the code: the code is not run into the name.
+    const QFontMetrics fm(box->font());
+    const int nameEnd = 4 + fm.horizontalAdvance(QStringLiteral("ВЛАДИМИРСКАЯ ОБЛ"));
+    QCOMPARE(Darkest(shown, QRect(nameEnd + 8, 0, w - 30 - nameEnd - 16, h)), qGray(box->palette().color(QPalette::Base).rgb()));
+
+    // The open list draws its lines the same way.
+    regions->showPopup();
+    QAbstractItemView* view = regions->view();
+    QVERIFY(qobject_cast<CodeLineDelegate*>(view->itemDelegate()));
+    const QModelIndex line = view->model()->index(2, 0);  // АЛТАЙ РЕСП 4 (not the picked one)
+    const QRect r = view->visualRect(line);
+    const QImage list = view->viewport()->grab(r).toImage();
+    const int listCode = Darkest(list, QRect(list.width() - 24, 0, 24, list.height()));
+    const int listName = Darkest(list, QRect(0, 0, 50, list.height()));
+    QVERIFY2(listName < 90 && listCode > listName + 40,
+             qPrintable(QStringLiteral("name %1, code %2").arg(listName).arg(listCode)));
+    SaveScreenshot(view->window(), QStringLiteral("2-restore-list"));
+    regions->hidePopup();
   }
 
   void regionListDoubleClickCopiesItToTheClipboard() {

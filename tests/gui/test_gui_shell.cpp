@@ -3,12 +3,18 @@
 // number of workers, and a picture of every page.
 #include <QComboBox>
 #include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTableView>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QSettings>
@@ -17,6 +23,7 @@
 #include <thread>
 
 #include "case_file.h"
+#include "dbf_fixture.h"
 #include "gui_fixture.h"
 
 namespace norvik::gui::test {
@@ -41,7 +48,9 @@ class ShellTests : public QObject {
     QCOMPARE(t->Find<QComboBox>("edtFNewAdres")->currentText(), QStringLiteral("ADRNEW"));
     QCOMPARE(t->Find<QLineEdit>("edtFErrCount")->text(), QStringLiteral("MARK"));
     QCOMPARE(t->Find<QLineEdit>("edtFind")->text(), QStringLiteral(" КВАРТАЛ,"));
-    QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QStringLiteral("edtSearch"));
+    // The search box is empty, its placeholder says what it takes (not its own name).
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QString());
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->placeholderText(), QStringLiteral("текст или имя объекта"));
     // Never connected: closes without a question; the settings file is written.
     t->w->show();
     QVERIFY(t->w->close());
@@ -75,10 +84,7 @@ class ShellTests : public QObject {
       else if (auto* x = qobject_cast<QComboBox*>(w)) caption = x->currentText();
       else if (auto* n = qobject_cast<QSpinBox*>(w)) caption = QString::number(n->value());
       if (c[2] != "*") QCOMPARE(caption, ToQ(c[2]));
-      if (c[3] == "*")
-        QVERIFY2(!w->toolTip().isEmpty(), qPrintable(name));
-      else
-        QCOMPARE(w->toolTip(), ToQ(c[3]));
+      QVERIFY2(w->toolTip() == ToQ(c[3]), qPrintable(name + QStringLiteral(": ") + w->toolTip()));
     }
   }
 
@@ -114,13 +120,93 @@ class ShellTests : public QObject {
     t.Click("btnEnable");
     // No password can help a missing file: the reason at once, and no prompt.
     QCOMPARE(t.dialogs.told.value(0),
-             QStringLiteral("cannot connect to the database DB: DB: No such file or directory"));
+             QString::fromUtf8(u8"не удается подключиться к базе данных DB: DB: нет такого файла или папки"));
     QCOMPARE(t.dialogs.password_asks, 0);
     QCOMPARE(t.dialogs.told.size(), 1);
     QVERIFY(!t.w->S().Connected());
     QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
     QVERIFY(t.w->close());  // not connected: no question
     QVERIFY(t.dialogs.asked.isEmpty());
+  }
+
+  // The login dialog: the database and the user named, the password typed hidden and
+  // given back; cancelled, none.
+  void theLoginDialogAsksForAHiddenPassword() {
+    WidgetDialogs real;
+    QWidget parent;
+    QString title, label;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    AnswerDialog<QInputDialog>(this, [&](QInputDialog* d) {
+      title = d->windowTitle();
+      label = d->labelText();
+      echo = d->textEchoMode();
+      QLineEdit* typed = d->findChild<QLineEdit*>();
+      QVERIFY(typed);
+      typed->setFocus();
+      TypeText(typed, QStringLiteral("секрет 1"));
+      QTest::keyClick(typed, Qt::Key_Return);
+    });
+    const std::optional<QString> given =
+        real.Password(&parent, QStringLiteral("localhost:/data/cladr.fdb"), QStringLiteral("NORVIK_OP"));
+    QCOMPARE(given, std::optional<QString>(QStringLiteral("секрет 1")));
+    QCOMPARE(title, QStringLiteral("Вход в базу данных"));
+    QCOMPARE(label, QStringLiteral("База данных: localhost:/data/cladr.fdb\nПользователь: NORVIK_OP\nПароль:"));
+    QCOMPARE(echo, QLineEdit::Password);
+    AnswerDialog<QInputDialog>(this, [](QInputDialog* d) { d->reject(); });
+    QCOMPARE(real.Password(&parent, QStringLiteral("DB"), QStringLiteral("NORVIK_OP")), std::nullopt);
+  }
+
+  // The connection's error reaches the operator in the window's own message box.
+  void aConnectionErrorIsShownInAMessageBox() {
+    QTemporaryDir dir;
+    WindowOptions o;
+    o.ini_path = (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString();
+    o.files_dir = dir.path().toStdString();
+    MainWindow w(o);  // the real dialogs; DBName "DB": no such database
+    w.show();
+    QString shown;
+    AnswerDialog<QMessageBox>(this, [&](QMessageBox* box) {
+      shown = box->text();
+      box->accept();
+    });
+    w.ShowPage(MainWindow::kRestore);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnEnable")), Qt::LeftButton);
+    QVERIFY2(shown.contains(QStringLiteral("DB")), qPrintable(shown));
+    QVERIFY(!w.S().Connected());
+  }
+
+  // A server that refuses the preset account: "Ошибка при подключении к " with the reason,
+  // then the login dialog for the operator's account; no password: refused and told; the
+  // right one: connected (by the prompted attempt, so without the indicator).
+  void aRefusedLoginIsToldAndThePasswordAsked() {
+    std::map<std::string, std::string> server = TestServer();
+    if (server.empty()) {
+      if (InCi()) QFAIL("the Firebird server of the tests is not running in CI");
+      QSKIP("no Firebird server set up (scripts/fb_server.sh start)");
+    }
+    const std::string db = server["database"];  // localhost/PORT:path
+    TestWindow t(true, db.c_str());
+    t.w->S().preset = Credentials{server["user"], server["password"] + "-not"};
+    t.w->S().settings.UserName = server["operator_user"];
+    t.w->ShowPage(MainWindow::kRestore);
+    t.Click("btnEnable");
+    QCOMPARE(t.dialogs.password_asks, 1);
+    QCOMPARE(t.dialogs.password_asked.value(0), ToQ(db) + QLatin1Char('|') + ToQ(server["operator_user"]));
+    QCOMPARE(t.dialogs.told.size(), 2);
+    QVERIFY2(t.dialogs.told[0].startsWith(QStringLiteral("Ошибка при подключении к ") + ToQ(db)),
+             qPrintable(t.dialogs.told[0]));
+    QVERIFY(!t.w->S().Connected());
+    t.dialogs.told.clear();
+    t.dialogs.password = ToQ(server["operator_password"]);
+    t.Click("btnEnable");
+    QCOMPARE(t.dialogs.password_asks, 2);
+    // The silent attempt's failure again, and nothing else.
+    QVERIFY2(t.dialogs.told.size() == 1, qPrintable(t.dialogs.told.join(QLatin1Char('|'))));
+    QVERIFY(t.w->S().Connected());
+    QVERIFY(!t.Find<QLabel>("ImgConnect")->isVisible());
+    QStringList status;
+    for (QLabel* l : t.w->statusBar()->findChildren<QLabel*>()) status << l->text();
+    QVERIFY(status.contains(QStringLiteral("Подключено")));
   }
 
   void aMissingTableIsNamedInItsMessage() {
@@ -133,6 +219,103 @@ class ShellTests : public QObject {
     QVERIFY2(t.dialogs.told[0].contains(missing), qPrintable(t.dialogs.told[0]));
     // A message of the engines in cp1251 stays as it is.
     QCOMPARE(MessageToQ("Не заданы имена полей"), QStringLiteral("Не заданы имена полей"));
+  }
+
+  // Every error path of the window tells the operator in Russian: each message it shows has
+  // Cyrillic words, and one about a file names that file.
+  void everyErrorPathTellsInRussian() {
+    TestWindow t;
+    QStringList faults;
+    // Runs what and looks at the one message it must show.
+    auto expect = [&](const QString& what, const std::function<void()>& act,
+                      const QString& names = QString()) {
+      t.dialogs.told.clear();
+      act();
+      if (t.dialogs.told.isEmpty()) {
+        faults << what + QStringLiteral(": no message");
+        return;
+      }
+      for (const QString& m : t.dialogs.told) {
+        // Russian words of its own, not only in the file's name.
+        static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]{2,}"));
+        QString own = m;
+        if (!names.isEmpty()) own.remove(names);
+        own.remove(t.dir.path());
+        own.remove(QRegularExpression(QStringLiteral("[^ :]*\\.dbf")));
+        if (!cyrillic.match(own).hasMatch()) faults << what + QStringLiteral(": Latin only: ") + m;
+        if (!names.isEmpty() && !m.contains(names))
+          faults << what + QStringLiteral(": does not name ") + names + QStringLiteral(": ") + m;
+      }
+    };
+    const QString missing = t.dir.path() + QStringLiteral("/нет такой.dbf");
+    const QString damaged = t.dir.path() + QStringLiteral("/испорчена.dbf");
+    { std::ofstream(damaged.toStdString()) << "not a table at all"; }
+    const QString addresses = t.dir.path() + QStringLiteral("/адреса.dbf");
+    norvik::test::WriteTable(addresses.toStdString(),  // the file system's UTF-8 name
+                             {norvik::test::CharField("ADRFACT", 60),
+                              norvik::test::CharField("ADRNEW", 80), norvik::test::NumField("MARK", 1)},
+                             {{"муром г,ленина ул", "", "1"}});
+    auto* file = t.Find<QLineEdit>("fedtDBF");
+
+    // The table file.
+    file->setText(missing);
+    expect(QStringLiteral("Open DBF, no such file"), [&] { t.Click("btnOpenDBF"); }, missing);
+    file->setText(damaged);
+    expect(QStringLiteral("Open DBF, not a table"), [&] { t.Click("btnOpenDBF"); }, damaged);
+    // The record commands with no table open.
+    t.w->ShowPage(MainWindow::kDebug);
+    expect(QStringLiteral("F2 with no table"), [&] { t.Click("btnCorrectAdr1"); });
+    expect(QStringLiteral("F4 with no table"), [&] {
+      t.Find<QLineEdit>("edtResult")->setText(QStringLiteral(",МУРОМ Г"));
+      t.Click("btnReplaceAdr1");
+    });
+    expect(QStringLiteral("Найти with no table"), [&] {
+      t.Find<QLineEdit>("edtSearch")->setText(QStringLiteral("ленина"));
+      t.Click("btnFind");
+    });
+    // The runs on a table that lacks their fields.
+    file->setText(addresses);
+    t.w->ShowPage(MainWindow::kFile);
+    for (const char* run : {"btnCorrectIDX", "btnSetNSP", "btnSetULC", "btnDivideAdr",
+                            "btnCorrectPost", "btnCorrectPost2"})
+      expect(QString::fromLatin1(run) + QStringLiteral(", fields missing"), [&] { t.Click(run); },
+             QFileInfo(addresses).fileName());
+    t.Find<QComboBox>("edtFAdres")->setEditText(QStringLiteral("НЕТ_ПОЛЯ"));
+    expect(QStringLiteral("Коррекция, no source field"), [&] { t.Click("btnCorrectDB"); },
+           QFileInfo(addresses).fileName());
+    t.Find<QComboBox>("edtFAdres")->setEditText(QStringLiteral("ADRFACT"));
+    // A number field given a text in the grid.
+    t.Click("btnOpenDBF");
+    auto* grid = t.Find<QTableView>("grSQL");
+    expect(QStringLiteral("a text into a number field"), [&] {
+      grid->model()->setData(grid->model()->index(0, 2), QStringLiteral("x"), Qt::EditRole);
+    });
+    // The code boxes and lists.
+    t.w->ShowPage(MainWindow::kRestore);
+    auto* town = t.Find<QLineEdit>("edtCTOWN");
+    town->clear();
+    expect(QStringLiteral("a code that is not a number"), [&] { TypeText(town, QStringLiteral("x")); });
+    expect(QStringLiteral("Restore Obj with a code that is not a number"), [&] { t.Click("btnRestore"); });
+    town->clear();
+    // The console.
+    t.w->ShowPage(MainWindow::kDebug);
+    auto* sql = t.Find<QPlainTextEdit>("memSQL");
+    sql->setPlainText(QStringLiteral("select nothing from nowhere"));
+    expect(QStringLiteral("a statement the database rejects"), [&] { t.Click("btnRunSQL"); });
+    sql->setPlainText(QStringLiteral("update CLNAME set NAME = NAME where 1 = 0"));
+    expect(QStringLiteral("a statement without rows"), [&] { t.Click("btnRunSQL"); });
+    sql->clear();
+    expect(QStringLiteral("an empty statement"), [&] { t.Click("btnRunSQL"); });
+    // A database that is not there.
+    TestWindow none(/*with_db=*/false);
+    none.w->ShowPage(MainWindow::kRestore);
+    none.dialogs.told.clear();
+    none.Click("btnEnable");
+    for (const QString& m : none.dialogs.told)
+      if (!QRegularExpression(QStringLiteral("[А-Яа-яЁё]{2,}")).match(m).hasMatch())
+        faults << QStringLiteral("no database: Latin only: ") + m;
+    if (none.dialogs.told.isEmpty()) faults << QStringLiteral("no database: no message");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 
   void f1ShowsTheHelpPage() {
@@ -235,7 +418,9 @@ class ShellTests : public QObject {
              std::string("[INIT]\r\nDBName=" NORVIK_SAMPLE_DB "\r\nDBFName=/data/список.dbf\r\n"));
   }
 
-  // A picture of each page as the operator sees it after some work, in the build folder.
+  // A picture of each page as the operator sees it after some work, in the build folder, at
+  // the usual size and at 760 x 560: no control overlaps another or is cut by its parent, none
+  // is narrower than its caption, no edit box is squeezed.
   void screenshotsOfEveryPage() {
     TestWindow t;
     t.w->show();
@@ -244,16 +429,22 @@ class ShellTests : public QObject {
     TypeText(bad, QStringLiteral("г. юрьевец, ул. ленина, д.17 кв.118"));
     t.Click("btnCorrectC");
     t.Click("btnCheckNew2");
-    SaveScreenshot(t.w.get(), QStringLiteral("1-check"));
-    t.w->ShowPage(MainWindow::kFile);
-    SaveScreenshot(t.w.get(), QStringLiteral("3-file"));
-    t.w->ShowPage(MainWindow::kReport);
-    SaveScreenshot(t.w.get(), QStringLiteral("5-report"));
-    t.w->resize(760, 560);  // a small window: nothing may overlap
-    t.w->ShowPage(MainWindow::kFile);
-    SaveScreenshot(t.w.get(), QStringLiteral("3-file-small"));
-    t.w->ShowPage(MainWindow::kCheck);
-    SaveScreenshot(t.w.get(), QStringLiteral("1-check-small"));
+    t.Click("btnCorrectM");  // its mark, doubts and alternatives on the page too
+    const char* const names[] = {"1-check", "2-restore-page", "3-file", "4-debug", "5-report"};
+    QStringList faults;
+    for (const QSize size : {QSize(1000, 720), QSize(760, 560)}) {
+      t.w->resize(size);
+      QTRY_COMPARE(t.w->size(), size);
+      const bool small = size.width() < 1000;
+      for (int page = 0; page < 5; ++page) {
+        t.w->ShowPage(page);
+        QApplication::processEvents();
+        const QString name = QString::fromLatin1(names[page]) + (small ? QStringLiteral("-small") : QString());
+        SaveScreenshot(t.w.get(), name);
+        for (const QString& f : LayoutFaults(t.w.get())) faults << name + QStringLiteral(": ") + f;
+      }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 };
 

@@ -13,10 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "batch/worker_pool.h"
+#include "jobs/session_pool.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "generated_addresses.h"
@@ -94,8 +95,47 @@ int NewRecordsFirst(const std::string& path) {
   return fresh;
 }
 
+// A table with every field the eleven runs use (the address runs, the part fields, the
+// settlement, street and post office directories), a few records.
+std::string MakeEveryFieldTable(TestWindow& t) {
+  const std::string path = t.File("every.dbf");
+  const std::vector<dbf::FieldDef> fields = {
+      CharField("ADRFACT", 60), CharField("ADRNEW", 80), NumField("MARK", 1),
+      NumField("IDX", 6),       CharField("ADDRESS", 60), NumField("IDXNEW", 6),
+      CharField("FREGN", 40),   CharField("FDIST", 40),  CharField("FTOWN", 40),
+      CharField("FPNKT", 40),   CharField("FSTRT", 40),  CharField("FHOUS", 10),
+      CharField("FCORP", 10),   CharField("FFLAT", 10),  CharField("FKLADR", 15),
+      CharField("FOKATO", 11),  CharField("KODR", 5),    CharField("NAME", 40),
+      CharField("NNAME", 80),   NumField("CODREG", 2),   NumField("CODDIST", 3),
+      NumField("CODTOWN", 3),   NumField("CODPNKT", 3),  NumField("CODSTRT", 4),
+      CharField("DISTRICT", 40), NumField("CODREGN", 2)};
+  Rows rows;
+  for (int i = 0; i < 5; ++i)
+    rows.push_back({"муром г,ленина ул", "", "", "602200", "муром г,ленина ул", "", "", "", "",
+                    "", "", "", "", "", "", "", "460", "мстера", "", "33", "0", "5", "0", "0",
+                    "муромский", "33"});
+  WriteTable(path, fields, rows);
+  return path;
+}
+
+int PageNamed(const std::string& cp1251) {
+  const QString name = ToQ(cp1251);
+  const QStringList pages = {QStringLiteral("Проверка"), QStringLiteral("Восстановление"),
+                             QStringLiteral("Файл"), QStringLiteral("Отладка"),
+                             QStringLiteral("Отчет")};
+  const int at = int(pages.indexOf(name));
+  if (at < 0) qFatal("no page %s", qPrintable(name));
+  return at;
+}
+
+QStringList Items(QComboBox* c) {
+  QStringList items;
+  for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+  return items;
+}
+
 // Several workers for a run: 4, or as many as the box allows (one per core).
-int SeveralJobs() { return std::min(4, batch::JobCount(0)); }
+int SeveralJobs() { return std::min(4, jobs::JobCount(0)); }
 
 }  // namespace
 
@@ -185,6 +225,49 @@ class TableTests : public QObject {
     const Rows rows = ReadTable(path);
     QCOMPARE(rows.size(), std::size_t(kRecords + 1));
     QCOMPARE(rows.back()[0], std::string("новая запись"));
+  }
+
+  // F2..F5 work from any control of the window, whatever Shift, Ctrl or Alt say.
+  void recordKeysWorkFromAnyControlWithAnyModifier() {
+    TestWindow t;
+    const std::string path = MakeAddressTable(t);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    t.Click("btnOpenDBF");
+    auto* grid = t.Find<QTableView>("grSQL");
+    grid->setCurrentIndex(Cell(grid, 2, 0));
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
+    auto* result = t.Find<QLineEdit>("edtResult");
+    struct Place { const char* control; int page; };
+    const Place places[] = {{"edtAddress", MainWindow::kCheck}, {"edtBadAdres", MainWindow::kCheck},
+                            {"edtCREGN", MainWindow::kRestore}, {"edtFAdres", MainWindow::kFile},
+                            {"grSQL", MainWindow::kDebug},      {"memSQL", MainWindow::kDebug},
+                            {"edtSearch", MainWindow::kDebug},  {"Memo1", MainWindow::kReport},
+                            {"edtResult", -1}};
+    const Qt::KeyboardModifiers mods[] = {
+        Qt::NoModifier, Qt::AltModifier, Qt::ShiftModifier, Qt::ControlModifier,
+        Qt::AltModifier | Qt::ShiftModifier, Qt::AltModifier | Qt::ControlModifier};
+    for (const Place& p : places) {
+      if (p.page >= 0) t.w->ShowPage(p.page);
+      auto* control = t.Find<QWidget>(p.control);
+      control->setFocus();
+      for (const Qt::KeyboardModifiers m : mods) {
+        result->clear();
+        QTest::keyClick(control, Qt::Key_F5, m);
+        QVERIFY2(result->text() == QStringLiteral("муром г,ленина ул"),
+                 qPrintable(QStringLiteral("%1, modifiers %2").arg(p.control).arg(int(m))));
+      }
+    }
+    auto* address = t.Find<QLineEdit>("edtAddress");
+    t.w->ShowPage(MainWindow::kCheck);
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_F2, Qt::AltModifier);
+    QCOMPARE(result->text(), QStringLiteral(",МУРОМ Г,ЛЕНИНА УЛ"));
+    QTest::keyClick(address, Qt::Key_F3, Qt::AltModifier);
+    QCOMPARE(result->text(), ToQ(kCorrected));
+    QTest::keyClick(address, Qt::Key_F4, Qt::AltModifier);
+    QCOMPARE(grid->model()->data(Cell(grid, 2, 1)).toString(), ToQ(kCorrected));
+    QVERIFY(t.dialogs.told.isEmpty());
   }
 
   void correctionRunStopsAfterTheRecordInHand() { StopCorrectionPartWay(1); }
@@ -324,6 +407,34 @@ class TableTests : public QObject {
     t.Click("btnOpenDBF");
     QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
 
+    // The same text in a table whose language byte is 0 (it names no code page): "windows
+    // cp" decides. Ticked, the text is read right; unticked, as 866 it reads otherwise.
+    const std::string none = t.File("cp0.dbf");
+    WriteTable(none, fields, {{"Ёлкино, ул. Мира"}}, dbf::CodePage::k1251);
+    {
+      std::fstream f(none, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(29);
+      f.put('\0');
+    }
+    QCOMPARE(Slurp(none)[29], '\0');
+    t.w->ShowPage(MainWindow::kFile);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(none));
+    t.Click("btnOpenDBF");
+    QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('|'))));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), QStringLiteral("Ёлкино, ул. Мира"));
+    t.w->ShowPage(MainWindow::kFile);
+    QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));
+    QVERIFY(!t.w->S().file.chkCP1251);
+    t.Click("btnOpenDBF");
+    // Its bytes read as 866, then given in 1251 (a box-drawing letter has no 1251 form: "?").
+    const QString as866 = QStringLiteral("иыъшэю, \u0454ы. ?шЁр");
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), as866);
+    t.w->ShowPage(MainWindow::kFile);
+    QTest::mouseClick(cp, Qt::LeftButton, {}, QPoint(8, cp->height() / 2));
+    QVERIFY(t.w->S().file.chkCP1251);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    t.Click("btnOpenDBF");
+
     // A double click on the region part box: the seven fields after the chosen one.
     t.w->ShowPage(MainWindow::kFile);
     auto* region = t.Find<QComboBox>("cbxFREGN");
@@ -378,6 +489,101 @@ class TableTests : public QObject {
     QVERIFY(Slurp(path) == before);
   }
 
+  // "No" to a run's question changes nothing the operator sees: no table opened, no field
+  // list refilled, no page switched, no counter touched; a table the grid shows stays on
+  // its record.
+  void aRunAnsweredNoChangesNothing() {
+    TestWindow t;
+    const std::string path = MakeEveryFieldTable(t);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    const std::string before = Slurp(path);
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_run_pages.txt");
+    QVERIFY(cases.size() == 11);
+    auto* fields = t.Find<QComboBox>("edtFAdres");
+    auto* regions = t.Find<QComboBox>("cbxFREGN");
+    auto* grid = t.Find<QTableView>("grSQL");
+    auto* memo = t.Find<QPlainTextEdit>("Memo1");
+    int asked = 0;
+    for (const norvik::test::Case& c : cases) {
+      if (c[4] != "y") continue;
+      ++asked;
+      for (const bool open : {false, true}) {
+        const QString what = ToQ(c[0]) + (open ? QStringLiteral(", table open") : QString());
+        if (open) {
+          t.Click("btnOpenDBF");
+          grid->setCurrentIndex(Cell(grid, 3, 0));
+        } else {
+          t.Click("btnCloseSQL");
+        }
+        memo->setPlainText(QStringLiteral("прежний отчет"));
+        const int page = PageNamed(c[1]);
+        t.w->ShowPage(page);
+        const QStringList fieldItems = Items(fields), regionItems = Items(regions);
+        const QString records = t.Find<QLabel>("lblRecCount")->text();
+        const QString count = t.Find<QLabel>("lblCount")->text();
+        const int bar = t.Find<QProgressBar>("ProgressBar1")->value();
+        const int64_t recno = open ? t.w->S().tblDBF.RecNo() : 0;
+        t.dialogs.asked.clear();
+        t.dialogs.told.clear();
+        t.dialogs.answers = {false};
+        t.Click(c[0].c_str());
+        QVERIFY2(t.dialogs.asked.size() == 1, qPrintable(what));
+        QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(what + t.dialogs.told.join(QLatin1Char('|'))));
+        QVERIFY2(t.w->CurrentPage() == page, qPrintable(what));
+        QVERIFY2(Items(fields) == fieldItems && Items(regions) == regionItems, qPrintable(what));
+        QVERIFY2(t.Find<QLabel>("lblRecCount")->text() == records, qPrintable(what));
+        QVERIFY2(t.Find<QLabel>("lblCount")->text() == count, qPrintable(what));
+        QVERIFY2(t.Find<QProgressBar>("ProgressBar1")->value() == bar, qPrintable(what));
+        QVERIFY2(memo->toPlainText() == QStringLiteral("прежний отчет"), qPrintable(what));
+        QVERIFY2(t.w->S().tblDBF.IsOpen() == open, qPrintable(what));
+        if (open) {
+          QVERIFY2(t.w->S().tblDBF.RecNo() == recno, qPrintable(what));
+          QVERIFY2(grid->currentIndex().row() == 3, qPrintable(what));
+          QVERIFY2(grid->model()->rowCount() == 5, qPrintable(what));
+        } else {
+          QVERIFY2(grid->model()->rowCount() == 0, qPrintable(what));
+        }
+        QVERIFY(!t.w->Running());
+      }
+    }
+    QCOMPARE(asked, 9);
+    t.Click("btnCloseSQL");
+    QVERIFY(Slurp(path) == before);
+  }
+
+  // Each run ends on its page: the runs that show the next page from "Файл" on "Отладка",
+  // a run that found the table closed on "Отладка" (it opened the table there), the others
+  // where they were started.
+  void eachRunEndsOnItsPage() {
+    TestWindow t;
+    const std::string path = MakeEveryFieldTable(t);
+    t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
+    const std::vector<norvik::test::Case> cases = norvik::test::LoadCases("gui/gui_run_pages.txt");
+    QVERIFY(cases.size() == 11);
+    for (const norvik::test::Case& c : cases) {
+      for (const bool open : {false, true}) {
+        const QString what = ToQ(c[0]) + (open ? QStringLiteral(", table open") : QString());
+        if (open) {
+          t.Click("btnOpenDBF");
+        } else {
+          t.Click("btnCloseSQL");
+          QVERIFY(!t.w->S().tblDBF.IsOpen());
+        }
+        t.w->ShowPage(PageNamed(c[1]));
+        t.dialogs.asked.clear();
+        t.dialogs.told.clear();
+        t.dialogs.default_answer = true;
+        t.Click(c[0].c_str());
+        QVERIFY2(t.dialogs.asked.size() == (c[4] == "y" ? 1 : 0), qPrintable(what));
+        QVERIFY2(!t.dialogs.told.isEmpty(), qPrintable(what));  // its end message: it ran
+        QVERIFY2(t.w->CurrentPage() == PageNamed(open ? c[3] : c[2]),
+                 qPrintable(what + QStringLiteral(": ended on page %1, told %2")
+                                       .arg(t.w->CurrentPage())
+                                       .arg(t.dialogs.told.join(QLatin1Char('|')))));
+      }
+    }
+  }
+
   void consoleQueryRowsInTheGrid() {
     TestWindow t;
     t.w->ShowPage(MainWindow::kDebug);
@@ -402,10 +608,18 @@ class TableTests : public QObject {
     QVERIFY(grid->model()->rowCount() > 100);
     SaveScreenshot(t.w.get(), QStringLiteral("4-debug-console"));
     // A statement the database rejects: its message, the grid as it was.
+    const int rows = grid->model()->rowCount();
+    const QString first = grid->model()->data(Cell(grid, 0, 0)).toString();
+    const QString last = grid->model()->data(Cell(grid, rows - 1, 4)).toString();
     sql->clear();
     TypeText(sql, QStringLiteral("select nothing from nowhere"));
     t.Click("btnRunSQL");
     QCOMPARE(t.dialogs.told.size(), 1);
+    QCOMPARE(grid->model()->rowCount(), rows);
+    QCOMPARE(grid->model()->columnCount(), 5);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODREG"));
+    QCOMPARE(grid->model()->data(Cell(grid, 0, 0)).toString(), first);
+    QCOMPARE(grid->model()->data(Cell(grid, rows - 1, 4)).toString(), last);
     // "Close" empties the grid.
     t.Click("btnCloseSQL");
     QCOMPARE(grid->model()->rowCount(), 0);
@@ -456,7 +670,13 @@ class TableTests : public QObject {
     const int done = NewRecordsFirst(path);
     QVERIFY2(done == stopped_at + 1 || (jobs > 1 && done == stopped_at + 2),
              qPrintable(QStringLiteral("stopped at %1, written %2").arg(stopped_at).arg(done)));
-    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + QStringLiteral(" записей с 0 ошибками") +
+    // The form of "запись" the number takes (1, 21: запись; 2-4, 22-24: записи; else записей).
+    const int k = done % 100, last = done % 10;
+    const QString records = k >= 11 && k <= 14 ? QStringLiteral(" записей")
+                            : last == 1         ? QStringLiteral(" запись")
+                            : last >= 2 && last <= 4 ? QStringLiteral(" записи")
+                                                     : QStringLiteral(" записей");
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + records + QStringLiteral(" с 0 ошибками") +
                                           QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
                                               .arg(done)
                                               .arg(kLongTable - done));

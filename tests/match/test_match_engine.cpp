@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
 #include "match/match.h"
-#include "match/scratch_map.h"
-#include "match/steps.h"
-#include "match/words.h"
+#include "match/internal/scratch_map.h"
+#include "match/internal/steps.h"
+#include "match/internal/words.h"
 #include "sample_db.h"
 #include "case_file.h"
 #include "text/utf8_cp1251.h"
@@ -52,7 +53,36 @@ TEST_F(MatchEngine, UnderstandsTheCaseTable) {
     EXPECT_EQ(r.building, c[4]) << where;
     EXPECT_EQ(r.flat, c[5]) << where;
     EXPECT_FALSE(r.text.empty()) << where;
+    // The doubts the mark must hold, when the case names them.
+    if (c.f.size() > 6) {
+      std::istringstream raised(c[6]);
+      for (std::string doubt; raised >> doubt;) {
+        const int bit = doubt == "word"        ? match::kDoubtWord
+                        : doubt == "type"      ? match::kDoubtType
+                        : doubt == "object"    ? match::kDoubtObject
+                        : doubt == "ambiguous" ? match::kDoubtAmbiguous
+                                               : 0;
+        ASSERT_NE(bit, 0) << c.where() << ": no doubt " << doubt;
+        EXPECT_TRUE(r.mark & bit) << where << ": " << doubt << " not raised, mark " << r.mark;
+        if (bit == match::kDoubtAmbiguous) {
+          EXPECT_FALSE(r.alternatives.empty()) << where;
+        }
+      }
+    }
   }
+}
+
+TEST_F(MatchEngine, KeepsAPostBoxOrAUnitBesideTheAddress) {
+  const match::MatchResult r = match::MatchAddress(Index(), "г. Муром, ул. Ленина, д. 5, а/я 15");
+  EXPECT_EQ(r.post_box, "А/Я 15");
+  EXPECT_EQ(r.mark, 0);
+  const auto j = nlohmann::json::parse(match::WriteMatchJson(r));
+  EXPECT_EQ(j["parts"]["box"], Cp1251ToUtf8("А/Я 15"));
+  EXPECT_EQ(j["parts"]["house"], "5");
+  EXPECT_EQ(match::MatchAddress(Index(), "в/ч 12345, г. Муром").post_box, "В/Ч 12345");
+  EXPECT_TRUE(nlohmann::json::parse(match::WriteMatchJson(match::MatchAddress(Index(), "Муром")))
+                  ["parts"]["box"]
+                      .is_null());
 }
 
 TEST_F(MatchEngine, WritesTheAddressAsTheClassifierDoes) {

@@ -28,8 +28,16 @@ TEST_F(ServiceTest, RefusesBadRequestsNamingTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where());
     const std::string path = U(c[1]), body = U(c[2]);
-    Answer a = c[0] == "GET" ? Get(path) : Post(path, body);
+    Answer a = c[0] == "GET"       ? Get(path)
+               : c[0] == "POST"    ? Post(path, body)
+               : c[0] == "PUT"     ? Read(Client()->Put(path, body, "application/json"))
+               : c[0] == "PATCH"   ? Read(Client()->Patch(path, body, "application/json"))
+               : c[0] == "DELETE"  ? Read(Client()->Delete(path))
+               : c[0] == "OPTIONS" ? Read(Client()->Options(path))
+                                   : Answer{};
     EXPECT_EQ(a.status, std::stoi(c[3])) << a.text;
+    // A known path asked with another method names the methods it takes.
+    EXPECT_EQ(a.allow, c[5] == "-" ? "" : c[5]) << a.text;
     ASSERT_TRUE(a.body.is_object()) << a.text;
     EXPECT_TRUE(a.body["error"].is_string()) << a.text;
     if (c[4].empty())
@@ -155,6 +163,45 @@ TEST_F(ServiceTest, RestoresTheAddressOfCodes) {
   Answer town = Get("/v1/address?codes=33,,5");
   ASSERT_EQ(town.status, 200) << town.text;
   EXPECT_EQ(town.body["code"], "33000005");
+}
+
+TEST_F(ServiceTest, SuggestsFullAddressesForWhatIsBeingTyped) {
+  const std::vector<Case> cases = LoadCases("service/service_suggest.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where());
+    std::string path = "/v1/suggest?q=" + httplib::detail::encode_query_param(U(c[0]));
+    if (!c[1].empty()) path += "&region=" + c[1];
+    Answer a = Get(path);
+    ASSERT_EQ(a.status, 200) << a.text;
+    const json& list = a.body["suggestions"];
+    ASSERT_GE(list.size(), std::stoul(c[7])) << a.text;
+    const json& first = list[0];
+    EXPECT_EQ(first["code"], c[2]) << a.text;
+    EXPECT_EQ(first["level"], c[3]) << a.text;
+    EXPECT_EQ(first["parts"][c[3]]["text"], U(c[4])) << a.text;
+    EXPECT_EQ(first["parts"]["house"], U(c[5])) << a.text;
+    EXPECT_EQ(first["mark"], std::stoi(c[6])) << a.text;
+    EXPECT_TRUE(first["text"].get<std::string>().find(U(c[4])) != std::string::npos) << a.text;
+    for (const json& s : list) {
+      EXPECT_EQ(s["code"].get<std::string>().size(), 15u) << s;
+      if (!c[1].empty()) {
+        EXPECT_TRUE(s["code"].get<std::string>().starts_with(c[1])) << s;
+      }
+    }
+  }
+}
+
+TEST_F(ServiceTest, SuggestKeepsToItsCountAndRegion) {
+  Answer three = Get("/v1/suggest?q=" + httplib::detail::encode_query_param(U("г муром ул ")) + "&count=3");
+  ASSERT_EQ(three.status, 200) << three.text;
+  EXPECT_EQ(three.body["suggestions"].size(), 3u);
+  // The town itself first, then its streets.
+  EXPECT_EQ(three.body["suggestions"][0]["code"], "330000050000000");
+  EXPECT_EQ(three.body["suggestions"][1]["level"], "street");
+  Answer elsewhere = Get("/v1/suggest?q=" + httplib::detail::encode_query_param(U("мур")) + "&region=50");
+  ASSERT_EQ(elsewhere.status, 200) << elsewhere.text;
+  EXPECT_EQ(elsewhere.body["suggestions"], json::array());
 }
 
 TEST_F(ServiceTest, EnforcesTheLimits) {

@@ -103,8 +103,8 @@ TEST_F(Connect, MissingFileIsReportedAtOnceWithItsPathAndReason) {
     FAIL() << "connected to a missing database";
   } catch (const fb::Error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "cannot connect to the database /nonexistent/none.fdb: /nonexistent/none.fdb: No "
-              "such file or directory");
+              "не удается подключиться к базе данных /nonexistent/none.fdb: /nonexistent/none.fdb: "
+              "нет такого файла или папки");
   }
   EXPECT_FALSE(session_->Connected());
   EXPECT_EQ(op_.password_asks, 0);
@@ -116,7 +116,7 @@ TEST_F(Connect, UnreadableFileIsReportedAtOnce) {
   std::filesystem::copy_file(SampleDbPath(), copy);
   std::filesystem::permissions(copy, std::filesystem::perms::none);
   const std::string want =
-      "cannot connect to the database " + copy + ": " + copy + ": Permission denied";
+      "не удается подключиться к базе данных " + copy + ": " + copy + ": нет прав доступа";
   if (geteuid() != 0) {
     session_->settings.DBName = copy;
     try {
@@ -135,7 +135,7 @@ TEST_F(Connect, UnreadableFileIsReportedAtOnce) {
                             " </dev/null";
     EXPECT_NE(std::system(cmd.c_str()), 0);
     const std::string said = Slurp(err);
-    EXPECT_EQ(said.substr(0, said.find('\n')), "norvik-cli: " + want);
+    EXPECT_EQ(said.substr(0, said.find('\n')), Cp1251ToUtf8("norvik-cli: " + want));
     std::filesystem::remove(err);
   } else {
     GTEST_SKIP() << "root reads every file and there is no other user to try with";
@@ -154,9 +154,9 @@ TEST_F(Connect, NotADatabaseIsNamedAsSuch) {
     session_->ConnectDatabase();
     FAIL() << "connected to a file that is no database";
   } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("cannot connect to the database " + junk +
-                                              ": the database is damaged or is no Firebird "
-                                              "database (",
+    EXPECT_EQ(std::string(e.what()).rfind("не удается подключиться к базе данных " + junk +
+                                              ": база данных повреждена или это не база "
+                                              "Firebird (",
                                           0),
               0u)
         << e.what();

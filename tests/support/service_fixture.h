@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,12 +28,14 @@ inline std::string U(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
 // A running service; stopped and drained when destroyed.
 class RunningService {
  public:
-  explicit RunningService(int workers, std::chrono::milliseconds time_limit = std::chrono::seconds(30)) {
+  explicit RunningService(int workers, std::chrono::milliseconds time_limit = std::chrono::seconds(30),
+                          const std::function<void(service::ServiceOptions&)>& adjust = {}) {
     fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
     service::ServiceOptions o;
     o.port = 0;
     o.workers = workers;
     o.time_limit = time_limit;
+    if (adjust) adjust(o);
     o.session.ini_path = (std::filesystem::temp_directory_path() /
                           ("norvik-test-service-" + std::to_string(getpid()) + ".ini")).string();
     o.session.db = SampleDbPath();
@@ -75,6 +78,7 @@ class ServiceTest : public ::testing::Test {
     int status = 0;
     nlohmann::json body;
     std::string text;
+    std::string allow;  // the Allow header
   };
   Answer Post(const std::string& path, const std::string& body) {
     return Read(Client()->Post(path, body, "application/json"));
@@ -88,6 +92,7 @@ class ServiceTest : public ::testing::Test {
     }
     a.status = r->status;
     a.text = r->body;
+    a.allow = r->get_header_value("Allow");
     a.body = nlohmann::json::parse(r->body, nullptr, false);
     return a;
   }

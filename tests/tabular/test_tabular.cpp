@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "file_bytes.h"
@@ -17,6 +19,8 @@
 #include "tabular/sheet.h"
 #include "tabular/work_table.h"
 #include "tabular/xlsx_file.h"
+#include "tabular/xlsx_number_format.h"
+#include "case_file.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::test {
@@ -195,7 +199,7 @@ TEST_F(Tabular, MalformedCsvIsRefusedWithItsLine) {
     tabular::ReadCsv(p, {});
     ADD_FAILURE() << "read";
   } catch (const tabular::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(p + ": строка 3: ошибка CSV"), std::string::npos) << e.what();
   }
 }
 
@@ -268,15 +272,15 @@ TEST_F(Tabular, WorkbookCellsBeyondTheSheetsLimitsAreRefused) {
   };
   const Case cases[] = {
       {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>", "read"},
-      {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "damaged cell reference XFE1"},
+      {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "поврежденная ссылка на ячейку XFE1"},
       {"<row r=\"1\"><c r=\"AAAAAAAAAAAAAAAAA1\"><v>1</v></c></row>",
-       "damaged cell reference AAAAAAAAAAAAAAAAA1"},
+       "поврежденная ссылка на ячейку AAAAAAAAAAAAAAAAA1"},
       {"<row r=\"1\"><c r=\"A99999999999999999999\"><v>1</v></c></row>",
-       "damaged cell reference A99999999999999999999"},
+       "поврежденная ссылка на ячейку A99999999999999999999"},
       {"<row r=\"1048576\"><c><v>1</v></c></row>", "read"},
-      {"<row r=\"1048577\"><c><v>1</v></c></row>", "damaged row number 1048577"},
+      {"<row r=\"1048577\"><c><v>1</v></c></row>", "поврежденный номер строки 1048577"},
       {"<row r=\"99999999999999999999\"><c><v>1</v></c></row>",
-       "damaged row number 99999999999999999999"},
+       "поврежденный номер строки 99999999999999999999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -286,8 +290,8 @@ TEST_F(Tabular, WorkbookCellsBeyondTheSheetsLimitsAreRefused) {
   }
 }
 
-// A damaged archive may state any size for a part: the reader takes what the part holds
-// and never a buffer of the stated size (here 4 GB, beyond what the reader may take).
+// A damaged archive may state any size for a part: the reader never takes a buffer of
+// the stated size (here 4 GB, beyond what a part of this workbook may inflate to).
 TEST_F(Tabular, WorkbookPartStatingAHugeSizeIsRefusedAsDamaged) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address space limit below is no use under AddressSanitizer";
@@ -315,7 +319,7 @@ TEST_F(Tabular, WorkbookPartStatingAHugeSizeIsRefusedAsDamaged) {
     try {
       tabular::ReadXlsx(p);
     } catch (const tabular::Error& e) {
-      _exit(std::string(e.what()).ends_with(": damaged workbook part " + name) ? 0 : 1);
+      _exit(std::string(e.what()).starts_with(p + ": книга повреждена или слишком велика (часть " + name) ? 0 : 1);
     } catch (...) {
       _exit(2);
     }
@@ -325,6 +329,131 @@ TEST_F(Tabular, WorkbookPartStatingAHugeSizeIsRefusedAsDamaged) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another message, 2: another failure, 3: read";
+}
+
+// The peak resident memory (VmHWM, bytes) of a child that reads path, counted from the
+// fork; the child's message goes to *error ("read" when it read the sheet).
+long PeakReadingXlsx(const std::string& path, std::string* error) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    close(fds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts afresh here
+    std::string what = "read";
+    try {
+      tabular::ReadXlsx(path);
+    } catch (const std::exception& e) {
+      what = e.what();
+    }
+    long kb = -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) kb = std::atol(line.c_str() + 6);
+    const std::string out = std::to_string(kb * 1024) + "\n" + what;
+    if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, std::size_t(n));
+  close(fds[0]);
+  int st = 0;
+  waitpid(child, &st, 0);
+  const std::size_t nl = got.find('\n');
+  if (nl == std::string::npos) return -1;
+  *error = got.substr(nl + 1);
+  return std::atol(got.c_str());
+}
+
+// A sheet that inflates a thousand times (a 300 MB sheet in a 300 KB file) and one whose
+// few cells sit at column XFD in every row: both are refused as damaged or too large, with
+// the file named, after taking a bounded amount of memory (the reader once took 4.7 GB
+// and 1.9 GB for such files).
+TEST_F(Tabular, WorkbookBombsAreRefusedWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory would be measured too";
+#endif
+  constexpr long kBound = 200L << 20;
+  struct Case {
+    const char* what;
+    std::string python;  // writes the sheet XML into the open file f
+  };
+  const std::vector<Case> cases = {
+      {"inflates a thousand times",
+       "f.write(b'<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>')\n"
+       "for i in range(300): f.write(b'A' * (1 << 20))\n"
+       "f.write(b'</t></is></c></row></sheetData></worksheet>')\n"},
+      {"cells at column XFD",
+       "f.write(b'<worksheet><sheetData>')\n"
+       "for r in range(1, 3001): f.write(b'<row r=\"%d\"><c r=\"A%d\"><v>1</v></c><c r=\"XFD%d\"><v>2</v></c></row>' % (r, r, r))\n"
+       "f.write(b'</sheetData></worksheet>')\n"},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = Path("bomb.xlsx"), script = Path("bomb.py");
+    Spit(script,
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+         "  z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>')\n"
+         "  z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+         "  with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:\n" +
+             [&] {
+               std::string body, line;
+               std::istringstream in(c.python);
+               while (std::getline(in, line)) body += "    " + line + "\n";
+               return body;
+             }());
+    const std::string cmd = std::string(kListPython) + " " + ShellQuote(script) + " " + ShellQuote(p);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string error;
+    const long peak = PeakReadingXlsx(p, &error);
+    EXPECT_EQ(error.rfind(p + ": книга повреждена или слишком велика", 0), 0u) << error;
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kBound) << "peak " << (peak >> 20) << " MB, file " << (fs::file_size(p) >> 10) << " KB";
+    std::fprintf(stderr, "%s: file %ju KB, peak %ld MB\n", c.what, std::uintmax_t(fs::file_size(p) >> 10),
+                 peak >> 20);
+  }
+}
+
+// A date or time format applied to the serial day number a cell stores.
+TEST(XlsxDates, ShownAsTheSheetShowsThem) {
+  const std::vector<Case> cases = LoadCases("tabular/xlsx_dates.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    const auto shown = tabular::ShownDate(std::stod(c[0]), Cp1251ToUtf8(c[1]), c[2] == "1904");
+    EXPECT_EQ(shown.value_or(""), Cp1251ToUtf8(c[3])) << c.where();
+  }
+}
+
+// Dates written by openpyxl (a format of its own and the built-in short date, which a
+// Russian office program shows as dd.mm.yyyy) come back as the sheet shows them; numbers
+// as before.
+TEST_F(Tabular, WorkbookDatesComeBackAsTheSheetShowsThem) {
+  const std::string p = Path("dates.xlsx"), script = Path("dates.py");
+  Spit(script,
+       "import sys, datetime, openpyxl\n"
+       "wb = openpyxl.Workbook(); ws = wb.active\n"
+       "ws.append(['N', 'DATE', 'SHORT', 'TIME'])\n"
+       "ws.append([46083, datetime.date(2026, 3, 2), datetime.date(2025, 12, 31), datetime.datetime(2026, 3, 2, 9, 5)])\n"
+       "ws['B2'].number_format = 'DD.MM.YYYY'\n"
+       "ws['C2'].number_format = 'mm-dd-yy'\n"
+       "ws['D2'].number_format = 'yyyy-mm-dd h:mm'\n"
+       "wb.save(sys.argv[1])\n");
+  const std::string cmd = std::string(kListPython) + " " + ShellQuote(script) + " " + ShellQuote(p);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const tabular::Sheet s = tabular::ReadXlsx(p);
+  ASSERT_EQ(s.rows.size(), 1u);
+  ASSERT_EQ(s.rows[0].size(), 4u);
+  EXPECT_EQ(s.rows[0][0].text, "46083");
+  EXPECT_TRUE(s.rows[0][0].number);
+  EXPECT_EQ(s.rows[0][1].text, "02.03.2026");
+  EXPECT_FALSE(s.rows[0][1].number);
+  EXPECT_EQ(s.rows[0][2].text, "31.12.2025");  // the built-in short date (openpyxl's mm-dd-yy)
+  EXPECT_EQ(s.rows[0][3].text, "2026-03-02 9:05");
 }
 
 TEST_F(Tabular, FormatAndDefaultOutputFollowTheName) {

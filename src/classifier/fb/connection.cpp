@@ -89,6 +89,7 @@ std::vector<unsigned char> BuildDpb(const ConnectParams& p, bool create) {
     dpb->insertInt(s, isc_dpb_utf8_filename, 1);
     if (p.forced_writes) dpb->insertInt(s, isc_dpb_force_write, *p.forced_writes ? 1 : 0);
     if (p.read_only) dpb->insertInt(s, isc_dpb_set_db_readonly, *p.read_only ? 1 : 0);
+    if (p.cache_pages > 0) dpb->insertInt(s, isc_dpb_num_buffers, p.cache_pages);
     if (create) {
       if (p.page_size > 0) dpb->insertInt(s, isc_dpb_page_size, p.page_size);
       dpb->insertString(s, isc_dpb_set_db_charset, p.charset.c_str());
@@ -230,16 +231,16 @@ std::unique_ptr<Fault> Connection::MakeFault(Fault::Kind kind, const Error& e) c
   std::string text;
   switch (kind) {
     case Fault::Kind::kDamaged:
-      text = "the database " + name + " is damaged: ";
+      text = "база данных " + name + " повреждена: ";
       break;
     case Fault::Kind::kEngine:
-      text = "the database engine failed on " + name + ", which may be damaged: ";
+      text = "сбой сервера базы данных на " + name + " (база может быть повреждена): ";
       break;
     case Fault::Kind::kSystemCall:
-      text = "a system call failed on the database " + name + ": ";
+      text = "ошибка системы при работе с базой данных " + name + ": ";
       break;
     case Fault::Kind::kConnectionLost:
-      text = "the connection to the database " + name + " was lost: ";
+      text = "связь с базой данных " + name + " потеряна: ";
       break;
   }
   return std::make_unique<Fault>(kind, text + e.what(), e);
@@ -255,13 +256,13 @@ void Connection::StartReadTransaction() {
 
 Transaction& Connection::ReadTransaction() {
   ThrowIfBroken();
-  if (!impl_->read_tra) throw Error("no read transaction: the database is not connected");
+  if (!impl_->read_tra) throw Error("нет транзакции чтения: база данных не подключена");
   return *impl_->read_tra;
 }
 
 void Connection::ExecuteImmediate(const std::string& sql) {
   ThrowIfBroken();
-  if (!impl_->att) throw Error("the database is not connected");
+  if (!impl_->att) throw Error("база данных не подключена");
   Transaction tra(*this, Transaction::Kind::kWrite);
   auto start = std::chrono::steady_clock::now();
   Guard([&] {
@@ -310,7 +311,7 @@ std::vector<Slot> Describe(IMessageMetadata* m) {
 
 PreparedStatement* Connection::Acquire(const std::string& sql, Transaction& transaction) {
   ThrowIfBroken();
-  if (!impl_->att) throw Error("the database is not connected");
+  if (!impl_->att) throw Error("база данных не подключена");
   auto& list = impl_->cache[sql];
   for (auto& p : list)
     if (!p->busy) {
@@ -387,7 +388,7 @@ void Connection::Discard(PreparedStatement* st) {
 
 Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn) {
   conn.ThrowIfBroken();
-  if (!conn.impl().att) throw Error("the database is not connected");
+  if (!conn.impl().att) throw Error("база данных не подключена");
   std::vector<unsigned char> tpb;
   if (kind == Kind::kRead)
     tpb = {isc_tpb_version3, isc_tpb_read, isc_tpb_nowait, isc_tpb_read_committed,
@@ -444,7 +445,7 @@ void Transaction::Rollback() {
 bool Transaction::Active() const { return tra_ != nullptr; }
 void* Transaction::handle() {
   conn_.ThrowIfBroken();
-  if (!tra_) throw Error("the transaction is not active");
+  if (!tra_) throw Error("транзакция не активна");
   return tra_;
 }
 

@@ -41,6 +41,8 @@ struct ConnectParams {
   // the database's only one (the engine refuses it otherwise). A read-only database is
   // never written: no transaction start, no reader ever changes a page.
   std::optional<bool> read_only;
+  // Page cache of this attachment, in pages; 0 = the configuration's (DefaultDbCachePages).
+  int cache_pages = 0;
 };
 
 class PreparedStatement;  // an IStatement with its message layouts (connection.cpp)

@@ -149,7 +149,7 @@ void Query::SetParam(std::string_view name, std::string_view value) {
       value_kinds_[i] = ValueKind::kText;
       any = true;
     }
-  if (!any) throw Error(fmt::format("no parameter {} in: {}", up, sql_));
+  if (!any) throw Error(fmt::format("нет параметра {} в запросе: {}", up, sql_));
 }
 
 void Query::SetParam(std::string_view name, int64_t value) {
@@ -161,33 +161,33 @@ void Query::SetParam(std::string_view name, int64_t value) {
       value_kinds_[i] = ValueKind::kInteger;
       any = true;
     }
-  if (!any) throw Error(fmt::format("no parameter {} in: {}", up, sql_));
+  if (!any) throw Error(fmt::format("нет параметра {} в запросе: {}", up, sql_));
 }
 
 void Query::SetParam(int pos, std::string_view value) {
   if (pos < 1 || size_t(pos) > params_.size())
-    throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
+    throw Error(fmt::format("нет параметра {} в запросе: {}", pos, sql_));
   values_[pos - 1].assign(value);
   value_kinds_[pos - 1] = ValueKind::kText;
 }
 
 void Query::SetParam(int pos, int64_t value) {
   if (pos < 1 || size_t(pos) > params_.size())
-    throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
+    throw Error(fmt::format("нет параметра {} в запросе: {}", pos, sql_));
   values_[pos - 1] = std::to_string(value);
   value_kinds_[pos - 1] = ValueKind::kInteger;
 }
 
 void Query::SetParamNull(int pos) {
   if (pos < 1 || size_t(pos) > params_.size())
-    throw Error(fmt::format("no parameter {} in: {}", pos, sql_));
+    throw Error(fmt::format("нет параметра {} в запросе: {}", pos, sql_));
   value_kinds_[pos - 1] = ValueKind::kNull;
 }
 
 void Query::Bind(std::vector<unsigned char>& buf) {
   buf.assign(st_->in_length, 0);
   if (st_->in.size() != params_.size())
-    throw Error(fmt::format("the statement has {} parameters, the text {}: {}", st_->in.size(),
+    throw Error(fmt::format("у запроса {} параметров, в тексте {}: {}", st_->in.size(),
                             params_.size(), sql_));
   for (size_t i = 0; i < st_->in.size(); ++i) {
     const Slot& sl = st_->in[i];
@@ -201,11 +201,11 @@ void Query::Bind(std::vector<unsigned char>& buf) {
     if (sl.type == SQL_INT64) {
       int64_t n = 0;
       if (!ParseInt64(v, n))
-        throw Error(fmt::format("parameter {}: \"{}\" is not an integer", i + 1, v));
+        throw Error(fmt::format("параметр {}: \"{}\" - не целое число", i + 1, v));
       std::memcpy(&buf[sl.offset], &n, sizeof n);
     } else {  // SQL_VARYING
       if (v.size() > sl.length)
-        throw Error(fmt::format("parameter {}: value longer than {} bytes", i + 1, sl.length));
+        throw Error(fmt::format("параметр {}: значение длиннее {} байт", i + 1, sl.length));
       uint16_t len = uint16_t(v.size());
       std::memcpy(&buf[sl.offset], &len, sizeof len);
       std::memcpy(&buf[sl.offset + sizeof len], v.data(), v.size());
@@ -264,7 +264,7 @@ void Query::OpenCursor() {
 
 void Query::Execute() {
   Close();
-  if (fb_sql_.empty()) throw Error("no SQL text to execute");
+  if (fb_sql_.empty()) throw Error("нет текста SQL для выполнения");
   if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
   auto start = std::chrono::steady_clock::now();
   row_.assign(st_->out_length, 0);
@@ -419,7 +419,7 @@ std::string Query::Plan() {
 }
 
 bool Query::OpensCursor() {
-  if (fb_sql_.empty()) throw Error("no SQL text to execute");
+  if (fb_sql_.empty()) throw Error("нет текста SQL для выполнения");
   if (!st_) st_ = conn_.Acquire(fb_sql_, tra_ ? *tra_ : conn_.ReadTransaction());
   return st_->has_cursor;
 }
@@ -445,19 +445,19 @@ int Query::FieldIndex(std::string_view name) const {
 
 int Query::Col(std::string_view name) const {
   int c = FieldIndex(name);
-  if (c == 0) throw Error(fmt::format("no column {} in: {}", Upper(name), sql_));
+  if (c == 0) throw Error(fmt::format("нет столбца {} в запросе: {}", Upper(name), sql_));
   return c;
 }
 
 const Slot& Query::OutSlot(int col) const {
   if (!st_ || col < 1 || size_t(col) > st_->out.size())
-    throw Error(fmt::format("no column {} in: {}", col, sql_));
+    throw Error(fmt::format("нет столбца {} в запросе: {}", col, sql_));
   return st_->out[col - 1];
 }
 
 bool Query::IsNull(int col) const {
   const Slot& sl = OutSlot(col);
-  if (Eof()) throw Error("no current row: " + sql_);
+  if (Eof()) throw Error("нет текущей строки: " + sql_);
   return *reinterpret_cast<const int16_t*>(&row_[sl.null_offset]) != 0;
 }
 
@@ -552,7 +552,7 @@ std::string Query::Str(int col) const {
       return out;
     }
     default:
-      throw Error(fmt::format("column {} has a type this program cannot read", sl.name));
+      throw Error(fmt::format("у столбца {} тип, который программа не читает", sl.name));
   }
 }
 
@@ -573,7 +573,7 @@ int64_t Query::Int64(int col) const {
   std::string t = Str(col);
   int64_t v = 0;
   if (!ParseInt64(t, v))
-    throw Error(fmt::format("column {}: \"{}\" is not an integer", sl.name, t));
+    throw Error(fmt::format("столбец {}: \"{}\" - не целое число", sl.name, t));
   return v;
 }
 

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +50,8 @@ std::string FindFileNoCase(const std::string& dir, std::string_view name) {
 
 namespace {
 
+constexpr int kImportCachePages = 1024;  // 16 MB of 16 KB pages per attachment
+constexpr int kChecksumConnections = 3;  // tables read at once for the content checksum
 constexpr size_t kNameWidth = 40;
 constexpr size_t kSocrWidth = 10;
 constexpr size_t kAbbrWidth = 15;
@@ -202,11 +207,11 @@ void KladrData::ReadSocrbase(const std::string& path) {
       f_socrname.ReadString(socrname);
       level_text = TrimSpaces(level_text);
       if (level_text.empty() || level_text.size() > 2 || !AllDigits(level_text))
-        throw ImportError(fmt::format("{}, record {}: LEVEL \"{}\" is not a level number", file,
+        throw ImportError(fmt::format("{}, запись {}: LEVEL \"{}\" - не номер уровня", file,
                                       t.RecNo(), level_text));
       std::string socr = NormalizeName(scname).substr(0, kSocrWidth);
       if (socr.empty())
-        throw ImportError(fmt::format("{}, record {}: SCNAME is empty", file, t.RecNo()));
+        throw ImportError(fmt::format("{}, запись {}: пустое SCNAME", file, t.RecNo()));
       int32_t ids = TypeId(socr, std::stoi(level_text));
       std::string full = NormalizeName(socrname);
       auto& fulls = types[ids - 1].full_names;
@@ -218,7 +223,7 @@ void KladrData::ReadSocrbase(const std::string& path) {
   } catch (const dbf::Error& e) {
     throw ImportError(e.what());
   }
-  if (types.empty()) throw ImportError(file + ": the table holds no abbreviations");
+  if (types.empty()) throw ImportError(file + ": в таблице нет ни одного сокращения");
 }
 
 int32_t KladrData::NameId(const std::string& name) {
@@ -254,7 +259,7 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
       f_code.ReadString(code);
       code = TrimSpaces(code);
       if (code.size() != code_len || !AllDigits(code))
-        throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of {} digits",
+        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из {} цифр",
                                       file, t.RecNo(), code, code_len));
       if (code.compare(code_len - 2, 2, "00") != 0) {  // renamed, moved or abolished
         ++counts.historical;
@@ -272,26 +277,26 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
         if (row.code[l] > 0) row.lvl = int8_t(l + 1);
       if (row.lvl == 0)
         throw ImportError(
-            fmt::format("{}, record {}: CODE \"{}\" names no object", file, t.RecNo(), code));
+            fmt::format("{}, запись {}: CODE \"{}\" не называет ни одного объекта", file, t.RecNo(), code));
 
       f_name.ReadString(name);
       std::string n = NormalizeName(name).substr(0, kNameWidth);
       if (n.empty())
-        throw ImportError(fmt::format("{}, record {}: NAME is empty", file, t.RecNo()));
+        throw ImportError(fmt::format("{}, запись {}: пустое NAME", file, t.RecNo()));
       f_socr.ReadString(socr);
       std::string s = NormalizeName(socr).substr(0, kSocrWidth);
       if (s.empty())
-        throw ImportError(fmt::format("{}, record {}: SOCR is empty", file, t.RecNo()));
+        throw ImportError(fmt::format("{}, запись {}: пустое SOCR", file, t.RecNo()));
       f_index.ReadString(index);
       index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
-        throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
+        throw ImportError(fmt::format("{}, запись {}: INDEX \"{}\" - не почтовый индекс", file,
                                       t.RecNo(), index));
       if (f_status) {
         f_status->ReadString(status);
         status = TrimSpaces(status);
         if (!status.empty() && (status.size() > 2 || !AllDigits(status)))
-          throw ImportError(fmt::format("{}, record {}: STATUS \"{}\" is not a number", file,
+          throw ImportError(fmt::format("{}, запись {}: STATUS \"{}\" - не число", file,
                                         t.RecNo(), status));
         row.status = status.empty() ? 0 : std::stoi(status);
       }
@@ -334,12 +339,12 @@ void KladrData::ReadHouses(const std::string& path) {
       f_code.ReadString(code);
       code = TrimSpaces(code);
       if (code.size() != 19 || !AllDigits(code))
-        throw ImportError(fmt::format("{}, record {}: CODE \"{}\" is not a code of 19 digits",
+        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из 19 цифр",
                                       file, t.RecNo(), code));
       f_index.ReadString(index);
       index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
-        throw ImportError(fmt::format("{}, record {}: INDEX \"{}\" is not a postal index", file,
+        throw ImportError(fmt::format("{}, запись {}: INDEX \"{}\" - не почтовый индекс", file,
                                       t.RecNo(), index));
       // The house list hangs on the street (or, with street 0000, on the object) whose
       // code is the first 15 digits.
@@ -542,11 +547,13 @@ class Loader {
   std::vector<std::unique_ptr<fb::Query>> queries_;
 };
 
-void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
-               const ImportProgress& progress) {
-  fb::Transaction tra(conn, fb::Transaction::Kind::kWrite);
-  Loader load(conn, tra, std::max(1, opt.commit_every));
+// The rows of one or more tables written by one connection in one transaction. Groups of
+// tables load at once, each on a connection of its own; within a table the rows go in the
+// order given here (CLADR2's order is the one its IDXMAX index keeps).
+using LoadGroup = std::function<void(Loader&)>;
 
+// CLSOCR, CLABBR, CLNAME, CLWORDS, WLIST.
+void WriteTypesAndNames(KladrData& d, Loader& load, const ImportProgress& progress) {
   {  // CLSOCR, CLABBR
     fb::Query& q = load.Insert("INSERT INTO CLSOCR (SOCR, IDS) VALUES (?, ?)");
     for (const SocrType& t : d.types) {
@@ -563,7 +570,6 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
       ++d.counts.abbreviations;
     }
   }
-
   {  // CLNAME, CLWORDS, WLIST
     fb::Query& qn = load.Insert("INSERT INTO CLNAME (NAME, IDN) VALUES (?, ?)");
     fb::Query& qw = load.Insert("INSERT INTO CLWORDS (IDW, WRD) VALUES (?, ?)");
@@ -614,47 +620,65 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
     d.counts.words = int64_t(word_ids.size());
   }
 
-  {  // CLADR2 (and CLATD) in the order of the postal index lookup: by IDXMAX, and among
-     // equal IDXMAX the narrower range (higher IDX) and then the deeper level first. The
-     // IDXMAX index keeps equal keys in the order the rows were written, so the lookup's
-     // first row is the most local object serving the index.
-    fb::Query& q = load.Insert(
-        "INSERT INTO CLADR2 (IDN, IDS, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDX, "
-        "IDXMAX, STATUS, LVL, INDX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    fb::Query& qa = load.Insert(
-        "INSERT INTO CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT, CATD) VALUES (?, ?, ?, ?, ?, ?)");
-    Ticker tick(progress, "writing objects and streets", int64_t(d.rows.size()));
-    std::vector<uint32_t> order(d.rows.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const Row& x = d.rows[a];
-      const Row& y = d.rows[b];
-      if (x.idx_max != y.idx_max) return x.idx_max < y.idx_max;
-      if (x.idx_min != y.idx_min) return x.idx_min > y.idx_min;
-      return x.lvl > y.lvl;
-    });
-    for (uint32_t oi : order) {
-        const Row& r = d.rows[oi];
-        q.SetParam(1, int64_t{r.idn});
-        q.SetParam(2, int64_t{r.ids});
-        for (int k = 0; k < 5; ++k) q.SetParam(3 + k, int64_t{r.code[k]});
-        q.SetParam(8, int64_t{r.idx_min});
-        q.SetParam(9, int64_t{r.idx_max});
-        q.SetParam(10, int64_t{r.status});
-        q.SetParam(11, int64_t{r.lvl});
-        q.SetParam(12, int64_t{r.indx});
-        load.Execute(q);
-        if (r.okato[0] != 0) {
-          for (int k = 0; k < 5; ++k) qa.SetParam(1 + k, int64_t{r.code[k]});
-          qa.SetParam(6, std::string_view(r.okato));
-          load.Execute(qa);
-          ++d.counts.okato;
-        }
-        tick.Tick();
-      }
-    tick.Done();
-  }
+}
 
+// The order CLADR2 is written in: the order of the postal index lookup, by IDXMAX, and
+// among equal IDXMAX the narrower range (higher IDX) and then the deeper level first. The
+// IDXMAX index keeps equal keys in the order the rows were written, so the lookup's first
+// row is the most local object serving the index.
+std::vector<uint32_t> LookupOrder(const KladrData& d) {
+  std::vector<uint32_t> order(d.rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const Row& x = d.rows[a];
+    const Row& y = d.rows[b];
+    if (x.idx_max != y.idx_max) return x.idx_max < y.idx_max;
+    if (x.idx_min != y.idx_min) return x.idx_min > y.idx_min;
+    return x.lvl > y.lvl;
+  });
+  return order;
+}
+
+void WriteObjects(const KladrData& d, const std::vector<uint32_t>& order, Loader& load,
+                  const ImportProgress& progress) {
+  fb::Query& q = load.Insert(
+      "INSERT INTO CLADR2 (IDN, IDS, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDX, "
+      "IDXMAX, STATUS, LVL, INDX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Ticker tick(progress, "writing objects and streets", int64_t(d.rows.size()));
+  for (uint32_t oi : order) {
+    const Row& r = d.rows[oi];
+    q.SetParam(1, int64_t{r.idn});
+    q.SetParam(2, int64_t{r.ids});
+    for (int k = 0; k < 5; ++k) q.SetParam(3 + k, int64_t{r.code[k]});
+    q.SetParam(8, int64_t{r.idx_min});
+    q.SetParam(9, int64_t{r.idx_max});
+    q.SetParam(10, int64_t{r.status});
+    q.SetParam(11, int64_t{r.lvl});
+    q.SetParam(12, int64_t{r.indx});
+    load.Execute(q);
+    tick.Tick();
+  }
+  tick.Done();
+}
+
+// CLATD, in the order of CLADR2.
+int64_t WriteOkato(const KladrData& d, const std::vector<uint32_t>& order, Loader& load) {
+  fb::Query& qa = load.Insert(
+      "INSERT INTO CLATD (CREGN, CDIST, CTOWN, CPNKT, CSTRT, CATD) VALUES (?, ?, ?, ?, ?, ?)");
+  int64_t n = 0;
+  for (uint32_t oi : order) {
+    const Row& r = d.rows[oi];
+    if (r.okato[0] == 0) continue;
+    for (int k = 0; k < 5; ++k) qa.SetParam(1 + k, int64_t{r.code[k]});
+    qa.SetParam(6, std::string_view(r.okato));
+    load.Execute(qa);
+    ++n;
+  }
+  return n;
+}
+
+// CLALTNAME, CLHOUSE, CLIDXSEG.
+void WriteFormerNamesAndHouses(const KladrData& d, Loader& load, const ImportProgress& progress) {
   {  // CLALTNAME, CLHOUSE
     fb::Query& qf = load.Insert(
         "INSERT INTO CLALTNAME (NAME, SOCR, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET) "
@@ -692,7 +716,127 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
       load.Execute(q);
     }
   }
-  tra.Commit();
+}
+
+// Runs each group on a connection of its own (opened here, one after the other, before any
+// work starts), all at once, each committing its own transaction. The first failure leaves
+// once every group has ended (and the caller drops the half-built database).
+void RunGroups(const fb::ConnectParams& params, const std::vector<LoadGroup>& groups,
+               int commit_every) {
+  std::vector<std::unique_ptr<fb::Connection>> conns;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    conns.push_back(std::make_unique<fb::Connection>());
+    conns.back()->Open(params);
+  }
+  std::vector<std::exception_ptr> failed(groups.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < groups.size(); ++i)
+    threads.emplace_back([&, i] {
+      try {
+        fb::Transaction tra(*conns[i], fb::Transaction::Kind::kWrite);
+        {
+          Loader load(*conns[i], tra, std::max(1, commit_every));
+          groups[i](load);
+        }
+        tra.Commit();
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (auto& c : conns) c->Close();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
+void WriteData(const fb::ConnectParams& params, KladrData& d, const ImportOptions& opt,
+               const ImportProgress& progress) {
+  const std::vector<uint32_t> order = LookupOrder(d);
+  int64_t okato = 0;
+  RunGroups(params,
+            {[&](Loader& l) { WriteTypesAndNames(d, l, progress); },
+             [&](Loader& l) { WriteObjects(d, order, l, progress); },
+             [&](Loader& l) { okato = WriteOkato(d, order, l); },
+             [&](Loader& l) { WriteFormerNamesAndHouses(d, l, progress); }},
+            opt.commit_every);
+  d.counts.okato = okato;
+  if (opt.extra_rows) {  // an importer built on this one adds its rows after the KLADR ones
+    fb::Connection conn;
+    conn.Open(params);
+    {
+      fb::Transaction tra(conn, fb::Transaction::Kind::kWrite);
+      opt.extra_rows(conn, tra);
+      tra.Commit();
+    }
+    conn.Close();
+  }
+}
+
+// The table a statement of the after-load part works on ("... ON T (...)", "ALTER TABLE T
+// ..."); "" for one that names none (SET STATISTICS INDEX).
+std::string StatementTable(const std::string& sql) {
+  std::string upper = sql;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  auto word_after = [&](const std::string& key) -> std::string {
+    for (size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, at + 1)) {
+      if (at > 0 && upper[at - 1] != ' ' && upper[at - 1] != '\n') continue;
+      size_t b = at + key.size();
+      size_t e = b;
+      while (e < upper.size() && (std::isalnum(uint8_t(upper[e])) || upper[e] == '_' || upper[e] == '$')) ++e;
+      if (e > b) return upper.substr(b, e - b);
+    }
+    return {};
+  };
+  if (upper.find("SET STATISTICS") != std::string::npos) return {};
+  std::string t = word_after("ALTER TABLE ");
+  return t.empty() ? word_after("ON ") : t;
+}
+
+// The keys and indexes: those of the largest table spread over several connections, those
+// of every other table on one more, all at once; then the statistics, in order.
+void BuildIndexes(fb::Connection& conn, const fb::ConnectParams& params,
+                  const std::vector<std::string>& statements, const ImportProgress& progress) {
+  constexpr int kObjectLanes = 3;
+  std::vector<std::vector<const std::string*>> lanes(kObjectLanes + 1);
+  std::vector<const std::string*> last;
+  int next = 0;
+  for (const std::string& sql : statements) {
+    const std::string table = StatementTable(sql);
+    if (table.empty()) last.push_back(&sql);
+    else if (table == "CLADR2") lanes[size_t(next++ % kObjectLanes)].push_back(&sql);
+    else lanes[kObjectLanes].push_back(&sql);
+  }
+  Ticker tick(progress, "building indexes", int64_t(statements.size()), 1);
+  std::mutex tick_lock;
+  std::vector<std::unique_ptr<fb::Connection>> conns;
+  for (size_t i = 0; i < lanes.size(); ++i) {
+    conns.push_back(std::make_unique<fb::Connection>());
+    conns.back()->Open(params);
+  }
+  std::vector<std::exception_ptr> failed(lanes.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < lanes.size(); ++i)
+    threads.emplace_back([&, i] {
+      try {
+        for (const std::string* sql : lanes[i]) {
+          conns[i]->ExecuteImmediate(*sql);
+          std::lock_guard<std::mutex> hold(tick_lock);
+          tick.Tick();
+        }
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (auto& c : conns) c->Close();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  for (const std::string* sql : last) {
+    conn.ExecuteImmediate(*sql);
+    tick.Tick();
+  }
+  tick.Done();
 }
 
 }  // namespace
@@ -700,26 +844,26 @@ void WriteData(fb::Connection& conn, KladrData& d, const ImportOptions& opt,
 static void SyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0)
-    throw ImportError(fmt::format("{}: cannot open to flush it", Utf8ToCp1251Lossy(path)));
+    throw ImportError(fmt::format("{}: не открывается для сброса на диск", Utf8ToCp1251Lossy(path)));
   int rc = ::fsync(fd);
   ::close(fd);
   if (rc != 0)
-    throw ImportError(fmt::format("{}: cannot flush it to disk", Utf8ToCp1251Lossy(path)));
+    throw ImportError(fmt::format("{}: не сбрасывается на диск", Utf8ToCp1251Lossy(path)));
 }
 
 ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progress) {
   std::error_code ec;
   if (!fs::is_directory(opt.kladr_dir, ec))
-    throw ImportError(fmt::format("{}: no such folder", Utf8ToCp1251Lossy(opt.kladr_dir)));
-  if (opt.out_path.empty()) throw ImportError("no output database given");
+    throw ImportError(fmt::format("{}: нет такой папки", Utf8ToCp1251Lossy(opt.kladr_dir)));
+  if (opt.out_path.empty()) throw ImportError("не задана база данных для вывода");
   if (fs::exists(opt.out_path, ec) && !opt.force)
     throw ImportError(
-        fmt::format("{} exists; give --force to replace it", Utf8ToCp1251Lossy(opt.out_path)));
+        fmt::format("{} уже есть; чтобы заменить, укажите --force", Utf8ToCp1251Lossy(opt.out_path)));
 
   auto need = [&](std::string_view name) {
     std::string p = FindFileNoCase(opt.kladr_dir, name);
     if (p.empty())
-      throw ImportError(fmt::format("{}: file not found",
+      throw ImportError(fmt::format("{}: файл не найден",
                                     Utf8ToCp1251Lossy((fs::path(opt.kladr_dir) / name).string())));
     return p;
   };
@@ -729,7 +873,8 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
   const std::string doma = FindFileNoCase(opt.kladr_dir, "DOMA.DBF");
 
   // Everything is read and checked before the database exists.
-  KladrData d(progress);
+  auto data = std::make_unique<KladrData>(progress);
+  KladrData& d = *data;
   d.ReadSocrbase(socrbase);
   d.ReadObjects(kladr, false);
   d.ReadObjects(street, true);
@@ -744,24 +889,62 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
   if (!out.parent_path().empty()) fs::create_directories(out.parent_path(), ec);
   fs::remove(part, ec);  // left over by an interrupted run
 
+  // Stages run on several threads at once report through one lock.
+  std::mutex progress_lock;
+  const ImportProgress report = [&](std::string_view stage, int64_t done, int64_t total) {
+    if (!progress) return;
+    std::lock_guard<std::mutex> hold(progress_lock);
+    progress(stage, done, total);
+  };
+
   fb::Connection conn;
   fb::ConnectParams params;
+  std::string checksum;
+  ImportCounts counts;
   try {
     params.database = part.string();
     params.user = "SYSDBA";
     params.page_size = opt.page_size;
     params.forced_writes = false;
+    // Several attachments work at once, each with a page cache of its own (Classic mode);
+    // they read and write the tables in order, so a small cache serves them as well.
+    params.cache_pages = kImportCachePages;
     conn.CreateDatabase(params);
     const SchemaScript& schema = Schema();
     for (const std::string& sql : schema.before_load) conn.ExecuteImmediate(sql);
-    WriteData(conn, d, opt, progress);
-    Ticker tick(progress, "building indexes", int64_t(schema.after_load.size()), 1);
-    for (const std::string& sql : schema.after_load) {
-      conn.ExecuteImmediate(sql);
-      tick.Tick();
+    WriteData(params, d, opt, report);
+    counts = d.counts;
+    data.reset();  // what follows reads the database; its memory goes to the jobs below
+    // With the rows in, three jobs that need only them run at once, each on a connection
+    // of its own: the keys and indexes, the content checksum (which reads every table in
+    // the order of all its columns, with or without the indexes) and the caller's own.
+    std::exception_ptr checksum_failed, after_load_failed;
+    std::thread sum_thread([&] {
+      try {
+        checksum = ComputeContentChecksum(params, kChecksumConnections);
+      } catch (...) {
+        checksum_failed = std::current_exception();
+      }
+    });
+    std::thread after_thread;
+    if (opt.after_load)
+      after_thread = std::thread([&] {
+        try {
+          opt.after_load(params);
+        } catch (...) {
+          after_load_failed = std::current_exception();
+        }
+      });
+    std::exception_ptr indexes_failed;
+    try {
+      BuildIndexes(conn, params, schema.after_load, report);
+    } catch (...) {
+      indexes_failed = std::current_exception();
     }
-    conn.StartReadTransaction();
-    const std::string checksum = ComputeContentChecksum(conn);
+    sum_thread.join();
+    if (after_thread.joinable()) after_thread.join();
+    for (const std::exception_ptr& e : {indexes_failed, checksum_failed, after_load_failed})
+      if (e) std::rethrow_exception(e);
     StoreContentChecksum(conn, checksum);
     conn.Close();
     // The load ran without synchronous writes; the finished database gets them back and
@@ -777,11 +960,13 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     fb::ConnectParams check;
     check.database = part.string();
     check.user = "SYSDBA";
-    const VerifyReport verified = VerifyClassifier(check);
+    // The checksum was computed from these very rows a moment ago; the rows are read-only
+    // now, so the check reads back the one stored and compares it.
+    const VerifyReport verified = VerifyClassifier(check, {}, &checksum);
     if (!verified.Ok()) {
       std::string text;
       for (const std::string& l : verified.Lines(part.string())) text += "\n" + l;
-      throw ImportError("the database just built does not pass its verification:" + text);
+      throw ImportError("только что построенная база не проходит проверку:" + text);
     }
     SyncFile(part.string());
     fs::rename(part, out);
@@ -792,9 +977,10 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     }
     conn.Close();
     fs::remove(part, ec);
-    throw ImportError(fmt::format("building {}: {}", Utf8ToCp1251Lossy(out.string()), e.what()));
+    throw ImportError(fmt::format("построение {}: {}", Utf8ToCp1251Lossy(out.string()), e.what()));
   }
-  return d.counts;
+  counts.content_checksum = checksum;
+  return counts;
 }
 
 }  // namespace norvik::classifier

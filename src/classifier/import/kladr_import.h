@@ -19,13 +19,20 @@
 //
 // The input is read and checked in full before the database is created; the database is
 // built as OUT.part and renamed to OUT at the end, so a failure never leaves a database
-// behind and never touches an existing OUT.
+// behind and never touches an existing OUT. The tables load at once in groups, each on a
+// connection of its own; then the indexes, the content checksum and the caller's
+// after_load job run at once. The result is the same whatever the threads' timing: the
+// rows of each table go in one order, and the checksum reads them in the order of their
+// columns.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "classifier/fb/connection.h"
+#include "classifier/import/type_words.h"
 
 namespace norvik::classifier {
 
@@ -43,6 +50,15 @@ struct ImportOptions {
   bool force = false;     // replace out_path when it exists
   int page_size = 16384;
   int commit_every = 50000;  // rows between CommitRetaining calls
+  // Called once the KLADR rows are committed, in a write transaction of its own, before the
+  // indexes and the content checksum are built: an importer built on this one (the address
+  // register's) adds its own rows.
+  std::function<void(fb::Connection&, fb::Transaction&)> extra_rows;
+  // Run, when given, on a thread of its own as soon as every row is committed, while the
+  // indexes and the content checksum are built; it may open the database params names
+  // (the half-built OUT.part) and read the rows (not the indexes, not CLINFO). The import
+  // waits for it before it finishes; what it throws fails the import.
+  std::function<void(const fb::ConnectParams& params)> after_load;
 };
 
 struct ImportCounts {
@@ -51,6 +67,8 @@ struct ImportCounts {
   int64_t houses = 0;       // DOMA rows whose indexes went into the ranges
   int64_t names = 0;        // CLNAME rows
   int64_t words = 0;        // CLWORDS rows, reserved ones included
+  // The words of the names: CLWORDS rows without the reserved ids (what `summary` counts).
+  int64_t NameWords() const { return words - (kFirstNameWordId - 1); }
   int64_t types = 0;        // CLSOCR rows
   int64_t abbreviations = 0;  // CLABBR rows
   int64_t okato = 0;        // CLATD rows
@@ -58,6 +76,7 @@ struct ImportCounts {
   int64_t duplicates = 0;   // actual rows skipped: their codes came earlier
   int64_t orphan_houses = 0;  // DOMA rows under no actual object or street
   int64_t former_names = 0;   // CLALTNAME rows: historical names of actual objects
+  std::string content_checksum;  // the one stored in CLINFO
 };
 
 // Progress of a stage (text ASCII): done of total units (total 0: unknown).

@@ -1,5 +1,7 @@
 #include "classifier/import/type_words.h"
 
+#include "classifier/type_word_table.h"
+
 #include "text/text_routines.h"
 
 namespace norvik::classifier {
@@ -16,24 +18,12 @@ const std::vector<std::string>& ReservedWords() {
 }
 
 const std::vector<TypeVariant>& TypeVariants() {
-  static const std::vector<TypeVariant> variants = {
-      {"ОБЛАСТЬ", {"ОБЛ"}},      {"РАЙОН", {"Р-Н"}},        {"Р-ОН", {"Р-Н"}},
-      {"ГОР", {"Г"}},            {"ГОРОД", {"Г"}},          {"УЛИЦА", {"УЛ"}},
-      {"ПЕРЕУЛОК", {"ПЕР"}},     {"ПРОСПЕКТ", {"ПР-КТ"}},   {"ПР-Т", {"ПР-КТ"}},
-      {"ПРОСП", {"ПР-КТ"}},      {"ДЕР", {"Д"}},            {"ДЕРЕВНЯ", {"Д"}},
-      {"СЕЛО", {"С"}},           {"ПОС", {"П"}},            {"ПОСЕЛОК", {"П"}},
-      {"ПЛОЩАДЬ", {"ПЛ"}},       {"ПЛ-ДЬ", {"ПЛ"}},         {"ШОССЕ", {"Ш"}},
-      {"НАБЕРЕЖНАЯ", {"НАБ"}},   {"БУЛЬВАР", {"Б-Р"}},      {"БУЛ", {"Б-Р"}},
-      {"КВАРТАЛ", {"КВ-Л"}},     {"КВАРТ", {"КВ-Л"}},       {"МИКРОРАЙОН", {"МКР"}},
-      {"МКРН", {"МКР"}},         {"ТУПИК", {"ТУП"}},        {"ПР-Д", {"ПРОЕЗД"}},
-      {"РЕСПУБЛИКА", {"РЕСП"}},  {"РЕСП-КА", {"РЕСП"}},     {"ХУТОР", {"Х"}},
-      {"СТАНИЦА", {"СТ-ЦА"}},    {"СЛОБОДА", {"СЛ"}},       {"МКР-Н", {"МКР"}},
-      // Common shortenings the official list lacks ("пр.", "хут.", "п.г.т.").
-      {"ПР", {"ПР-КТ"}},         {"ХУТ", {"Х"}},            {"П.Г.Т", {"ПГТ"}},
-      {"П.Г.Т.", {"ПГТ"}},
-      // "СТ" is written for both; the abbreviation itself wins (see the importer).
-      {"СТ", {"СТ", "СТ-ЦА"}},
-  };
+  static const std::vector<TypeVariant> variants = [] {
+    std::vector<TypeVariant> v;
+    for (const TypeWordRow& row : TypeWordTable())
+      if (row.import) v.push_back(TypeVariant{row.form, row.types});
+    return v;
+  }();
   return variants;
 }
 

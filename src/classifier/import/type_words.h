@@ -28,7 +28,7 @@ struct TypeVariant {
 };
 // The usual written forms beyond SCNAME and SOCRNAME: "ГОР" for "Г", "Р-ОН" for "Р-Н",
 // "ПР-Т", "ПРОСП" and "ПР" for "ПР-КТ", "ХУТ" for "Х", "П.Г.Т." for "ПГТ" and so on
-// (cp1251, upper case).
+// (cp1251, upper case): the rows of classifier/type_words.txt marked for the importer.
 const std::vector<TypeVariant>& TypeVariants();
 
 // Upper case as the tokenizers make it (UpperCyr), with Ё and ё written Е, surrounding

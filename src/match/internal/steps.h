@@ -36,12 +36,14 @@ struct Token {
   std::vector<uint16_t> types;
   int type_span = 0;
   bool type_only = false;  // a type word that cannot be a name word ("УЛ", "Р-Н")
+  int region_name = 0;     // the region (CODREG) the word names as people call it, 0 none
 };
 
 struct Tokens {
   std::vector<Token> items;
   int32_t postal_index = 0;
   std::string house, building, flat;
+  std::string post_box;     // "А/Я 15", "В/Ч 12345": no part of the place, kept beside it
   bool had_remark = false;  // a remark in brackets was dropped
 };
 
@@ -106,6 +108,7 @@ struct Chain {
   bool street_wanted = false;    // words remain that may name a street not found
   bool house_listed = false;     // the house is in the street's house lists
   int32_t house_index = 0;       // the postal index of that house list
+  bool usual_type = false;       // a street written without its type that is a УЛ
 };
 
 // Every chain the candidates form, scored, best first.

@@ -1,5 +1,6 @@
-// The service's worker pool: jobs in parallel, each on a worker with its own session, and
-// the time limit of a job that waits or runs too long.
+// The pool of worker sessions as the service uses it (every worker connected at once,
+// Run with a deadline): jobs in parallel, each on a worker with its own session, and the
+// time limit of a job that waits or runs too long.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,23 +12,29 @@
 
 #include "classifier/fb/query.h"
 #include "service_fixture.h"
-#include "service/worker_pool.h"
+#include "jobs/session_pool.h"
 
 namespace norvik::test {
 namespace {
 
-using service::Worker;
-using service::WorkerPool;
+using jobs::Worker;
 using namespace std::chrono_literals;
 
-service::SessionConfig SampleConfig() {
+// n workers made and connected with the pool, never more.
+struct WorkerPool : jobs::SessionPool {
+  WorkerPool(int n, jobs::SessionSource source)
+      : jobs::SessionPool(std::move(source), {.workers = n, .start = n, .grow = false}, false) {}
+};
+
+jobs::SessionSource SampleConfig() {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
-  return {(std::filesystem::temp_directory_path() /
-           ("norvik-test-workers-" + std::to_string(getpid()) + ".ini")).string(),
-          SampleDbPath()};
+  return jobs::SessionSource::FromFile(
+      (std::filesystem::temp_directory_path() /
+       ("norvik-test-workers-" + std::to_string(getpid()) + ".ini")).string(),
+      SampleDbPath());
 }
 
-TEST(ServiceWorkers, RunJobsAtOnceEachOnItsOwnSession) {
+TEST(SessionPool, RunJobsAtOnceEachOnItsOwnSession) {
   constexpr int kWorkers = 3;
   WorkerPool pool(kWorkers, SampleConfig());
   EXPECT_EQ(pool.Workers(), kWorkers) << "every worker is connected once the pool is made";
@@ -58,7 +65,7 @@ TEST(ServiceWorkers, RunJobsAtOnceEachOnItsOwnSession) {
   EXPECT_EQ(std::unique(sessions.begin(), sessions.end()) - sessions.begin(), kWorkers);
 }
 
-TEST(ServiceWorkers, AJobStillWaitingAtItsDeadlineNeverRuns) {
+TEST(SessionPool, AJobStillWaitingAtItsDeadlineNeverRuns) {
   WorkerPool pool(1, SampleConfig());
   std::atomic<bool> release{false}, late_ran{false};
   std::thread busy([&] {
@@ -78,7 +85,7 @@ TEST(ServiceWorkers, AJobStillWaitingAtItsDeadlineNeverRuns) {
   EXPECT_EQ(pool.Replaced(), 0);
 }
 
-TEST(ServiceWorkers, AJobRunningPastItsDeadlineIsAbandonedAndItsWorkerReplaced) {
+TEST(SessionPool, AJobRunningPastItsDeadlineIsAbandonedAndItsWorkerReplaced) {
   WorkerPool pool(1, SampleConfig());
   std::atomic<bool> started{false}, saw_abandoned{false};
   auto outcome = pool.Run(
@@ -103,7 +110,7 @@ TEST(ServiceWorkers, AJobRunningPastItsDeadlineIsAbandonedAndItsWorkerReplaced) 
             WorkerPool::Outcome::kClosed);
 }
 
-TEST(ServiceWorkers, AJobPastItsDeadlineHasItsStatementCancelled) {
+TEST(SessionPool, AJobPastItsDeadlineHasItsStatementCancelled) {
   WorkerPool pool(1, SampleConfig());
   std::atomic<bool> started{false}, cancelled{false};
   auto outcome = pool.Run(
@@ -132,7 +139,7 @@ TEST(ServiceWorkers, AJobPastItsDeadlineHasItsStatementCancelled) {
             WorkerPool::Outcome::kDone);
 }
 
-TEST(ServiceWorkers, AJobsFaultReachesItsCaller) {
+TEST(SessionPool, AJobsFaultReachesItsCaller) {
   WorkerPool pool(1, SampleConfig());
   EXPECT_THROW(pool.Run([](Worker&, const std::atomic<bool>&) { throw std::runtime_error("x"); },
                         WorkerPool::Clock::now() + 30s),
