@@ -13,7 +13,7 @@ ENGINE.out (one `mark<TAB>code<TAB>text` line per case, in order), ENGINE.secs (
 time of the run) and, when the match engine ran, match.json (its JSON lines).
 
 Printed as Markdown, per style and per group of styles, one column per engine:
-  exact     the code is the expected one
+  exact     the code is the expected one (also of the cases where one object fits alone)
   mark 0    the answer is marked 0 (sure)
   wrong 0   marked 0, the code is not the expected one, and one object fits (unique=1)
   guess 0   marked 0 where several objects fit (unique=0): a guess whatever it picked
@@ -138,6 +138,7 @@ def main():
                 s['n'] += 1
                 s['unique'] += unique
                 s['exact'] += right
+                s['exact_u'] += right and unique
                 s['zero'] += zero
                 s['wrong0'] += zero and unique and not right
                 s['guess0'] += zero and not unique
@@ -157,6 +158,8 @@ def main():
           + ', '.join(f'{e} {n / s:.0f} addresses/s' for e, (n, s) in speed.items() if s > 0))
     tables = [
         ('exact code, %', lambda s: pct(s['exact'], s['n'])),
+        ('exact code where one object fits, % of the cases with unique=1',
+         lambda s: pct(s['exact_u'], s['unique']) if has_unique else ''),
         ('mark 0, %', lambda s: pct(s['zero'], s['n'])),
         ('wrong with mark 0 (one object fits), % of the cases', lambda s: pct(s['wrong0'], s['n'], 2)),
         ('guessed with mark 0 (several fit), % of the cases',

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, then the whole test suite: the normal build's, the same suite built with the
-# address and undefined-behaviour sanitizers (build-asan), and each fuzz target for a bounded
-# time (build-fuzz). NORVIK_QUICK=1 runs the normal suite alone.
+# address and undefined-behaviour sanitizers (build-asan), the tests of the worker pools, the
+# service and the lookup cache built with the thread sanitizer (build-tsan), and each fuzz
+# target for a bounded time (build-fuzz). NORVIK_QUICK=1 runs the normal suite alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -27,6 +28,8 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs" || rc=$?
 if [[ -z ${NORVIK_QUICK:-} ]]; then
   echo "=== The suite with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
   "$root/scripts/sanitize.sh" || rc=1
+  echo "=== The pools', the service's and the lookup cache's tests with ThreadSanitizer (build-tsan)"
+  "$root/scripts/tsan.sh" || rc=1
   echo "=== The fuzz targets, ${NORVIK_FUZZ_SECONDS:-20} s each (build-fuzz)"
   "$root/scripts/fuzz.sh" "${NORVIK_FUZZ_SECONDS:-20}" || rc=1
 fi

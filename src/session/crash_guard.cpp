@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::size_t kNoteSize = 4096;
 char* g_note = nullptr;  // shared with the child: the database's name, NUL-terminated
+std::mutex g_note_mutex;  // guards the child's writes of g_note's bytes (sessions connect at once)
 volatile pid_t g_child = 0;
 
 void PassOn(int sig, siginfo_t* info, void*) {
@@ -37,6 +39,7 @@ bool EndsLikeTheUserMeant(int sig) {
 
 void NoteDatabase(std::string_view name) {
   if (!g_note) return;
+  const std::lock_guard<std::mutex> lock(g_note_mutex);
   const std::size_t n = std::min(name.size(), kNoteSize - 1);
   std::memcpy(g_note, name.data(), n);
   g_note[n] = '\0';

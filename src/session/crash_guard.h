@@ -30,7 +30,7 @@ struct ChildEnd {
 std::optional<ChildEnd> RunWatched();
 
 // Tells the watcher which database the work uses (cp1251), for its message. Does nothing
-// in a process that is not watched.
+// in a process that is not watched. Safe from any thread (sessions connect at once).
 void NoteDatabase(std::string_view name);
 
 }  // namespace norvik
