@@ -61,6 +61,16 @@ QString DoubtText(const std::string& doubt) {
   return ToQ(doubt);
 }
 
+QStringList MatchReport(const match::MatchResult& r) {
+  QStringList lines{QStringLiteral("Отметка %1, код %2, уверенность %3")
+                        .arg(r.mark)
+                        .arg(ToQ(match::MatchCode(r)))
+                        .arg(r.confidence, 0, 'f', 3)};
+  for (const std::string& e : r.errors) lines << DoubtText(e);
+  for (const match::MatchAlternative& a : r.alternatives) lines << QStringLiteral("вариант: ") + ToQ(a.text);
+  return lines;
+}
+
 MatchView::MatchView(QWidget* parent) : QGroupBox(QStringLiteral("Ответ Match"), parent) {
   setObjectName(QStringLiteral("grpMatch"));
   auto* col = new QVBoxLayout(this);

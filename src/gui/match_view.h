@@ -21,6 +21,9 @@ namespace norvik::gui {
 QString MarkText(int mark);
 // One of the engine's doubts (cp1251) in Russian; a text it does not know as it is.
 QString DoubtText(const std::string& doubt);
+// The report memo's lines for r: "Отметка M, код C, уверенность 0.300", the doubts, then
+// "вариант: " and each alternative's text.
+QStringList MatchReport(const match::MatchResult& r);
 
 class MatchView : public QGroupBox {
   Q_OBJECT

@@ -167,7 +167,7 @@ void CheckPage::CorrectByMatch() {
       ~Closer() { s.CloseQueries(); }
     } closer{s};
     const jobs::Corrected c = jobs::CorrectByMatch(*index, typed);
-    for (const std::string& line : batch::MatchReportLines(*c.match)) report_.AddLine(ToQ(line));
+    for (const QString& line : MatchReport(*c.match)) report_.AddLine(line);
     ShowLine(edtAddress, ToQ(c.text));
     match_->Show(*c.match);
     match_->show();

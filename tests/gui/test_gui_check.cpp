@@ -119,7 +119,7 @@ class CheckPageTests : public QObject {
     TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
     t.Click("btnCorrectM");
     QCOMPARE(address->text(), QStringLiteral(",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89"));
-    QCOMPARE(memo->toPlainText(), QStringLiteral("mark 0, code 330000050000021, confidence 1.000"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Отметка 0, код 330000050000021, уверенность 1.000"));
     // The index is read once for the session, not for every address.
     const match::MatchIndex* index = jobs::SessionMatchIndex(t.w->S()).get();
     QVERIFY(index);
@@ -129,9 +129,9 @@ class CheckPageTests : public QObject {
     t.Click("btnCorrectM");
     QCOMPARE(address->text(), QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
     QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')),
-             QStringList({QStringLiteral("mark 8, code 330070000060000, confidence 0.300"),
-                          QStringLiteral("another object fits as well"),
-                          QStringLiteral("alternative: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,"
+             QStringList({QStringLiteral("Отметка 8, код 330070000060000, уверенность 0.300"),
+                          QStringLiteral("подходит и другой объект"),
+                          QStringLiteral("вариант: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,"
                                          "БУТЫЛИЦЫ С,,,,")}));
     QCOMPARE(jobs::SessionMatchIndex(t.w->S()).get(), index);
     QVERIFY(t.dialogs.told.isEmpty());
