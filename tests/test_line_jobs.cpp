@@ -174,9 +174,16 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
   const std::string in = dir + "/in.txt";
   {
     std::ofstream f(in, std::ios::binary);
-    for (int i = 0; i < 20000; ++i)
-      f << Cp1251ToUtf8(i % 2 ? "МУРОМ, УЛ. МЕЧНИКОВА, Д. " : "КОВРОВ УЛ ЛЕНИНА ") << 1 + i % 150
+    // Every line names a street of its own, so every line asks the database (a lookup
+    // answered before comes from memory).
+    const std::string letters = "АБВГДЕЖЗИКЛМНОПРСТУФ";
+    for (int i = 0; i < 20000; ++i) {
+      std::string name = "ЛЕН";
+      for (int n = i; n > 0; n /= 20) name += letters[n % 20];
+      f << Cp1251ToUtf8((i % 2 ? "МУРОМ, УЛ. " : "КОВРОВ УЛ ") + name + " " +
+                        std::to_string(1 + i % 150))
         << "\n";
+    }
   }
   for (const std::string args : {"correct --engine context - --jobs 4", "check - --jobs 1"}) {
     SCOPED_TRACE(args);
