@@ -29,6 +29,7 @@ std::optional<Engine> ParseEngine(std::string_view name) {
 
 bool TakesCodes(Engine e) { return e == Engine::kContext || e == Engine::kStreet; }
 bool GivesCodes(Engine e) { return e == Engine::kContext || e == Engine::kFree; }
+bool AcceptsCodes(Engine e) { return TakesCodes(e) || GivesCodes(e); }
 
 Engine EngineOfBoxes(bool chkMatch, bool chkUseInfo, bool chkNew) {
   if (chkMatch) return Engine::kMatch;

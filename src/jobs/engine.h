@@ -40,6 +40,9 @@ std::optional<Engine> ParseEngine(std::string_view name);
 bool TakesCodes(Engine e);
 // Whether the engine hands back codes in the context (free: those of its own run).
 bool GivesCodes(Engine e);
+// Whether codes given with a text mean anything to the engine (it takes or gives them):
+// all but match and words.
+bool AcceptsCodes(Engine e);
 
 // The engine of the correction run as the page "Файл" picks it: "match" (chkMatch), else
 // context ("контекст", chkUseInfo), else words ("New", chkNew), else free.

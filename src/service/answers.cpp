@@ -41,7 +41,10 @@ json Utf8Lines(const std::vector<std::string>& lines, bool errors_only) {
 }  // namespace
 
 AddressBodyRules CorrectRules() {
-  return {{"match", "context", "free", "words", "street"}, {"match", "words"}};
+  AddressBodyRules rules{jobs::EngineNames(), {}};
+  for (const std::string& name : rules.engines)
+    if (!jobs::AcceptsCodes(*jobs::ParseEngine(name))) rules.engines_without_codes.push_back(name);
+  return rules;
 }
 
 json CorrectAnswer(Session& s, const AddressRequest& r) {

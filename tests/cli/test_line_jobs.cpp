@@ -178,11 +178,16 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
   const std::string in = dir + "/in.txt";
   {
     std::ofstream f(in, std::ios::binary);
-    // Long enough that no machine gets through it between the first lines written and the
-    // process group held still.
-    for (int i = 0; i < 100000; ++i)
-      f << Cp1251ToUtf8(i % 2 ? "МУРОМ, УЛ. МЕЧНИКОВА, Д. " : "КОВРОВ УЛ ЛЕНИНА ") << 1 + i % 150
+    // Every line names a street of its own, so every line asks the database (a lookup
+    // answered before comes from memory).
+    const std::string letters = "АБВГДЕЖЗИКЛМНОПРСТУФ";
+    for (int i = 0; i < 20000; ++i) {
+      std::string name = "ЛЕН";
+      for (int n = i; n > 0; n /= 20) name += letters[n % 20];
+      f << Cp1251ToUtf8((i % 2 ? "МУРОМ, УЛ. " : "КОВРОВ УЛ ") + name + " " +
+                        std::to_string(1 + i % 150))
         << "\n";
+    }
   }
   for (const std::string args : {"correct --engine context - --jobs 4", "check - --jobs 1"}) {
     SCOPED_TRACE(args);
@@ -225,7 +230,7 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
       for (std::string l; std::getline(f, l);) lines.push_back(l);
     }
     EXPECT_GT(lines.size(), 0u);
-    EXPECT_LT(lines.size(), 100000u) << "the command ended before the input's end";
+    EXPECT_LT(lines.size(), 20000u) << "the command ended before the input's end";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-1\t\t"), 0) << "no failed line a line";
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_NE(message.find("norvik-cli: line " + std::to_string(lines.size() + 1) + ": "),
