@@ -173,6 +173,10 @@ RunOutcome RunOnListCopy(Session& s, const TableRun& run, const std::vector<Writ
     widths[i] = std::max(widths[i], w.width);
     integers[i] = integers[i] || w.integer;
   }
+  if (sheet.header.size() > std::size_t(dbf::kMaxFields))
+    throw tabular::Error(o.source, "в списке " + std::to_string(sheet.header.size()) +
+                                       " столбцов с добавленными, а обработать можно не больше " +
+                                       std::to_string(dbf::kMaxFields));
   const std::vector<std::string> names = tabular::WorkFieldNames(sheet.header);
 
   SettingsKept kept(s);
@@ -269,9 +273,37 @@ RunOutcome RunOnListFile(Session& s, const TableRun& run, const std::vector<Writ
   std::error_code ec;
   if (!fs::is_regular_file(o.source, ec)) throw tabular::Error(o.source, "нет такого файла");
   RefuseOutputOverInput(s, o.source, out, format == FileFormat::kDbf);
+  // A message that names the hidden working copy names the operator's file instead.
+  const std::string shown = Utf8ToCp1251Lossy(o.source);
+  const fs::path out_dir = fs::path(out).parent_path();
+  const std::string hidden =
+      Utf8ToCp1251Lossy(((out_dir.empty() ? fs::path(".") : out_dir) / ".norvik-").string());
+  auto mended = [&](const std::exception& e) {
+    std::string text = e.what();
+    const std::size_t at = text.find(hidden);
+    if (at == std::string::npos) return text;
+    std::size_t end = text.find(": ", at);
+    if (end == std::string::npos) end = text.size();
+    return text.replace(at, end - at, shown);
+  };
   try {
     if (format == FileFormat::kDbf) return RunOnDbfCopy(s, run, o.source, out);
     return RunOnListCopy(s, run, writes, o, format, out);
+  } catch (const dbf::WriteError& e) {
+    s.tblDBF.Close();
+    throw dbf::WriteError(mended(e));
+  } catch (const dbf::TableBusy& e) {
+    s.tblDBF.Close();
+    throw dbf::TableBusy(mended(e));
+  } catch (const dbf::CodePageMismatch& e) {
+    s.tblDBF.Close();
+    throw dbf::CodePageMismatch(mended(e), e.table, e.named, e.byte);
+  } catch (const dbf::Error& e) {
+    s.tblDBF.Close();
+    throw dbf::Error(mended(e));
+  } catch (const tabular::Error& e) {
+    s.tblDBF.Close();
+    throw tabular::Error(mended(e));
   } catch (...) {
     s.tblDBF.Close();
     throw;

@@ -33,7 +33,7 @@ constexpr char kEndOfFile = 0x1A;
 constexpr char kDeleted = '*';
 // Records are read in blocks of about this many bytes (at least one record).
 constexpr size_t kReadBlockBytes = 256 * 1024;
-constexpr int kMaxCreateFields = 255;
+constexpr int kMaxCreateFields = kMaxFields;
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const unsigned char* p) {

@@ -75,6 +75,9 @@ class WriteError : public Error {
   using Error::Error;
 };
 
+// The most fields Create makes a table with.
+inline constexpr int kMaxFields = 255;
+
 enum class CodePage { k866, k1251 };
 
 // The table's language byte names one code page and the caller named the other.

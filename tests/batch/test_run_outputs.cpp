@@ -160,6 +160,21 @@ TEST_F(RunOutputs, AMissingColumnNamesTheListAndItsColumns) {
   EXPECT_EQ(r.err.find("work.dbf"), std::string::npos) << r.err;
 }
 
+// A list wider than a working table can be: refused naming the list, never the copy.
+TEST_F(RunOutputs, AListTooWideIsRefusedNamingTheList) {
+  const std::string list = Path("wide.csv");
+  std::string header = "ADRFACT", row = U("муром");
+  for (int i = 1; i < 300; ++i) {
+    header += ",C" + std::to_string(i);
+    row += ",x";
+  }
+  Spit(list, header + "\n" + row + "\n");
+  const CliRun r = RunCli({"run", "correct", list, "--yes"}, "");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "norvik-cli: " + list + U(": в списке 302 столбцов с добавленными, а обработать "
+                                              "можно не больше 255\n"));
+}
+
 // correct --json -: every output line is a JSON object, the one of a line that is not
 // UTF-8 with its line number and the error.
 TEST_F(RunOutputs, JsonLinesStayJsonForALineThatIsNotUtf8) {
