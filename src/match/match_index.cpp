@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -435,13 +436,20 @@ void BuildKeys(Builder& b) {
     if (x.region != y.region) return x.region < y.region;
     return x.name != y.name ? x.name < y.name : x.word < y.word;
   };
-  for (auto* t : {&b.word_keys, &b.street_keys, &b.fuzzy_keys}) {
+  // The three tables are sorted at once (the order is total: the same whatever the timing).
+  auto sort_table = [&](std::vector<KeyRec>* t) {
     std::sort(t->begin(), t->end(), by_key);
     t->erase(std::unique(t->begin(), t->end(),
                          [](const KeyRec& x, const KeyRec& y) {
                            return x.key == y.key && x.name == y.name && x.word == y.word;
                          }),
              t->end());
+  };
+  {
+    std::thread words(sort_table, &b.word_keys), streets(sort_table, &b.street_keys);
+    sort_table(&b.fuzzy_keys);
+    words.join();
+    streets.join();
   }
   // Bucket directories: about one bucket per entry, by the keys' top bits.
   int k = 0;
