@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -731,7 +732,38 @@ std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
     out.built = true;
     return BuildMatchIndex(conn);
   }
-  if (auto cached = LoadMatchIndex(database_file, ContentOf(conn), &out.found)) return cached;
+  const std::string content = ContentOf(conn);
+  // An index this process already checked is taken again while it is in use (sessions of
+  // one process share it), as long as the file is the same and so is its database's stamp.
+  struct Checked {
+    std::weak_ptr<const MatchIndex> index;
+    std::string content;
+    dev_t dev;
+    ino_t ino;
+    int64_t mtime_ns;
+  };
+  static std::mutex checked_lock;  // guards checked
+  static std::unordered_map<std::string, Checked> checked;
+  struct stat st {};
+  const bool has_file = ::stat(MatchCachePath(database_file).c_str(), &st) == 0;
+  const int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (has_file) {
+    std::lock_guard<std::mutex> hold(checked_lock);
+    auto it = checked.find(database_file);
+    if (it != checked.end() && it->second.content == content && it->second.dev == st.st_dev &&
+        it->second.ino == st.st_ino && it->second.mtime_ns == mtime_ns && !content.empty())
+      if (auto index = it->second.index.lock()) {
+        out.found.kind = CacheState::kCurrent;
+        return index;
+      }
+  }
+  if (auto cached = LoadMatchIndex(database_file, content, &out.found)) {
+    if (has_file) {
+      std::lock_guard<std::mutex> hold(checked_lock);
+      checked[database_file] = Checked{cached, content, st.st_dev, st.st_ino, mtime_ns};
+    }
+    return cached;
+  }
   auto index = BuildMatchIndex(conn);
   out.built = true;
   const std::string label = Utf8ToCp1251Lossy(MatchCachePath(database_file));
