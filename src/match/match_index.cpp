@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -451,13 +453,20 @@ void BuildKeys(Builder& b) {
     if (x.region != y.region) return x.region < y.region;
     return x.name != y.name ? x.name < y.name : x.word < y.word;
   };
-  for (auto* t : {&b.word_keys, &b.street_keys, &b.fuzzy_keys}) {
+  // The three tables are sorted at once (the order is total: the same whatever the timing).
+  auto sort_table = [&](std::vector<KeyRec>* t) {
     std::sort(t->begin(), t->end(), by_key);
     t->erase(std::unique(t->begin(), t->end(),
                          [](const KeyRec& x, const KeyRec& y) {
                            return x.key == y.key && x.name == y.name && x.word == y.word;
                          }),
              t->end());
+  };
+  {
+    std::thread words(sort_table, &b.word_keys), streets(sort_table, &b.street_keys);
+    sort_table(&b.fuzzy_keys);
+    words.join();
+    streets.join();
   }
   // Bucket directories: about one bucket per entry, by the keys' top bits.
   int k = 0;
@@ -739,7 +748,38 @@ std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
     out.built = true;
     return BuildMatchIndex(conn);
   }
-  if (auto cached = LoadMatchIndex(database_file, ContentOf(conn), &out.found)) return cached;
+  const std::string content = ContentOf(conn);
+  // An index this process already checked is taken again while it is in use (sessions of
+  // one process share it), as long as the file is the same and so is its database's stamp.
+  struct Checked {
+    std::weak_ptr<const MatchIndex> index;
+    std::string content;
+    dev_t dev;
+    ino_t ino;
+    int64_t mtime_ns;
+  };
+  static std::mutex checked_lock;  // guards checked
+  static std::unordered_map<std::string, Checked> checked;
+  struct stat st {};
+  const bool has_file = ::stat(MatchCachePath(database_file).c_str(), &st) == 0;
+  const int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (has_file) {
+    std::lock_guard<std::mutex> hold(checked_lock);
+    auto it = checked.find(database_file);
+    if (it != checked.end() && it->second.content == content && it->second.dev == st.st_dev &&
+        it->second.ino == st.st_ino && it->second.mtime_ns == mtime_ns && !content.empty())
+      if (auto index = it->second.index.lock()) {
+        out.found.kind = CacheState::kCurrent;
+        return index;
+      }
+  }
+  if (auto cached = LoadMatchIndex(database_file, content, &out.found)) {
+    if (has_file) {
+      std::lock_guard<std::mutex> hold(checked_lock);
+      checked[database_file] = Checked{cached, content, st.st_dev, st.st_ino, mtime_ns};
+    }
+    return cached;
+  }
   auto index = BuildMatchIndex(conn);
   out.built = true;
   const std::string label = Utf8ToCp1251Lossy(MatchCachePath(database_file));

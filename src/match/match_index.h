@@ -230,7 +230,9 @@ using IndexNote = void (*)(const std::string& cp1251_line);
 // sound and current; else built from the database and written back as the cache where the
 // folder allows it (a damaged or out-of-date cache is replaced). A rebuilt index is said
 // once, naming the file and why: rebuilt and saved, or why it cannot be saved, so that
-// every run builds it again (a missing one written for the first time is not said). database_file: the file the connection opened.
+// every run builds it again (a missing one written for the first time is not said).
+// A cache this process mapped and checked is taken again while it is still in use, without
+// a second check (the same file, the same stamp of the database). database_file: the file the connection opened.
 std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
                                                  const std::string& database_file,
                                                  OpenedIndex* opened = nullptr,

@@ -718,27 +718,22 @@ void WriteFormerNamesAndHouses(const KladrData& d, Loader& load, const ImportPro
   }
 }
 
-// Runs each group on a connection of its own (opened here, one after the other, before any
-// work starts), all at once, each committing its own transaction. The first failure leaves
-// once every group has ended (and the caller drops the half-built database).
-void RunGroups(const fb::ConnectParams& params, const std::vector<LoadGroup>& groups,
-               int commit_every) {
+// Runs job(i, connection) for i in 0..n-1 at once, each on a thread and a connection of
+// its own (the connections are opened here, one after the other, before any job starts).
+// The first failure leaves once every job has ended.
+void RunOnConnections(const fb::ConnectParams& params, size_t n,
+                      const std::function<void(size_t, fb::Connection&)>& job) {
   std::vector<std::unique_ptr<fb::Connection>> conns;
-  for (size_t i = 0; i < groups.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     conns.push_back(std::make_unique<fb::Connection>());
     conns.back()->Open(params);
   }
-  std::vector<std::exception_ptr> failed(groups.size());
+  std::vector<std::exception_ptr> failed(n);
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < groups.size(); ++i)
+  for (size_t i = 0; i < n; ++i)
     threads.emplace_back([&, i] {
       try {
-        fb::Transaction tra(*conns[i], fb::Transaction::Kind::kWrite);
-        {
-          Loader load(*conns[i], tra, std::max(1, commit_every));
-          groups[i](load);
-        }
-        tra.Commit();
+        job(i, *conns[i]);
       } catch (...) {
         failed[i] = std::current_exception();
       }
@@ -747,6 +742,20 @@ void RunGroups(const fb::ConnectParams& params, const std::vector<LoadGroup>& gr
   for (auto& c : conns) c->Close();
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
+}
+
+// Runs the groups at once, each committing its own transaction (a failure: the caller
+// drops the half-built database).
+void RunGroups(const fb::ConnectParams& params, const std::vector<LoadGroup>& groups,
+               int commit_every) {
+  RunOnConnections(params, groups.size(), [&](size_t i, fb::Connection& conn) {
+    fb::Transaction tra(conn, fb::Transaction::Kind::kWrite);
+    {
+      Loader load(conn, tra, std::max(1, commit_every));
+      groups[i](load);
+    }
+    tra.Commit();
+  });
 }
 
 void WriteData(const fb::ConnectParams& params, KladrData& d, const ImportOptions& opt,
@@ -809,29 +818,13 @@ void BuildIndexes(fb::Connection& conn, const fb::ConnectParams& params,
   }
   Ticker tick(progress, "building indexes", int64_t(statements.size()), 1);
   std::mutex tick_lock;
-  std::vector<std::unique_ptr<fb::Connection>> conns;
-  for (size_t i = 0; i < lanes.size(); ++i) {
-    conns.push_back(std::make_unique<fb::Connection>());
-    conns.back()->Open(params);
-  }
-  std::vector<std::exception_ptr> failed(lanes.size());
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < lanes.size(); ++i)
-    threads.emplace_back([&, i] {
-      try {
-        for (const std::string* sql : lanes[i]) {
-          conns[i]->ExecuteImmediate(*sql);
-          std::lock_guard<std::mutex> hold(tick_lock);
-          tick.Tick();
-        }
-      } catch (...) {
-        failed[i] = std::current_exception();
-      }
-    });
-  for (std::thread& t : threads) t.join();
-  for (auto& c : conns) c->Close();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  RunOnConnections(params, lanes.size(), [&](size_t i, fb::Connection& lane) {
+    for (const std::string* sql : lanes[i]) {
+      lane.ExecuteImmediate(*sql);
+      std::lock_guard<std::mutex> hold(tick_lock);
+      tick.Tick();
+    }
+  });
   for (const std::string* sql : last) {
     conn.ExecuteImmediate(*sql);
     tick.Tick();
