@@ -76,7 +76,9 @@ TEST_F(BatchCorrectCli, CorrectWithTheMatchEngineByDefault) {
 
 // A table whose name has Cyrillic letters opens, and the prompt shows its name as typed.
 TEST_F(BatchCorrectCli, CyrillicTableName) {
-  const fs::path cyr = fs::path(path_).parent_path() / U("адреса-norvik.dbf");
+  // (The process's id keeps two suites on one machine apart.)
+  const fs::path cyr =
+      fs::path(path_).parent_path() / (U("адреса-norvik-") + std::to_string(getpid()) + ".dbf");
   WriteAddresses({{"1 квартал, д 5"}});
   fs::rename(path_, cyr);
   CliRun r = RunCli({"run", "replace", cyr.string(), "--yes"}, "");
