@@ -255,7 +255,8 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
   // Once the server is back, the next command connects again.
   ASSERT_EQ(server("start"), 0);
   const CliRun again = RunCli({"correct", "Murom 10"}, "", own["database"]);
-  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.status, 3) << again.err;  // connected and corrected; Latin "Murom": look at it
+  EXPECT_EQ(again.out.size(), 1u) << again.err;
   server("stop");
   fs::remove_all(dir);
   fs::remove(table);
