@@ -62,6 +62,7 @@
 #include "cli/correct_match.h"
 #include "cli/exit_status.h"
 #include "cli/line_loop.h"
+#include "check/check_address.h"
 #include "classifier/fb/error.h"
 #include "jobs/engine.h"
 #include "jobs/session_pool.h"
