@@ -128,6 +128,15 @@ HousePart MarkerOf(std::string_view w) {
   return HousePart::kNone;
 }
 
+// The word an office or a room keeps in the flat's place ("ОФ", "ПОМ", "КОМ"); "" for a
+// flat's own markers.
+std::string_view RoomWord(std::string_view marker) {
+  if (IsAny(marker, {"ОФ", "ОФИС"})) return "ОФ";
+  if (IsAny(marker, {"ПОМ", "ПОМЕЩЕНИЕ"})) return "ПОМ";
+  if (IsAny(marker, {"КОМ", "КОМН", "КОМНАТА"})) return "КОМ";
+  return {};
+}
+
 // True when token j, after a house number, is the house's letter: one letter written on
 // ("12А", "12-А", "12\"А\""), or apart ("12 А", "д 35 Б") when the part ends with it or a
 // house part follows. A letter that also marks a part ("К", "Д", "С") is the letter unless
@@ -233,7 +242,9 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk, std::string& b
     }
     // A floor or an entrance with its number ("эт. 2", "2 этаж", "подъезд 3"): no part
     // of the address the classifier knows.
-    if (IsAny(k.text, {"ЭТ", "ЭТАЖ", "ПОДЪЕЗД", "ПОДЬЕЗД", "ПОД-Д"})) {
+    // ("под." with a number is the entrance; "под" alone a preposition.)
+    const bool entrance_short = k.text == "ПОД" && k.dot && i + 1 < tk.size() && tk[i + 1].number;
+    if (entrance_short || IsAny(k.text, {"ЭТ", "ЭТАЖ", "ПОДЪЕЗД", "ПОДЬЕЗД", "ПОД-Д"})) {
       noise(i);
       if (i + 1 < tk.size() && tk[i + 1].number && tk[i + 1].group == k.group)
         noise(i + 1);
@@ -453,7 +464,8 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
           v += "-" + tk[j].text;  // "кв. 1-30": a range of flats
           tk[j++].role = TokenRole::kHouse;
         }
-        t.flat = v;
+        // An office or a room keeps its word in the flat's place ("ОФ 12"): no flat number.
+        t.flat = RoomWord(tk[i].text).empty() ? v : std::string(RoomWord(tk[i].text)) + " " + v;
         break;
       default: break;
     }
