@@ -16,11 +16,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tsan"
 jobs=${NORVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ((jobs > 8)) && jobs=8
-tests=${1:-'^(BatchJobs|Jobs[A-Za-z]*|WorkerPool[A-Za-z]*|SessionPool[A-Za-z]*|Service[A-Za-z]*|ServeCli|LookupCache|LockFolderChoice)\.'}
-# Left out: the tests of stop signals. The sanitizer holds a signal back until the thread it
-# reached next enters an intercepted call, and the serve command's stop signal never gets
-# through in this build (it does in the others, where those tests run).
-skip=${NORVIK_TSAN_SKIP:-'Sigterm|Signal'}
+tests=${1:-'^([A-Za-z]*Jobs[A-Za-z]*|WorkerPool[A-Za-z]*|SessionPool[A-Za-z]*|Service[A-Za-z]*|ServeCli|LookupCache|LockFolderChoice)\.'}
+# Left out: the tests that stop the service with a signal. The sanitizer holds a signal back
+# until the thread it reached next enters an intercepted call, and the serve command's stop
+# signal never gets through in this build (it does in the others, where those tests run);
+# the gzip test also bounds the peak memory, which the sanitizer's shadow memory outgrows.
+skip=${NORVIK_TSAN_SKIP:-'Sigterm|Signal|AGzipBodyInflatingPastTheLimit'}
 reports="$build/tsan-reports"
 export NORVIK_TEST_SERVER_DIR=${NORVIK_TEST_SERVER_DIR:-$root/build/fbserver}
 

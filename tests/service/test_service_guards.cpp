@@ -45,10 +45,17 @@ class Raw {
   }
   // Everything received until the server closes the connection or wait passes.
   std::string ReadUntilClosed(std::chrono::milliseconds wait, bool* closed = nullptr) {
+    return ReadUntil({}, wait, closed);
+  }
+  // Everything received until it holds want (empty: never), the server closes the
+  // connection or wait passes.
+  std::string ReadUntil(const std::string& want, std::chrono::milliseconds wait,
+                        bool* closed = nullptr) {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + wait;
     if (closed) *closed = false;
     for (;;) {
+      if (!want.empty() && got.find(want) != std::string::npos) return got;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             end - std::chrono::steady_clock::now()).count();
       pollfd p{fd_, POLLIN, 0};
@@ -162,7 +169,8 @@ TEST(ServiceFront, AClientOverItsConnectionCapIsAnswered503) {
   for (int i = 0; i < 4; ++i) {
     open.push_back(std::make_unique<Raw>(s.port()));
     ASSERT_TRUE(open.back()->Send(Request("/health")));
-    EXPECT_NE(open.back()->ReadUntilClosed(300ms).find("HTTP/1.1 200"), std::string::npos);
+    // (Up to 10 s: the sanitizers' builds answer slowly; the connection stays open.)
+    EXPECT_NE(open.back()->ReadUntil("HTTP/1.1 200", 10s).find("HTTP/1.1 200"), std::string::npos);
   }
   Raw fifth(s.port());
   fifth.Send(Request("/health"));
