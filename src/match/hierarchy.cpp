@@ -170,6 +170,9 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       const NameMatch& m = places[pre[k].place];
       const ObjectRec& o = index.objects[m.object];
       if (o.streets_count == 0 || o.level < 3) continue;
+      // A region whose range leaves out the written postal index holds no street that
+      // serves it: such a homonym cannot come near the best.
+      if (t.postal_index != 0 && IndexScore(index, m.object, t.postal_index) < 0) continue;
       ++looked;
       for (const auto& [pos, word_stems] : stems) {
         if (std::find(m.tokens.begin(), m.tokens.end(), pos) != m.tokens.end()) continue;
