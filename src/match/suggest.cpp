@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 
+#include "match/internal/steps.h"
+
 namespace norvik::match {
 
 namespace {
@@ -93,41 +95,13 @@ struct Candidate {
   uint32_t weight = 0;  // streets and places under it (without a context)
 };
 
-// The object as a match result: its levels, codes, postal index and text.
+// The object as a match result: its levels, codes and postal index, sure.
 MatchResult Describe(const MatchIndex& index, uint32_t object) {
-  const ObjectRec& o = index.objects[object];
   MatchResult r;
-  r.found = true;
-  for (int l = 0; l < 5; ++l) r.codes[size_t(l)] = o.code[l];
-  for (int l = 0; l < 5; ++l) {
-    if (o.code[l] == 0) continue;
-    std::array<int32_t, 5> c{};
-    for (int k = 0; k <= l; ++k) c[size_t(k)] = o.code[k];
-    const int32_t id = index.ObjectByCodes(c.data());
-    if (id < 0) continue;
-    const ObjectRec& x = index.objects[size_t(id)];
-    MatchLevel& level = r.levels[size_t(l)];
-    level.codes = c;
-    level.name = std::string(index.NameText(x.name));
-    level.socr = std::string(index.TypeText(x.type));
-  }
-  r.postal_index = o.index;
+  DescribeObject(index, object, r);
   r.mark = 0;
   r.confidence = 1;
   return r;
-}
-
-std::string TextOf(const MatchResult& r) {
-  std::string text;
-  if (r.postal_index > 0) {
-    std::string digits = std::to_string(r.postal_index);
-    text = std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits;
-  }
-  for (const MatchLevel& l : r.levels) {
-    text += ',';
-    if (l.present()) text += l.name + " " + l.socr;
-  }
-  return text + "," + r.house + "," + r.building + "," + r.flat;
 }
 
 // The deepest place (levels 1..4) of a match result; -1 when it found none.
@@ -327,7 +301,7 @@ std::vector<MatchResult> Suggester::Suggest(std::string_view cp1251_text,
       r.mark = kDoubtWord;
       r.confidence = 0.5;
     }
-    r.text = TextOf(r);
+    r.text = AddressText(index_, r);
     out.push_back(std::move(r));
   }
   return out;
