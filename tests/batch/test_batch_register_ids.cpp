@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "dbf_fixture.h"
 #include "dbf/dbf_table.h"
 
 namespace norvik::batch {
@@ -17,15 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Rows = std::vector<std::string>;
-
-dbf::FieldDef CharField(const char* name, int length) {
-  dbf::FieldDef f;
-  f.name = name;
-  f.type = dbf::FieldType::kChar;
-  f.length = length;
-  f.display_width = length;
-  return f;
-}
+using test::CharField;
 
 // A table of the three addresses (cp866), the register fields empty.
 void WriteTable(const fs::path& path) {
