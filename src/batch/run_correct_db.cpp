@@ -7,6 +7,7 @@
 
 #include "batch/address_runs.h"
 #include "batch/records_ahead.h"
+#include "batch/register_fields.h"
 #include "jobs/engine.h"
 #include "session/session.h"
 #include "text/text_routines.h"
@@ -33,10 +34,20 @@ Corrected CorrectText(Session& s, const EngineChoice& e, const std::string& text
   return jobs::Correct(s, jobs::EngineOfBoxes(false, e.use_context, e.use_new), text, context);
 }
 
+// The address register's ids of the address r found, read on s (the session that found it:
+// the other engines leave the check's address in its FAddress).
+RegisterIds IdsOf(Session& s, const Corrected& r) {
+  if (!r.match) return RegisterIdsOf(s, s.FAddress);
+  TKladrCodes codes;
+  for (int k = 0; k < 5; ++k) codes[k] = r.match->codes[size_t(k)];
+  return RegisterIdsOf(s, codes, r.match->house, r.match->building);
+}
+
 // A record worked on by a worker (jobs above 1).
 struct AheadRecord {
   bool empty = false;          // nothing to do: the prepared text is empty
   Corrected r;
+  RegisterIds ids;             // with register fields on an import-gar classifier
   std::exception_ptr failure;  // the engine failed (inside the per-record wrapper)
 };
 
@@ -53,11 +64,13 @@ class CorrectDbBody : public RunBody {
     source_ = SourceField(t, s.file.edtFAdres);
     target_ = TargetField(t, s.file.edtFNewAdres, *source_);
     mark_ = MarkField(t, s.file.edtFErrCount);
+    register_.Resolve(t, s.file);
   }
 
   void Begin(Session& s, dbf::Table& t) override {
     // The session's index, taken now that the run is connected.
     if (use_match_) index_ = jobs::SessionMatchIndex(s);
+    register_.Begin(s);
     if (const int jobs = JobCount(s.file.jobs, t.RecordCount()); jobs > 1) StartWorkers(s, t, jobs);
   }
 
@@ -68,7 +81,8 @@ class CorrectDbBody : public RunBody {
     Guarded(t, c, [&] {
       // chkReplace and chkNew are read for every record: a change takes effect at once.
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
-      Write(t, c, CorrectText(s, Engines(s), text));
+      const Corrected r = CorrectText(s, Engines(s), text);
+      Write(t, c, r, register_.Active() ? IdsOf(s, r) : RegisterIds{});
     });
   }
 
@@ -78,9 +92,11 @@ class CorrectDbBody : public RunBody {
   EngineChoice Engines(Session& s) const { return {index_.get(), use_context_, s.file.chkNew}; }
 
   // A mark above 0 counts as an error; a result cut to fit the target is marked so.
-  void Write(dbf::Table& t, RunCounters& c, const Corrected& r) {
+  // ids go into the register fields (when Active).
+  void Write(dbf::Table& t, RunCounters& c, const Corrected& r, const RegisterIds& ids) {
     t.Edit();
     const bool whole = SetWholeText(*target_, r.text);
+    register_.Write(ids);
     const int k = whole ? r.mark : kCutMark;
     if (k != 0) ++c.e;
     WriteErrorMark(mark_, k);
@@ -97,12 +113,14 @@ class CorrectDbBody : public RunBody {
     ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
     ahead_->SetRead([this, &s](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {
       std::string text = PrepareText(*ahead_source_);  // outside the wrapper, as above
-      if (text.empty()) return [](Session&) { return AheadRecord{true, {}, nullptr}; };
+      if (text.empty()) return [](Session&) { return AheadRecord{true, {}, {}, nullptr}; };
       text = ApplyFindReplace(s.file.chkReplace, find_, replace_, std::move(text));
-      return [text = std::move(text), e = Engines(s)](Session& w) {
+      // Each worker reads the register's ids on its own session's connection.
+      return [text = std::move(text), e = Engines(s), ids = register_.Active()](Session& w) {
         AheadRecord a;
         try {
           a.r = CorrectText(w, e, text);
+          if (ids) a.ids = IdsOf(w, a.r);
         } catch (...) {
           a.failure = std::current_exception();
         }
@@ -116,7 +134,7 @@ class CorrectDbBody : public RunBody {
     if (a.empty) return;
     Guarded(t, c, [&] {
       if (a.failure) std::rethrow_exception(a.failure);
-      Write(t, c, a.r);
+      Write(t, c, a.r, a.ids);
     });
   }
 
@@ -127,6 +145,7 @@ class CorrectDbBody : public RunBody {
   bool use_context_ = true;
   std::string find_, replace_;
   std::optional<dbf::Field> source_, target_, mark_, ahead_source_;
+  RegisterFields register_;  // the address register's ids (import-gar classifiers)
   std::unique_ptr<WorkerPool> pool_;  // declared before ahead_: outlives its work
   std::unique_ptr<RecordsAhead<AheadRecord>> ahead_;
 };

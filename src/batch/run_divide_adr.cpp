@@ -1,6 +1,5 @@
 // "Разбивка": correct, check and split each address into the part fields.
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,7 +8,7 @@
 #include "batch/split_common.h"
 #include "batch/split_runs.h"
 #include "check/check_address.h"
-#include "classifier/gar/gar_lookup.h"
+#include "batch/register_fields.h"
 #include "correct/correct.h"
 #include "session/session.h"
 #include "text/text_routines.h"
@@ -49,10 +48,9 @@ class DivideAdrBody : public RunBody {
     parts_.Resolve(t, s.file);
     kladr_ = OptionalField(t, s.file.edtKLADR);
     okato_ = s.file.chkUpdateOKATO ? OptionalField(t, s.file.edtOKATO) : std::nullopt;
-    fias_ = OptionalField(t, s.file.edtFIAS);
-    oktmo_ = OptionalField(t, s.file.edtOKTMO);
+    register_.Resolve(t, s.file);
     // A run that would write nothing into any record is refused.
-    if (!parts_.Any() && !kladr_ && !okato_ && !fias_ && !oktmo_)
+    if (!parts_.Any() && !kladr_ && !okato_ && !register_.Named())
       throw NoPartFields(t, s.file, {s.file.edtKLADR});
   }
 
@@ -74,10 +72,7 @@ class DivideAdrBody : public RunBody {
       }
     }
     // The address register's ids: only a classifier imported by import-gar has them.
-    if (fias_ || oktmo_) {
-      gar_.emplace(s.Cls().Connection());
-      if (!gar_->Available()) gar_.reset();
-    }
+    register_.Begin(s);
   }
 
   void Record(Session& s, dbf::Table& t, RunCounters& c) override {
@@ -107,9 +102,10 @@ class DivideAdrBody : public RunBody {
       bool whole = parts_.Write(p, LayoutRoles(p));
       whole &= WriteIfPresent(kladr_, FormatKladrCode(s.FAddress.Codes));
       if (okato_) okato_->SetString(s.Cls().GetCatd(s.FAddress.Codes));
-      if (gar_) {
+      if (register_.Active()) {
+        // House and building as the classifier's text gives them.
         const PartRoles roles = LayoutRoles(p);
-        WriteRegisterIds(s, p[roles.PosHouse], p[roles.PosCorpus]);
+        register_.Write(RegisterIdsOf(s, s.FAddress.Codes, p[roles.PosHouse], p[roles.PosCorpus]));
       }
       WriteErrorMark(mark_, whole ? g : kCutMark);
       t.Post();
@@ -123,27 +119,7 @@ class DivideAdrBody : public RunBody {
   std::string EndMessage(const RunCounters& c) override { return ErrorsEndMessage(c); }
 
  private:
-  // The FIAS id (the house's when the register has it, else the deepest object's) and the
-  // OKTMO code of the address found (house and building as the classifier's text gives
-  // them); empty texts when the register has none.
-  void WriteRegisterIds(Session& s, const std::string& house, const std::string& building) {
-    std::array<int32_t, 5> codes{};
-    bool any = false;
-    for (int k = 0; k < 5; ++k) {
-      codes[size_t(k)] = std::max(s.FAddress.Codes[k], 0);
-      any = any || codes[size_t(k)] > 0;
-    }
-    std::optional<classifier::GarIds> ids;
-    if (any) {
-      ids = gar_->House(codes, house, building);
-      if (!ids) ids = gar_->Object(codes);
-    }
-    WriteIfPresent(fias_, ids ? ids->guid : std::string());
-    WriteIfPresent(oktmo_, ids ? ids->oktmo : std::string());
-  }
-
-  std::optional<classifier::GarLookup> gar_;
-  std::optional<dbf::Field> fias_, oktmo_;
+  RegisterFields register_;  // the address register's ids (import-gar classifiers)
   std::string find_, repl_;
   bool use_info_ = true;
   std::optional<dbf::Field> source_, mark_, kladr_, okato_;

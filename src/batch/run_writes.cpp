@@ -23,12 +23,19 @@ void AddCodes(std::vector<WrittenField>& w, std::initializer_list<const char*> n
   for (const char* n : names) Add(w, n, kCode, true);
 }
 
+// The address register's FIAS id and OKTMO code (import-gar classifiers).
+void AddRegisterIds(std::vector<WrittenField>& w, const FileSettings& f) {
+  Add(w, f.edtFIAS, 36);
+  Add(w, f.edtOKTMO, 11);
+}
+
 }  // namespace
 
 std::vector<WrittenField> AddressRunWrites(const FileSettings& f) {
   std::vector<WrittenField> w;
   Add(w, f.edtFNewAdres.empty() ? f.edtFAdres : f.edtFNewAdres, kText);
   Add(w, f.edtFErrCount, 1, true);
+  AddRegisterIds(w, f);
   return w;
 }
 
@@ -50,8 +57,7 @@ std::vector<WrittenField> DivideAdrWrites(const FileSettings& f) {
   AddParts(w, f);
   Add(w, f.edtKLADR, 15);
   if (f.chkUpdateOKATO) Add(w, f.edtOKATO, 11);
-  Add(w, f.edtFIAS, 36);
-  Add(w, f.edtOKTMO, 11);
+  AddRegisterIds(w, f);
   return w;
 }
 
@@ -90,7 +96,7 @@ std::vector<std::string FileSettings::*> FieldRoles() {
           &FileSettings::cbxFREGN,  &FileSettings::edtFDIST,     &FileSettings::edtFTOWN,
           &FileSettings::edtFPNKT,  &FileSettings::edtFSTRT,     &FileSettings::edtFHOUS,
           &FileSettings::edtFCORP,  &FileSettings::edtFFLAT,     &FileSettings::edtKLADR,
-          &FileSettings::edtOKATO};
+          &FileSettings::edtOKATO,  &FileSettings::edtFIAS,      &FileSettings::edtOKTMO};
 }
 
 }  // namespace norvik::batch

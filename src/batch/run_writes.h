@@ -15,7 +15,8 @@ struct WrittenField {
   bool integer = false;  // written as an integer (a number cell in a workbook)
 };
 
-// "Коррекция" and "Check DBF": the target (the source when empty) and the mark field.
+// "Коррекция" and "Check DBF": the target (the source when empty), the mark field and the
+// address register's fields (edtFIAS, edtOKTMO) when named.
 std::vector<WrittenField> AddressRunWrites(const FileSettings& f);
 // "Correct IDX": the new index field.
 std::vector<WrittenField> CorrectIdxWrites(const FileSettings& f);

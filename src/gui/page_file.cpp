@@ -216,6 +216,16 @@ QWidget* FilePage::BuildParts() {
   BindCheck(chkUpdateOKATO, &f.chkUpdateOKATO);
   pg->addWidget(chkUpdateOKATO, 2, 3, 1, 2);
   pg->addWidget(Edit(parts, u"edtOKATO", &f.edtOKATO, QStringLiteral("Поле для кода ОКАТО")), 2, 5);
+  // The address register's ids (classifiers imported by import-gar); empty: not written.
+  pg->addWidget(new QLabel(QStringLiteral("Поле для ФИАС"), parts), 3, 0, 1, 2);
+  pg->addWidget(Edit(parts, u"edtFFIAS", &f.edtFIAS,
+                     QStringLiteral("Поле для идентификатора ФИАС (дома, иначе объекта); "
+                                    "пусто — не пишется")),
+                3, 2);
+  pg->addWidget(new QLabel(QStringLiteral("Поле для ОКТМО"), parts), 3, 3, 1, 2);
+  pg->addWidget(Edit(parts, u"edtFOKTMO", &f.edtOKTMO,
+                     QStringLiteral("Поле для кода ОКТМО; пусто — не пишется")),
+                3, 5);
   return parts;
 }
 

@@ -12,7 +12,10 @@
 // Threads: the match engine only reads its index, so correct_many runs it on `jobs`
 // threads at once with the GIL released. The other engines and the check need a
 // classifier session each; a Matcher keeps its sessions and lets one call use them at a
-// time (guarded by mutex_), so several Python threads may share one Matcher.
+// time (guarded by mutex_), so several Python threads may share one Matcher. On a
+// classifier imported by import-gar every answer gets the address register's ids
+// (fias_id ..., as `correct --json`), read on a session of the thread that made the answer:
+// the match engine then works on sessions too.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -27,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "classifier/gar/gar_lookup.h"
 #include "match/match.h"
 #include "match/match_index.h"
 #include "service/answers.h"
@@ -72,6 +76,12 @@ std::string ToCp1251(const std::string& utf8) {
 struct Worker {
   QuietOperator op;
   std::unique_ptr<Session> session;
+  // The register's ids on this session's connection; none on a KLADR-built classifier.
+  // Declared after session: goes first.
+  std::unique_ptr<classifier::GarLookup> gar;
+
+  // json with the register's ids added, when the classifier has them.
+  std::string WithIds(std::string json) { return gar ? gar->AddToJson(json) : json; }
 };
 
 class Matcher {
@@ -86,6 +96,7 @@ class Matcher {
       throw Error(Cp1251ToUtf8(e.what()));
     }
     if (!index_) throw Error(db_path_ + Cp1251ToUtf8(": индекс классификатора не открыт"));
+    register_ids_ = w.gar != nullptr;
   }
 
   const std::string& db_path() const { return db_path_; }
@@ -94,7 +105,12 @@ class Matcher {
   // of `correct --json -` does.
   std::string CorrectJson(const std::string& utf8, const std::string& engine) {
     if (utf8.empty()) return "{}";
-    if (engine == "match") return match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(utf8)));
+    if (engine == "match") {
+      std::string json = match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(utf8)));
+      if (!register_ids_) return json;
+      std::lock_guard lock(mutex_);
+      return Guarded([&] { return WorkerAt(0).WithIds(std::move(json)); });
+    }
     std::lock_guard lock(mutex_);
     return OtherEngineJson(WorkerAt(0), utf8, engine);
   }
@@ -108,7 +124,9 @@ class Matcher {
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(texts.size())));
     std::vector<std::string> out(texts.size());
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-    if (engine != "match") {
+    // The match engine needs sessions only for the register's ids.
+    const bool sessions = engine != "match" || register_ids_;
+    if (sessions) {
       lock.lock();
       // The sessions connect here, one after the other, before any thread works.
       for (int i = 0; i < jobs; ++i) WorkerAt(i);
@@ -117,10 +135,17 @@ class Matcher {
     auto work = [&](int worker) {
       for (size_t i; (i = next.fetch_add(1)) < texts.size();) {
         try {
-          out[i] = texts[i].empty()       ? "{}"
-                   : engine == "match"
-                       ? match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(texts[i])))
-                       : OtherEngineJson(*workers_[worker], texts[i], engine);
+          if (texts[i].empty())
+            out[i] = "{}";
+          else if (engine != "match")
+            out[i] = OtherEngineJson(*workers_[worker], texts[i], engine);
+          else if (!sessions)
+            out[i] = match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(texts[i])));
+          else  // this thread's own session reads the ids
+            out[i] = Guarded([&] {
+              return workers_[worker]->WithIds(
+                  match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(texts[i]))));
+            });
         } catch (const std::exception& e) {
           out[i] = nlohmann::json{{"error", Message(e)}}.dump();
         }
@@ -170,7 +195,7 @@ class Matcher {
   std::string OtherEngineJson(Worker& w, const std::string& utf8, const std::string& engine) {
     CheckEngine(engine);
     service::AddressRequest request{utf8, ToCp1251(utf8), engine, std::nullopt};
-    return Guarded([&] { return service::CorrectAnswer(*w.session, request).dump(); });
+    return Guarded([&] { return w.WithIds(service::CorrectAnswer(*w.session, request).dump()); });
   }
 
   // The i-th session, made and connected on first use. Caller holds mutex_ (or is the
@@ -185,6 +210,8 @@ class Matcher {
       w->session->UseDatabaseForThisSession(*db);
       Guarded([&] {
         w->session->ConnectDatabase();
+        auto gar = std::make_unique<classifier::GarLookup>(w->session->Cls().Connection());
+        if (gar->Available()) w->gar = std::move(gar);
         return std::string();
       });
       workers_.push_back(std::move(w));
@@ -194,6 +221,7 @@ class Matcher {
 
   std::string db_path_;
   std::shared_ptr<const match::MatchIndex> index_;  // read-only; shared by every thread
+  bool register_ids_ = false;  // the classifier has the register's ids (set once, read-only)
   std::mutex mutex_;                                // guards workers_ and their sessions
   std::vector<std::unique_ptr<Worker>> workers_;    // guarded by mutex_
 };

@@ -162,7 +162,8 @@ void Objects(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
 }
 
 // GET /v1/suggest?q=TEXT[&count=N][&region=R]: {"suggestions": [{"code", "text", "level",
-// "mark", "parts"}, ...]}.
+// "mark", "parts"}, ...]}, the parts with the address register's ids when the classifier
+// has them.
 void Suggest(Endpoints& e, const httplib::Request& req, httplib::Response& res) {
   try {
     if (!req.has_param("q")) throw FieldError("q", "missing");
@@ -180,7 +181,8 @@ void Suggest(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
       if (options.region < 1 || options.region > 99) throw FieldError("region", "from 1 to 99");
     }
     // The work is bounded (at most a few tens of thousands of names looked at) and reads
-    // only the index: it runs here, on the connection's thread, not on a worker.
+    // only the index: it runs here, on the connection's thread, not on a worker; only the
+    // address register's ids, when the classifier has them, are read on one.
     json list = json::array();
     for (const match::MatchResult& r : e.suggester->Suggest(text, options)) {
       json m = json::parse(match::WriteMatchJson(r));
@@ -191,7 +193,15 @@ void Suggest(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
                       {"mark", r.mark},
                       {"parts", std::move(m["parts"])}});
     }
-    res.set_content(Dump({{"suggestions", std::move(list)}}), kJson);
+    if (!e.register_ids || list.empty())
+      return res.set_content(Dump({{"suggestions", std::move(list)}}), kJson);
+    Answer(e, res, [list = std::move(list)](Session& s) mutable {
+      // The same fields as /v1/correct's parts: fias_id, house_fias_id, oktmo ...
+      classifier::GarLookup gar(s.Cls().Connection());
+      for (json& item : list)
+        item["parts"] = json::parse(gar.AddToJson(Dump({{"parts", item["parts"]}})))["parts"];
+      return json{{"suggestions", std::move(list)}};
+    });
   } catch (const FieldError& fe) {
     SetError(res, 400, fe.field(), fe.reason());
   }

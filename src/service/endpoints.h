@@ -27,6 +27,9 @@ struct Endpoints {
   std::shared_ptr<const match::Suggester> suggester;
   // The most bytes of a body, after decoding.
   std::size_t max_body = 1 << 20;
+  // The classifier has the address register's ids (imported by import-gar): suggestions
+  // then read them on a worker.
+  bool register_ids = false;
   // The paths that take a body (POST), read and decoded under max_body by their handlers.
   static inline const std::vector<std::string> kBodyPaths = {"/v1/correct", "/v1/check"};
   // Registers every path on server; a known path asked with another method gets 405.

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include "classifier/gar/gar_lookup.h"
 #include "match/match_index.h"
 #include "service/endpoints.h"
 #include "service/http_front.h"
@@ -64,6 +65,7 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
   if (m.options.workers <= 0)
     m.options.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::shared_ptr<const match::MatchIndex> index;
+  bool register_ids = false;
   {
     // A database that cannot be reached stops the start here, with its own message. The
     // match engine's index is read once (from its cache beside the database when current)
@@ -71,12 +73,13 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     Worker probe(m.options.session);
     probe.S().ConnectDatabase();
     index = match::OpenMatchIndex(probe.S().Cls().Connection());
+    register_ids = classifier::GarLookup(probe.S().Cls().Connection()).Available();
   }
   m.pool = std::make_unique<WorkerPool>(m.options.workers, m.options.session);
   auto suggester = std::make_shared<const match::Suggester>(*index);
   m.endpoints = std::make_unique<Endpoints>(Endpoints{*m.pool, m.metrics, m.options.time_limit,
                                                       std::move(index), std::move(suggester),
-                                                      m.options.max_body});
+                                                      m.options.max_body, register_ids});
 
   FrontLimits limits;
   limits.max_body = m.options.max_body;

@@ -10,7 +10,8 @@
 //   GET  /v1/address  ?codes=R,D,T,P,S[&house=H][&building=B][&flat=F]: the address of codes
 //   GET  /v1/suggest  ?q=TEXT[&count=N][&region=R]: full addresses for what is being typed
 //                     (match/suggest.h): {"suggestions": [{"code", "text", "level", "mark",
-//                     "parts"}, ...]}
+//                     "parts"}, ...]}; on an import-gar classifier the parts carry the
+//                     address register's ids as /v1/correct's do (read on a worker)
 //   GET  /            the web page (web_assets.h): the form with suggestions and correction
 //   GET  /health      {"status": "ok", "workers", "busy"}; 503 without a worker
 //   GET  /metrics     Prometheus text (metrics.h)

@@ -556,5 +556,33 @@ TEST(GarAnswers, TheServiceAddsTheIdsForEveryEngine) {
   }
 }
 
+TEST(GarAnswers, SuggestionsCarryTheRegistersIdsInTheirParts) {
+  const std::string path =
+      "/v1/suggest?q=" +
+      httplib::detail::encode_query_param(reinterpret_cast<const char*>(u8"г муром ул ленина"));
+  for (const bool gar : {true, false}) {
+    test::RunningService service(1, std::chrono::seconds(30), {},
+                                 gar ? NORVIK_SAMPLE_GAR_DB : NORVIK_SAMPLE_DB);
+    const httplib::Result r = service.Client()->Get(path);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const nlohmann::json list = nlohmann::json::parse(r->body)["suggestions"];
+    ASSERT_FALSE(list.empty()) << r->body;
+    const nlohmann::json& parts = list[0]["parts"];
+    EXPECT_EQ(list[0]["code"], "330000050000012") << r->body;
+    if (gar) {
+      EXPECT_EQ(parts["region"]["fias_id"], "61c651ae-68d8-5e0e-ad68-4b31243e53be");
+      EXPECT_EQ(parts["town"]["fias_id"], "5f4e49d7-b3cc-5bae-8194-314f20a7a9ad");
+      EXPECT_EQ(parts["street"]["fias_id"], "c55b5998-6d94-5fc5-95d4-dd22085613ee");
+      EXPECT_EQ(parts["house_fias_id"], nullptr);
+      EXPECT_EQ(parts["oktmo"], "33000005000");
+      EXPECT_EQ(parts["okato"], "17435000000");
+    } else {  // a KLADR import's suggestions are as they always were
+      EXPECT_FALSE(parts["street"].contains("fias_id")) << r->body;
+      EXPECT_FALSE(parts.contains("oktmo")) << r->body;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace norvik::classifier

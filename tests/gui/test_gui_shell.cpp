@@ -88,6 +88,18 @@ class ShellTests : public QObject {
     }
   }
 
+  void registerFieldRolesAreBoundToTheFileSettings() {
+    auto t = std::make_unique<TestWindow>(/*with_db=*/false);
+    t->w->ShowPage(MainWindow::kFile);
+    QVERIFY(t->w->S().file.edtFIAS.empty());  // by default: not written
+    QTest::keyClicks(t->Find<QLineEdit>("edtFFIAS"), QStringLiteral("FIAS"));
+    QTest::keyClicks(t->Find<QLineEdit>("edtFOKTMO"), QStringLiteral("OKTMO"));
+    QCOMPARE(t->w->S().file.edtFIAS, std::string("FIAS"));
+    QCOMPARE(t->w->S().file.edtOKTMO, std::string("OKTMO"));
+    t->Find<QLineEdit>("edtFOKTMO")->clear();
+    QVERIFY(t->w->S().file.edtOKTMO.empty());
+  }
+
   void closeAsksWhileConnected() {
     TestWindow t(true, "CLADR");  // the alias the set-up's zuviduv.ini names
     t.w->show();

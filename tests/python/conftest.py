@@ -1,5 +1,6 @@
-"""Shared fixtures of the Python module's tests: the sample classifier, the command-line
-tool and the addresses of the match engine's case table."""
+"""Shared fixtures of the Python module's tests: the sample classifier (and its twin from
+the address register), the command-line tool and the addresses of the match engine's case
+table."""
 import os
 import pathlib
 import subprocess
@@ -9,6 +10,10 @@ import pytest
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CLI = os.environ.get("NORVIK_CLI", str(SOURCE / "build" / "norvik-cli"))
 SAMPLE_DB = os.environ.get("NORVIK_SAMPLE_DB", str(SOURCE / "build" / "sample" / "cladr.fdb"))
+# The sample's twin imported from the address register (import-gar): the same answers with
+# the register's ids.
+SAMPLE_GAR_DB = os.environ.get("NORVIK_SAMPLE_GAR_DB",
+                               str(SOURCE / "build" / "sample" / "cladr_gar.fdb"))
 
 
 def case_addresses():
@@ -42,3 +47,9 @@ def cli_json(lines, db=SAMPLE_DB):
 def matcher():
     import norvik
     return norvik.Matcher(SAMPLE_DB)
+
+
+@pytest.fixture(scope="session")
+def gar_matcher():
+    import norvik
+    return norvik.Matcher(SAMPLE_GAR_DB)

@@ -8,7 +8,7 @@ import threading
 import pytest
 
 import norvik
-from conftest import SAMPLE_DB, case_addresses, cli_json, cli_lines
+from conftest import SAMPLE_DB, SAMPLE_GAR_DB, case_addresses, cli_json, cli_lines
 
 
 def test_answers_are_those_of_correct_json(matcher):
@@ -19,6 +19,29 @@ def test_answers_are_those_of_correct_json(matcher):
     for address, want in zip(addresses, expected):
         assert matcher.correct(address) == want, address
     assert matcher.correct_many(addresses, jobs=4) == expected
+
+
+def test_the_registers_ids_are_those_of_correct_json(gar_matcher):
+    addresses = case_addresses() + ["г. Муром, ул. Ленина, д. 5", ""]
+    expected = [json.loads(line) for line in cli_json(addresses, db=SAMPLE_GAR_DB)]
+    assert len(expected) == len(addresses)
+    lenina = expected[-2]["parts"]
+    assert lenina["street"]["fias_id"] == "c55b5998-6d94-5fc5-95d4-dd22085613ee"
+    assert lenina["house_fias_id"] == "2d0c4f58-d342-558a-95f6-b408ab678718"
+    assert (lenina["oktmo"], lenina["house_index"]) == ("33000005000", 602267)
+    for address, want in zip(addresses, expected):
+        assert gar_matcher.correct(address) == want, address
+    assert gar_matcher.correct_many(addresses, jobs=4) == expected
+    # The other engines' answers get them too.
+    got = gar_matcher.correct("г муром ул ленина д 5", engine="context")
+    assert got["parts"]["street"]["fias_id"] == "c55b5998-6d94-5fc5-95d4-dd22085613ee"
+    assert got["parts"]["house_fias_id"] == "2d0c4f58-d342-558a-95f6-b408ab678718"
+
+
+def test_a_kladr_classifier_gives_no_register_ids(matcher):
+    parts = matcher.correct("г. Муром, ул. Ленина, д. 5")["parts"]
+    assert "fias_id" not in parts["street"]
+    assert "house_fias_id" not in parts
 
 
 def test_a_known_address_in_full(matcher):
