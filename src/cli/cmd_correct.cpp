@@ -108,7 +108,9 @@ TKladrCodes ParseCodes(const std::string& text, int32_t unset = -1) {
       used = 0;
     }
     if (used != item.size() || v < INT32_MIN || v > INT32_MAX)
-      throw std::runtime_error("--codes: \"" + ToCp1251(item) + "\" - не целое число");
+      throw std::runtime_error(std::string("--codes R,D,T,P,S: код ") +
+                               LevelOfName(static_cast<restore::Level>(i)) + " \"" +
+                               ToCp1251(item) + "\" - не целое число");
     codes[static_cast<int>(i)] = static_cast<int32_t>(v);
   }
   return codes;

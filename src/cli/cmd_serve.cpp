@@ -66,7 +66,7 @@ struct ServeOptions {
 void Serve(CliEnv& env, const ServeOptions& o) {
   service::ServiceOptions options;
   service::ParseListen(o.listen, options.host, options.port);
-  if (o.workers < 0) throw std::runtime_error("--workers: не меньше 1");
+  if (o.workers < 0) throw std::runtime_error("--workers: число обработчиков не меньше 1 (0: по одному на ядро)");
   char* end = nullptr;
   const double time_limit = std::strtod(o.time_limit.c_str(), &end);
   if (o.time_limit.empty() || *end != '\0' || !std::isfinite(time_limit) ||
