@@ -74,7 +74,7 @@ for engine in $engines; do
   nocache_rate=$(per_second "$secs") nocache_peak=$peak
   time_variant cache "$cli" "$DB" --cache-stats
   cache_rate=$(per_second "$secs") cache_peak=$peak
-  hits=$(grep -o 'from memory ([0-9.]* %)' "$work/err.cache" | grep -o '[0-9.]* %' || echo "? %")
+  hits=$(grep -o 'из памяти [0-9]* ([0-9.]* %)' "$work/err.cache" | grep -o '[0-9.]* %' || echo "? %")
   same=identical
   cmp -s "$work/out.nocache" "$work/out.cache" || same="DIFFERS with the cache"
   if [[ -n $base_build ]] && ! cmp -s "$work/out.base" "$work/out.nocache"; then
@@ -84,5 +84,5 @@ for engine in $engines; do
     "$([[ -n $base_rate ]] && printf '%.0f' "$base_rate")" "$nocache_rate" "$cache_rate" \
     "$(awk -v a="$cache_rate" -v b="$nocache_rate" 'BEGIN { print a / b }')" "$hits" \
     "$base_peak$nocache_peak/$cache_peak" "$same"
-  grep '^lookup cache' "$work/err.cache" | sed "s/^/         /"
+  grep '^кэш поиска' "$work/err.cache" | sed "s/^/         /"
 done

@@ -50,7 +50,7 @@ void CheckLines(CliEnv& env, int jobs) {
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
-  ForEachInputLineInJobs("checked", s, jobs::JobCount(jobs),
+  ForEachInputLineInJobs("проверен", s, jobs::JobCount(jobs),
                          [](Session& w, long, const std::string& text) {
     int n = CheckAddress(w, UpperCyr(text));
     std::string code = FormatKladrCode(w.FAddress.Codes);

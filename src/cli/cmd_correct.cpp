@@ -94,7 +94,7 @@ TKladrCodes ParseCodes(const std::string& text, int32_t unset = -1) {
   codes.Fill(unset);
   const std::vector<std::string> items = SplitCodeItems(text);
   if (items.size() > 5)
-    throw std::runtime_error("--codes takes at most five codes: " + text);
+    throw std::runtime_error("--codes: больше пяти кодов (R,D,T,P,S): " + ToCp1251(text));
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::string item = items[i];
     while (!item.empty() && item.front() == ' ') item.erase(item.begin());
@@ -108,7 +108,9 @@ TKladrCodes ParseCodes(const std::string& text, int32_t unset = -1) {
       used = 0;
     }
     if (used != item.size() || v < INT32_MIN || v > INT32_MAX)
-      throw std::runtime_error("--codes: \"" + item + "\" is not an integer");
+      throw std::runtime_error(std::string("--codes R,D,T,P,S: код ") +
+                               LevelOfName(static_cast<restore::Level>(i)) + " \"" +
+                               ToCp1251(item) + "\" - не целое число");
     codes[static_cast<int>(i)] = static_cast<int32_t>(v);
   }
   return codes;
@@ -184,7 +186,7 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   // The trace reaches this terminal only from the tool's own session: with --trace the
   // lines are corrected one after another.
   const int workers = o.trace ? 1 : jobs::JobCount(o.jobs);
-  ForEachInputLineInJobs("corrected", s, workers, [&](Session& w, long line_no, const std::string& line) {
+  ForEachInputLineInJobs("исправлен", s, workers, [&](Session& w, long line_no, const std::string& line) {
     LineOutput out;
     std::string text = UpperCyr(line);
     if (text.empty()) {
@@ -245,17 +247,17 @@ Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
   cmd->callback([&env, o, codes] {
     o->codes_given = codes->count() > 0;
     if (o->Engine() == jobs::Engine::kMatch) {
-      if (o->has_codes()) throw std::runtime_error("--codes: the match engine takes no codes");
-      if (o->json && o->text != "-") throw std::runtime_error("--json: only with TEXT '-'");
+      if (o->has_codes()) throw std::runtime_error("--codes: движок match кодов не принимает");
+      if (o->json && o->text != "-") throw std::runtime_error("--json: только с TEXT '-' (адреса со стандартного ввода)");
       if (o->text == "-")
         CorrectLinesByMatch(env, o->json, jobs::JobCount(o->jobs));
       else
         CorrectOneByMatch(env, o->text, o->log);
       return;
     }
-    if (o->json) throw std::runtime_error("--json: only with the match engine");
+    if (o->json) throw std::runtime_error("--json: только с движком match");
     if (o->has_codes() && o->Engine() == jobs::Engine::kWords)
-      throw std::runtime_error("--codes: the words engine takes no codes");
+      throw std::runtime_error("--codes: движок words кодов не принимает");
     if (o->has_codes()) ParseCodes(o->codes);  // a bad list stops before any work
     if (o->text == "-")
       CorrectLines(env, *o);

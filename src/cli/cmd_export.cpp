@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "batch/plural.h"
 #include "batch/run_dbf_to_text.h"
 #include "cli/cli_env.h"
 
@@ -40,11 +41,16 @@ Registrar reg{"export", [](CLI::App& app, CliEnv& env) {
     batch::RunOutcome r = batch::RunDBF2Txt(s, out);
     env.op.EndProgress();
     if (!r.confirmed) {
-      std::fprintf(stderr, "nothing done\n");
+      std::fprintf(stderr, "%s\n",
+                   (ToUtf8("norvik-cli: ничего не сделано, файл ") + out + ToUtf8(" не записан"))
+                       .c_str());
       ExitStatus() = 1;
       return;
     }
-    std::fprintf(stderr, "%lld records written to %s\n", (long long)r.counters.n, out.c_str());
+    std::fprintf(stderr, "%s\n",
+                 (ToUtf8("в файл ") + out + ToUtf8(" записано " +
+                        batch::Counted(r.counters.n, "запись", "записи", "записей")))
+                     .c_str());
   });
 }};
 

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "batch/plural.h"
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/line_loop.h"
@@ -32,7 +33,7 @@ namespace norvik::cli {
 namespace {
 
 void FillCodes(CliEnv& env, const std::string& text) {
-  if (text.empty()) throw std::runtime_error("fill-codes: the address text is empty");
+  if (text.empty()) throw std::runtime_error("fill-codes: текст адреса пуст");
   restore::TRestorePage page;
   const int errors = restore::btnFillCodesClick(env.GetSession(), page, ToCp1251(text));
   PrintLine("codes: " + CodeBoxesText(page));
@@ -41,7 +42,10 @@ void FillCodes(CliEnv& env, const std::string& text) {
     PrintLine(std::string(LevelName(static_cast<restore::Level>(i))) + ": " +
               restore::CodeList(page, static_cast<restore::Level>(i)).Text);
   if (errors > 0) {
-    std::fprintf(stderr, "norvik-cli: the check of the address found %d error(s)\n", errors);
+    std::fprintf(stderr, "%s\n",
+                 ToUtf8("norvik-cli: проверка адреса нашла " +
+                        batch::Counted(errors, "ошибку", "ошибки", "ошибок"))
+                     .c_str());
     ExitStatus() = 1;
   }
 }

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "classifier/fb/connection.h"
 #include "classifier/import/kladr_import.h"
 #include "cli/cli_env.h"
 #include "cli/import_steps.h"
+#include "cli/line_loop.h"
 #include "match/match_index.h"
 
 namespace norvik::cli {
@@ -38,15 +41,13 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
   classifier::ImportCounts c = classifier::ImportKladr(opt, TerminalImportProgress(env));
   env.op.EndProgress();
   std::printf("%s\n", a.out.c_str());
-  std::printf("objects %lld, streets %lld, houses %lld\n", (long long)c.objects,
-              (long long)c.streets, (long long)c.houses);
-  std::printf("names %lld, words %lld, types %lld, abbreviations %lld, OKATO codes %lld\n",
-              (long long)c.names, (long long)c.NameWords(), (long long)c.types,
-              (long long)c.abbreviations, (long long)c.okato);
-  std::printf("skipped: historical rows %lld, repeated codes %lld, houses under no actual "
-              "object %lld\n",
-              (long long)c.historical, (long long)c.duplicates, (long long)c.orphan_houses);
-  std::printf("former names %lld\n", (long long)c.former_names);
+  PrintLine(fmt::format("объектов {}, улиц {}, домов {}", c.objects, c.streets, c.houses));
+  PrintLine(fmt::format("названий {}, слов {}, типов {}, сокращений {}, кодов ОКАТО {}", c.names,
+                        c.NameWords(), c.types, c.abbreviations, c.okato));
+  PrintLine(fmt::format("пропущено: исторических строк {}, повторных кодов {}, домов без "
+                        "действующего объекта {}",
+                        c.historical, c.duplicates, c.orphan_houses));
+  PrintLine(fmt::format("прежних названий {}", c.former_names));
   SaveMatchCache(*index, a.out, c.content_checksum);
 }
 

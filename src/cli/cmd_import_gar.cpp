@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "classifier/gar/gar_import.h"
 #include "cli/cli_env.h"
 #include "cli/import_steps.h"
+#include "cli/line_loop.h"
 
 namespace norvik::cli {
 
@@ -32,16 +35,16 @@ void RunImportGar(CliEnv& env, const ImportGarArgs& a) {
   const classifier::GarImportCounts c = classifier::ImportGar(opt, TerminalImportProgress(env));
   env.op.EndProgress();
   std::printf("%s\n", a.out.c_str());
-  std::printf("regions %lld, objects %lld (with a KLADR code %lld), houses %lld\n",
-              (long long)c.regions, (long long)c.objects, (long long)c.objects_with_code,
-              (long long)c.houses);
-  std::printf("skipped: rows not actual or not active %lld, under no placed object %lld\n",
-              (long long)c.not_actual, (long long)c.orphans);
-  std::printf("former names %lld\n", (long long)c.kladr.former_names);
-  std::printf("KLADR tables: objects %lld, streets %lld, house lists %lld, names %lld, "
-              "types %lld, OKATO codes %lld\n",
-              (long long)c.kladr.objects, (long long)c.kladr.streets, (long long)c.kladr.houses,
-              (long long)c.kladr.names, (long long)c.kladr.types, (long long)c.kladr.okato);
+  PrintLine(fmt::format("регионов {}, объектов {} (с кодом КЛАДР {}), домов {}", c.regions,
+                        c.objects, c.objects_with_code, c.houses));
+  PrintLine(fmt::format("пропущено: неактуальных или недействующих строк {}, без размещенного "
+                        "объекта {}",
+                        c.not_actual, c.orphans));
+  PrintLine(fmt::format("прежних названий {}", c.kladr.former_names));
+  PrintLine(fmt::format("таблицы КЛАДР: объектов {}, улиц {}, списков домов {}, названий {}, "
+                        "типов {}, кодов ОКАТО {}",
+                        c.kladr.objects, c.kladr.streets, c.kladr.houses, c.kladr.names,
+                        c.kladr.types, c.kladr.okato));
   WriteMatchCache(env, a.out);
 }
 

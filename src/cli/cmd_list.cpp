@@ -42,15 +42,16 @@ struct ListOptions {
 restore::Level LevelOf(const std::string& name) {
   for (int i = restore::kRegion; i <= restore::kStreet; ++i)
     if (name == LevelName(static_cast<restore::Level>(i))) return static_cast<restore::Level>(i);
-  throw std::runtime_error("unknown level: " + name);
+  throw std::runtime_error("неизвестный уровень: " + ToCp1251(name) +
+                           " (уровни: region, district, town, locality, street)");
 }
 
 void List(CliEnv& env, const ListOptions& o) {
   const restore::Level level = LevelOf(o.level);
   if (o.filter_given && level != restore::kStreet)
-    throw std::runtime_error("--filter is for the street list only");
+    throw std::runtime_error("--filter - только для списка улиц (list street)");
   if (o.preset && level != restore::kRegion)
-    throw std::runtime_error("--preset is for the region list only");
+    throw std::runtime_error("--preset - только для списка регионов (list region)");
   restore::TRestorePage page;
   SetCodeBoxes(page, o.codes);
   page.HandlersDetached = true;  // fill this one list only
@@ -65,7 +66,7 @@ void List(CliEnv& env, const ListOptions& o) {
     const auto parent = static_cast<restore::Level>(level - 1);
     if (page.edtCREGN.empty())
       throw std::runtime_error(std::string("list ") + LevelName(level) +
-                               " needs the region code: --codes R[,D[,T[,P]]]");
+                               ": нужен код региона: --codes R[,D[,T[,P]]]");
     for (int above = restore::kDistrict; above < parent; ++above) {
       std::string& box = restore::CodeBox(page, static_cast<restore::Level>(above));
       if (box.empty()) box = "0";
@@ -75,8 +76,8 @@ void List(CliEnv& env, const ListOptions& o) {
       // Nothing below: say so when the parent itself is not in the classifier.
       const TKladrCodes codes = restore::ListParentCodes(page, parent);
       if (!ObjectExists(s, codes))
-        throw std::runtime_error("the classifier has no object with the codes " +
-                                 CodesText(codes));
+        throw std::runtime_error("в классификаторе " + s.settings.DBName +
+                                 " нет объекта с кодами " + CodesText(codes));
     }
   }
   if (o.filter_given) {

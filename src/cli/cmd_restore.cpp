@@ -43,9 +43,10 @@ void Restore(CliEnv& env, const RestoreOptions& o) {
   // The code is empty only when every code is 0; the text (less the comma put in front)
   // only when the classifier has no object with the codes.
   if (page.edtCKLADR.empty())
-    throw std::runtime_error("--codes gives no object: every code is 0 or empty");
+    throw std::runtime_error("--codes не задает объекта: все коды 0 или пусты");
   if (result.empty() || (o.comma_first && result == ","))
-    throw std::runtime_error("the classifier has no object with the codes " + CodeBoxesText(page));
+    throw std::runtime_error("в классификаторе " + env.GetSession().settings.DBName +
+                             " нет объекта с кодами " + CodeBoxesText(page));
   PrintLine(result);
   PrintLine(page.edtCKLADR);
   const std::string ids = restore::RegisterIdsLine(env.GetSession(), page);

@@ -44,6 +44,7 @@
 
 #include "cli/cli_env.h"
 #include "batch/list_file_run.h"
+#include "batch/plural.h"
 #include "cli/list_args.h"
 #include "cli/run_registry.h"
 #include "jobs/engine.h"
@@ -131,13 +132,13 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.chkUpdateOKATO = a.f.chkUpdateOKATO;
   f.chkCP1251 = a.f.chkCP1251;
   f.cp866_named = a.f.cp866_named;
-  if (f.chkCP1251 && f.cp866_named) throw std::runtime_error("--cp1251 and --cp866 contradict each other");
+  if (f.chkCP1251 && f.cp866_named) throw std::runtime_error("--cp1251 и --cp866 противоречат друг другу");
   f.jobs = a.f.jobs;
   f.chkReplace = a.replace_given;
   if (a.replace_given && !a.replace.empty()) {
     std::size_t eq = a.replace.find('=');
     if (eq == std::string::npos)
-      throw std::runtime_error("--replace wants FIND=REPL: " + a.replace);
+      throw std::runtime_error("--replace ждет FIND=REPL: " + ToCp1251(a.replace));
     f.edtFind = ToCp1251(a.replace.substr(0, eq));
     f.edtReplace = ToCp1251(a.replace.substr(eq + 1));
   }
@@ -196,11 +197,11 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     a->replace_given = cmd->count("--replace") > 0;
     a->engine_flags = context->count() > 0 || new_flag->count() > 0;
     if (!a->engine.empty() && a->engine_flags)
-      throw std::runtime_error("--engine: not together with --context, --no-context or --new");
+      throw std::runtime_error("--engine: не вместе с --context, --no-context или --new");
     const RunEntry* run = nullptr;
     for (const RunEntry& r : Runs())
       if (r.name == a->name) run = &r;
-    if (!run) throw std::runtime_error("no run named " + a->name + " (runs: " + RunNames() + ")");
+    if (!run) throw std::runtime_error("нет прогона " + ToCp1251(a->name) + " (прогоны: " + RunNames() + ")");
     // Only the correction has the match engine; the other runs would quietly use another.
     if (a->engine == "match" && a->name != "correct")
       throw std::runtime_error("--engine match: только для run correct; run " + a->name +
@@ -216,10 +217,16 @@ Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
     }
     env.op.EndProgress();
     if (!out.confirmed) {
-      std::fprintf(stderr, "nothing done\n");
+      std::fprintf(stderr, "%s\n",
+                   (ToUtf8("norvik-cli: ничего не сделано, ") + a->table + ToUtf8(" не изменен"))
+                       .c_str());
       ExitStatus() = 1;
     } else if (out.stopped) {
-      std::fprintf(stderr, "stopped after %lld records\n", (long long)out.counters.n);
+      std::fprintf(stderr, "%s\n",
+                   ("norvik-cli: " + a->table +
+                    ToUtf8(": остановлено после " + std::to_string(out.counters.n) + " " +
+                           batch::Plural(out.counters.n, "записи", "записей", "записей")))
+                       .c_str());
       ExitStatus() = kStoppedStatus;
     } else if (!batch::AllWhole(out.counters) && ExitStatus() == 0) {
       ExitStatus() = kFailedRecordsStatus;

@@ -35,17 +35,19 @@ Registrar reg{"search", [](CLI::App& app, CliEnv& env) {
     try {
       search = restore::SplitSearchText(box);
     } catch (const restore::NotAnInteger&) {
-      throw std::runtime_error("search \"REGION,NAME\": the region part \"" +
-                               box.substr(0, box.find(',')) + "\" is not an integer");
+      throw std::runtime_error("search \"REGION,NAME\": код региона \"" +
+                               box.substr(0, box.find(',')) + "\" - не целое число");
     }
     if (search.Name.empty())
-      throw std::runtime_error("search \"[REGION,]NAME\": the name is empty");
+      throw std::runtime_error("search \"[REGION,]NAME\": имя пусто");
     std::vector<std::string> memo;
     restore::btnObjectListClick(env.GetSession(), box, memo);
     for (const std::string& line : memo) PrintLine(line);
     if (memo.size() <= 1) {
-      std::fprintf(stderr, "norvik-cli: no classifier object's name starts with \"%s\"\n",
-                   ToUtf8(search.Name).c_str());
+      std::fprintf(stderr, "%s\n",
+                   ToUtf8("norvik-cli: в классификаторе " + env.GetSession().settings.DBName +
+                          " нет объекта, имя которого начинается с \"" + search.Name + "\"")
+                       .c_str());
       ExitStatus() = 1;
     }
   });

@@ -66,13 +66,13 @@ struct ServeOptions {
 void Serve(CliEnv& env, const ServeOptions& o) {
   service::ServiceOptions options;
   service::ParseListen(o.listen, options.host, options.port);
-  if (o.workers < 0) throw std::runtime_error("--workers: at least 1");
+  if (o.workers < 0) throw std::runtime_error("--workers: число обработчиков не меньше 1 (0: по одному на ядро)");
   char* end = nullptr;
   const double time_limit = std::strtod(o.time_limit.c_str(), &end);
   if (o.time_limit.empty() || *end != '\0' || !std::isfinite(time_limit) ||
       time_limit < kMinTimeLimit || time_limit > kMaxTimeLimit)
-    throw std::runtime_error("--time-limit: \"" + o.time_limit +
-                             "\" is not a number of seconds from 0.1 to 3600");
+    throw std::runtime_error("--time-limit: \"" + ToCp1251(o.time_limit) +
+                             "\" - не число секунд от 0.1 до 3600");
   options.workers = o.workers;
   options.time_limit = std::chrono::milliseconds(std::lround(time_limit * 1000));
   if (!env.db_override.empty())
@@ -81,7 +81,7 @@ void Serve(CliEnv& env, const ServeOptions& o) {
   // SIGTERM and SIGINT only wake the stopper thread (through a pipe: all a signal handler
   // may do safely). The database client chains its own handler to ours and, told so at
   // start-up, refuses to shut its connections down on a signal.
-  if (pipe(g_stop_pipe) != 0) throw std::runtime_error("cannot make the stop pipe");
+  if (pipe(g_stop_pipe) != 0) throw std::runtime_error("не удалось создать канал остановки");
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
@@ -101,14 +101,16 @@ void Serve(CliEnv& env, const ServeOptions& o) {
     const char first = wait();
     if (first == kWakeUp || ended) return;
     const auto first_at = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "norvik-cli serve: stopping; finishing the requests in flight "
-                         "(a second signal ends at once)\n");
+    std::fprintf(stderr, "%s",
+                 ToUtf8("norvik-cli serve: остановка; запросы в работе завершаются "
+                        "(второй сигнал завершает сразу)\n")
+                     .c_str());
     service.Stop();
     for (;;) {
       const char next = wait();
       if (next == kWakeUp || ended) return;
       if (std::chrono::steady_clock::now() - first_at < kSameSignal) continue;
-      std::fprintf(stderr, "norvik-cli serve: ended without finishing\n");
+      std::fprintf(stderr, "%s", ToUtf8("norvik-cli serve: завершено, не дождавшись запросов\n").c_str());
       std::_Exit(1);
     }
   });
@@ -123,11 +125,12 @@ void Serve(CliEnv& env, const ServeOptions& o) {
   Tell(kWakeUp);
   stopper.join();
   if (!drained) {
-    std::fprintf(stderr, "norvik-cli serve: a worker did not finish its request; exiting\n");
+    std::fprintf(stderr, "%s",
+                 ToUtf8("norvik-cli serve: обработчик не завершил свой запрос; выход\n").c_str());
     std::fflush(stderr);
     std::_Exit(1);
   }
-  std::fprintf(stderr, "norvik-cli serve: stopped\n");
+  std::fprintf(stderr, "%s", ToUtf8("norvik-cli serve: остановлено\n").c_str());
 }
 
 Registrar reg{"serve", [](CLI::App& app, CliEnv& env) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/plural.h"
 #include "cli/cli_env.h"
 #include "cli/line_loop.h"
 #include "console/sql_console.h"
@@ -90,14 +91,16 @@ Registrar reg{"sql", [](CLI::App& app, CliEnv& env) {
     PrintTable(ds.Columns(), ds.Rows());
     std::fflush(stdout);
     const std::size_t n = ds.Rows().size();
-    std::fprintf(stderr, "(%zu %s)\n", n, n == 1 ? "row" : "rows");
+    std::fprintf(stderr, "(%s)\n",
+                 ToUtf8(batch::Counted(int64_t(n), "строка", "строки", "строк")).c_str());
     con.chkMonitorClick(false);
     if (a->monitor)
       for (std::size_t i = typed_lines; i < con.memSQL.size(); ++i)
         std::fprintf(stderr, "%s\n", ToUtf8(con.memSQL[i]).c_str());
     if (a->save) {
       con.btnSaveResultClick();
-      std::fprintf(stderr, "saved %smonitor.txt\n", GetExeDir().c_str());
+      std::fprintf(stderr, "%s\n",
+                   (ToUtf8("записано в ") + GetExeDir() + "monitor.txt").c_str());
     }
   });
 }};

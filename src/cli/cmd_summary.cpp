@@ -16,6 +16,7 @@
 #include "classifier/fb/validate.h"
 #include "cli/cli_env.h"
 #include "cli/isolated_validation.h"
+#include "cli/line_loop.h"
 #include "match/match_index.h"
 #include "session/connect_failure.h"
 #include "text/utf8_cp1251.h"
@@ -81,7 +82,7 @@ bool Verify(Session& s) {
 // come; status 1 when it found errors. Run by --verify in a child of its own.
 void ValidateOnly(Session& s) {
   const std::string file = fb::LocalDatabaseFile(ToUtf8(s.settings.DBName));
-  if (file.empty()) throw fb::Error("only a local database file can be validated");
+  if (file.empty()) throw fb::Error("проверить можно только локальный файл базы данных, не " + s.settings.DBName);
   const fb::ValidationResult r = fb::ValidateDatabase(file, [](const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -103,23 +104,26 @@ void RunSummary(CliEnv& env, bool verify, bool validation_only) {
     int lvl;
   };
   static const Level kLevels[] = {
-      {"regions", 1}, {"districts", 2}, {"towns", 3}, {"localities", 4}, {"streets", 5}};
-  std::printf("classifier %s\n", ToUtf8(s.settings.DBName).c_str());
+      {"регионов", 1}, {"районов", 2}, {"городов", 3}, {"населенных пунктов", 4}, {"улиц", 5}};
+  // A label padded in cp1251 (one byte a letter), the line written in UTF-8.
+  auto print = [](const char* label, long long n) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%-22s %lld", label, n);
+    PrintLine(line);
+  };
+  PrintLine("классификатор " + s.settings.DBName);
   for (const Level& l : kLevels) {
     fb::Query q(conn);
     q.SetSQL("SELECT COUNT(*) FROM CLADR2 WHERE LVL = ?LVL");
     q.SetParam("LVL", int64_t{l.lvl});
     q.Execute();
-    std::printf("%-22s %lld\n", l.label, (long long)(q.Eof() ? 0 : q.Int64(1)));
+    print(l.label, (long long)(q.Eof() ? 0 : q.Int64(1)));
   }
-  std::printf("%-22s %lld\n", "names", (long long)Count(conn, "SELECT COUNT(*) FROM CLNAME"));
-  std::printf("%-22s %lld\n", "words",
-              (long long)Count(conn, "SELECT COUNT(*) FROM CLWORDS WHERE IDW > 24"));
-  std::printf("%-22s %lld\n", "type abbreviations",
-              (long long)Count(conn, "SELECT COUNT(*) FROM CLSOCR"));
-  std::printf("%-22s %lld\n", "type word forms",
-              (long long)Count(conn, "SELECT COUNT(*) FROM CLABBR"));
-  std::printf("%-22s %lld\n", "OKATO codes", (long long)Count(conn, "SELECT COUNT(*) FROM CLATD"));
+  print("названий", (long long)Count(conn, "SELECT COUNT(*) FROM CLNAME"));
+  print("слов", (long long)Count(conn, "SELECT COUNT(*) FROM CLWORDS WHERE IDW > 24"));
+  print("сокращений типов", (long long)Count(conn, "SELECT COUNT(*) FROM CLSOCR"));
+  print("словоформ типов", (long long)Count(conn, "SELECT COUNT(*) FROM CLABBR"));
+  print("кодов ОКАТО", (long long)Count(conn, "SELECT COUNT(*) FROM CLATD"));
 
   fb::Query q(conn);
   q.SetSQL(
@@ -127,7 +131,7 @@ void RunSummary(CliEnv& env, bool verify, bool validation_only) {
       "JOIN CLNAME N ON N.IDN = A.IDN JOIN CLSOCR S ON S.IDS = A.IDS "
       "WHERE A.LVL = 1 ORDER BY A.CODREG");
   q.Execute();
-  std::printf("regions:\n");
+  PrintLine("регионы:");
   for (; !q.Eof(); q.Next())
     std::printf("  %02d %s\n", q.Int(1), ToUtf8(q.Str(2) + " " + q.Str(3)).c_str());
   s.CloseQueries();

@@ -17,6 +17,11 @@ const char* LevelName(Level level) {
   return kNames[level];
 }
 
+const char* LevelOfName(Level level) {
+  static const char* kNames[] = {"региона", "района", "города", "населенного пункта", "улицы"};
+  return kNames[level];
+}
+
 std::vector<std::string> SplitCodeItems(const std::string& codes) {
   std::vector<std::string> items;
   std::size_t start = 0;
@@ -32,16 +37,16 @@ std::vector<std::string> SplitCodeItems(const std::string& codes) {
 void SetCodeBoxes(restore::TRestorePage& page, const std::string& codes) {
   const std::vector<std::string> items = SplitCodeItems(codes);
   if (items.size() > 5)
-    throw std::runtime_error("--codes takes at most five codes (R,D,T,P,S): " +
+    throw std::runtime_error("--codes: больше пяти кодов (R,D,T,P,S): " +
                              ToCp1251(codes));
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
     const bool digits_only =
         item.find_first_not_of("0123456789") == std::string::npos;
     if (!item.empty() && (!digits_only || !restore::TryCodeToInt(item)))
-      throw std::runtime_error(std::string("--codes R,D,T,P,S: the ") +
-                               LevelName(static_cast<Level>(i)) + " code \"" + ToCp1251(item) +
-                               "\" is not a whole number from 0 to 2147483647");
+      throw std::runtime_error(std::string("--codes R,D,T,P,S: код ") +
+                               LevelOfName(static_cast<Level>(i)) + " \"" + ToCp1251(item) +
+                               "\" - не целое число от 0 до 2147483647");
     restore::CodeBox(page, static_cast<Level>(i)) = ToCp1251(item);
   }
 }

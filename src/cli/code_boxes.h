@@ -26,6 +26,10 @@ std::string CodeBoxesText(restore::TRestorePage& page);
 // The level's name as the commands spell it: region, district, town, locality, street.
 const char* LevelName(restore::Level level);
 
+// The level's name in the genitive, for messages (cp1251): "региона", "района", "города",
+// "населенного пункта", "улицы".
+const char* LevelOfName(restore::Level level);
+
 // True when the classifier has an object with exactly these codes (its address text is
 // not empty). Connects; closes the lookup queries. Database faults propagate.
 bool ObjectExists(Session& s, const TKladrCodes& codes);

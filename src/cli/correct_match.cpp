@@ -59,7 +59,7 @@ void CorrectLinesByMatch(CliEnv& env, bool json, int jobs) {
   // one index and read no database: their sessions stay unconnected.
   const bool gar = json && classifier::GarLookup(s.Cls().Connection()).Available();
   ForEachInputLineInJobs(
-      "corrected", s, jobs,
+      "исправлен", s, jobs,
       [index, json, gar](Session& w, long, const std::string& line) {
         LineOutput o;
         if (line.empty()) {

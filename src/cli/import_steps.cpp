@@ -6,10 +6,22 @@
 
 #include <fmt/format.h>
 
+#include "batch/plural.h"
 #include "classifier/fb/connection.h"
+#include "cli/cli_env.h"
 #include "match/match_index.h"
 
 namespace norvik::cli {
+
+namespace {
+
+// "индекс сопоставления FILE, N байт" (the path as the file system spells it).
+void PrintMatchIndexLine(const std::string& path, std::size_t bytes) {
+  std::printf("%s%s%s\n", ToUtf8("индекс сопоставления ").c_str(), path.c_str(),
+              ToUtf8(", " + batch::Counted(int64_t(bytes), "байт", "байта", "байт")).c_str());
+}
+
+}  // namespace
 
 classifier::ImportProgress TerminalImportProgress(CliEnv& env) {
   auto last_stage = std::make_shared<std::string>();
@@ -24,7 +36,7 @@ classifier::ImportProgress TerminalImportProgress(CliEnv& env) {
 }
 
 void WriteMatchCache(CliEnv& env, const std::string& db) {
-  env.op.Progress("writing the match index", 0, 0);
+  env.op.Progress("запись индекса сопоставления", 0, 0);
   fb::Connection conn;
   fb::ConnectParams params;
   params.database = db;
@@ -36,7 +48,7 @@ void WriteMatchCache(CliEnv& env, const std::string& db) {
   conn.Close();
   match::SaveMatchIndex(*index, file);
   env.op.EndProgress();
-  std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index->Bytes());
+  PrintMatchIndexLine(match::MatchCachePath(file), index->Bytes());
 }
 
 void SaveMatchCache(const match::MatchIndex& index, const std::string& db,
@@ -44,7 +56,7 @@ void SaveMatchCache(const match::MatchIndex& index, const std::string& db,
   std::error_code ec;
   const std::string file = std::filesystem::absolute(db, ec).string();
   match::SaveMatchIndex(index, file, content_checksum);
-  std::printf("match index %s, %zu bytes\n", match::MatchCachePath(file).c_str(), index.Bytes());
+  PrintMatchIndexLine(match::MatchCachePath(file), index.Bytes());
 }
 
 }  // namespace norvik::cli

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "session/crash_guard.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::cli {
 
@@ -67,14 +68,16 @@ fb::ValidationResult ValidateInChild(const std::string& path, int stall_seconds)
   if (stuck) {
     r.ok = false;
     r.stuck = true;
-    r.lines.push_back("the validation made no progress for " + std::to_string(stall_seconds) +
-                      " s and was stopped: the engine cannot read the file");
+    r.lines.push_back("проверка не продвигалась " + std::to_string(stall_seconds) +
+                      " с и остановлена: ядро базы данных не может прочесть файл " +
+                      norvik::Utf8ToCp1251Lossy(path));
   } else if (WIFEXITED(ws) && WEXITSTATUS(ws) == 0) {
     r.ok = true;
   } else {
     r.ok = false;
     if (WIFSIGNALED(ws) || (WIFEXITED(ws) && WEXITSTATUS(ws) == kCrashedStatus))
-      r.lines.push_back("the engine failed while validating the file");
+      r.lines.push_back("ядро базы данных аварийно завершилось при проверке файла " +
+                        norvik::Utf8ToCp1251Lossy(path));
   }
   return r;
 }

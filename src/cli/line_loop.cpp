@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "batch/plural.h"
 #include "classifier/fb/error.h"
 #include "jobs/in_order.h"
 #include "jobs/session_pool.h"
@@ -26,14 +27,21 @@ constexpr std::size_t kJobsPerWorker = 4;
 void ReportFailedLine(const std::string& what, long line_no, const char* why,
                       const FailedLineFn& failed_line) {
   std::printf("%s\n", failed_line ? failed_line(line_no, why).c_str() : kFailedLine);
-  std::fprintf(stderr, "norvik-cli: line %ld: not %s: %s\n", line_no, what.c_str(),
-               ToUtf8(why).c_str());
+  std::fprintf(stderr, "%s\n",
+               ToUtf8("norvik-cli: строка " + std::to_string(line_no) + ": не " + what + "а: " + why)
+                   .c_str());
 }
 
 void ReportFailedCount(const std::string& what, long failed, long lines) {
   std::fflush(stdout);
   if (failed > 0) {
-    std::fprintf(stderr, "norvik-cli: %ld of %ld lines not %s\n", failed, lines, what.c_str());
+    // "1 из 3 строк ... не исправлена", "2 из 3 строк ... не исправлены"
+    const char* ending = failed % 10 == 1 && failed % 100 != 11 ? "а" : "ы";
+    std::fprintf(stderr, "%s\n",
+                 ToUtf8("norvik-cli: " + std::to_string(failed) + " из " + std::to_string(lines) +
+                        " " + batch::Plural(lines, "строки", "строк", "строк") +
+                        " стандартного ввода не " + what + ending)
+                     .c_str());
     ExitStatus() = 1;
   }
 }
@@ -73,7 +81,7 @@ void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const L
         } catch (const fb::Fault& f) {
           // The attachment is gone: the command ends at the line in hand.
           std::fflush(stdout);
-          throw fb::Fault(f.kind(), "line " + std::to_string(l.no) + ": " + f.what(), f);
+          throw fb::Fault(f.kind(), "строка " + std::to_string(l.no) + ": " + f.what(), f);
         } catch (const std::exception& e) {
           ++failed;
           ReportFailedLine(what, l.no, e.what(), failed_line);

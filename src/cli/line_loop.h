@@ -38,11 +38,12 @@ using LineWork = std::function<LineOutput(Session& s, long line_no, const std::s
 // itself, line after line), and writes each line's output in input order as soon as it
 // and the lines before it are done; a bounded number of lines is in work at once. A line
 // with a character that has no cp1251 form, or whose work fails, gives kFailedLine and
-// the message "norvik-cli: line N: not <verb>: ..." on standard error; the loop goes on.
-// At the end, when any line failed, "norvik-cli: F of N lines not <verb>" and exit status
-// 1. A database fault that leaves the attachment unusable (a lost connection, fb::Fault)
+// the message "norvik-cli: строка N: не <verb>а: ..." on standard error; the loop goes on.
+// At the end, when any line failed, "norvik-cli: F из N строк стандартного ввода не
+// <verb>ы" (а for one) and exit status 1. verb is the participle's stem in cp1251
+// ("исправлен", "проверен"). A database fault that leaves the attachment unusable (a lost connection, fb::Fault)
 // ends the loop at the line in hand: the lines before it are written, the fault leaves
-// with "line N: " before its message. failed_line, when given, makes a failed line's output
+// with "строка N: " before its message. failed_line, when given, makes a failed line's output
 // from the line number and the cause (cp1251) in place of kFailedLine (a JSON object for a
 // JSON output).
 using FailedLineFn = std::function<std::string(long line_no, const std::string& why)>;

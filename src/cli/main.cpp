@@ -61,6 +61,62 @@ std::string UnknownCommand(const std::string& word, CLI::App& app) {
   return text + norvik::cli::ToUtf8(" (команды: ") + names + ")\n";
 }
 
+// What follows prefix in text, or empty when text does not start with it.
+std::string After(const std::string& text, std::string_view prefix) {
+  return text.starts_with(prefix) ? text.substr(prefix.size()) : std::string();
+}
+
+// The parser's error for the operator: what is wrong in Russian, naming the argument (the
+// parser's own words, which name it, follow where no Russian form is made), and where the
+// help is. UTF-8.
+std::string ParseFailure(const CLI::App* app, const CLI::Error& e, const std::string& commands) {
+  using norvik::cli::ToUtf8;
+  const std::string what = e.what();
+  const std::string name = e.get_name();
+  std::string text;
+  std::string extras = After(what, "The following argument was not expected: ");
+  if (extras.empty()) extras = After(what, "The following arguments were not expected: ");
+  if (!extras.empty()) {
+    text = ToUtf8("лишний аргумент: ") + extras;
+  } else if (name == "RequiredError") {
+    if (what.starts_with("A subcommand"))
+      text = ToUtf8("не указана команда (команды: ") + commands + ")";
+    else if (const std::size_t at = what.rfind(" is required"); at != std::string::npos &&
+                                                                 at + 12 == what.size())
+      text = ToUtf8("не задан обязательный аргумент ") + what.substr(0, at);
+    else
+      text = ToUtf8("не хватает аргументов: ") + what;
+  } else if (name == "ArgumentMismatch") {
+    text = ToUtf8("не хватает значений: ") + what;
+  } else if (name == "ConversionError") {
+    const std::string detail = After(what, "Could not convert: ");
+    text = ToUtf8("неверное значение ") + (detail.empty() ? what : detail);
+  } else if (name == "ValidationError") {
+    // "NAME: Value X not in range A to B", "NAME: X not in {A,B}", "NAME: other words"
+    const std::size_t colon = what.find(": ");
+    const std::string option = what.substr(0, colon);
+    std::string rest = colon == std::string::npos ? std::string() : what.substr(colon + 2);
+    if (rest.starts_with("Value ")) rest.erase(0, 6);
+    if (const std::size_t at = rest.find(" not in range"); at != std::string::npos)
+      text = ToUtf8("недопустимое значение ") + option + ": " + rest.substr(0, at) +
+             ToUtf8(" (нужно неотрицательное число)");
+    else if (const std::size_t in = rest.find(" not in {"); in != std::string::npos)
+      text = ToUtf8("недопустимое значение ") + option + ": " + rest.substr(0, in) +
+             ToUtf8(" (допустимы: ") + rest.substr(in + 9, rest.size() - in - 10) + ")";
+    else
+      text = ToUtf8("недопустимое значение ") + what;
+  } else if (name == "FileError") {
+    text = ToUtf8("нет такого файла: ") + what;
+  } else {
+    text = ToUtf8("ошибка в аргументах: ") + what;
+  }
+  // The command the arguments named, when the parser got as far.
+  const std::vector<CLI::App*> chosen = app->get_subcommands();
+  const std::string help = chosen.empty() ? std::string("norvik-cli --help")
+                                          : "norvik-cli " + chosen.front()->get_name() + " --help";
+  return "norvik-cli: " + text + ToUtf8("\nПодробнее: ") + help + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +158,12 @@ int main(int argc, char** argv) {
       cmd->add_option("--db", env.db_override,
                       "Classifier database for this call (path, alias or host:path)");
   }
+  std::string commands;
+  for (CLI::App* cmd : app.get_subcommands({}))
+    commands += (commands.empty() ? "" : ", ") + cmd->get_name();
+  app.failure_message([commands](const CLI::App* failed, const CLI::Error& e) {
+    return ParseFailure(failed, e, commands);
+  });
   if (const std::string word = CommandWord(argc, argv); !word.empty()) {
     if (const std::string unknown = UnknownCommand(word, app); !unknown.empty()) {
       std::fputs(unknown.c_str(), stderr);

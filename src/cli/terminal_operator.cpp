@@ -46,10 +46,29 @@ int RefuseSignalShutdown(const int reason, const int, void*) {
 
 }  // namespace
 
+namespace {
+
+// The converter's reason ("character U+XXXX has no code page 1251 form", "invalid UTF-8 at
+// byte offset N": the service and the Python module hand it on as it is) for the terminal.
+std::string TerminalReason(const std::string& bad) {
+  constexpr std::string_view kCharacter = "character ", kOffset = "invalid UTF-8 at byte offset ";
+  if (bad.starts_with(kCharacter)) {
+    const std::size_t end = bad.find(' ', kCharacter.size());
+    if (end != std::string::npos)
+      return "символ " + bad.substr(kCharacter.size(), end - kCharacter.size()) +
+             " не имеет формы в кодовой странице 1251";
+  }
+  if (bad.starts_with(kOffset))
+    return "неверная последовательность UTF-8 (байт " + bad.substr(kOffset.size()) + ")";
+  return bad;
+}
+
+}  // namespace
+
 std::string ToCp1251(std::string_view utf8) {
   std::string bad;
   auto r = Utf8ToCp1251(utf8, &bad);
-  if (!r) throw std::runtime_error(bad);
+  if (!r) throw std::runtime_error(TerminalReason(bad));
   return *r;
 }
 
@@ -74,7 +93,9 @@ bool TerminalOperator::Confirm(std::string_view question) {
     return true;
   }
   if (!isatty(STDIN_FILENO)) {
-    std::fprintf(stderr, "\n(no terminal to answer: taken as no; use --yes)\n");
+    std::fprintf(stderr, "%s",
+                 ToUtf8("\n(нет терминала для ответа: принято \"нет\"; ответ \"да\" дает --yes)\n")
+                     .c_str());
     return false;
   }
   std::string answer;
@@ -89,11 +110,11 @@ void TerminalOperator::Message(std::string_view text) {
 
 namespace {
 
-// "done/total records, N with errors[, F failed]" of a table run.
+// "записей done/total, с ошибками N[, сбоев F]" of a table run, in UTF-8.
 std::string RunCounts(const norvik::RunProgress& p) {
-  std::string s = fmt::format("{}/{} records, {} with errors", p.done, p.total, p.errors);
-  if (p.failed > 0) s += fmt::format(", {} failed", p.failed);
-  return s;
+  std::string s = fmt::format("записей {}/{}, с ошибками {}", p.done, p.total, p.errors);
+  if (p.failed > 0) s += fmt::format(", сбоев {}", p.failed);
+  return ToUtf8(s);
 }
 
 // How often a plain progress line is printed when standard error is no terminal.
@@ -115,12 +136,12 @@ std::string TerminalOperator::Speed(std::chrono::steady_clock::time_point now, i
   const double secs = std::chrono::duration<double>(now - progress_start_).count();
   if (secs <= 0.5 || done <= 0) return {};
   const double rate = double(done) / secs;
-  std::string speed = fmt::format("{:.0f} rec/s", rate);
+  std::string speed = fmt::format("{:.0f} зап/с", rate);
   if (total > done) {
     const long left = long(double(total - done) / rate + 0.5);
-    speed += fmt::format(", {}:{:02} left", left / 60, left % 60);
+    speed += fmt::format(", осталось {}:{:02}", left / 60, left % 60);
   }
-  return speed;
+  return ToUtf8(speed);
 }
 
 void TerminalOperator::Progress(std::string_view text, int64_t done, int64_t total) {
@@ -150,7 +171,7 @@ void TerminalOperator::RunProgress(std::string_view, const norvik::RunProgress& 
     last_done_ = p.done;
     if (now - last_plain_ < kPlainEvery || p.done >= p.total) return;
     const std::string speed = Speed(now, p.done, p.total);
-    std::fprintf(stderr, "progress: %s%s%s\n", RunCounts(p).c_str(), speed.empty() ? "" : ", ",
+    std::fprintf(stderr, "%s%s%s%s\n", ToUtf8("ход: ").c_str(), RunCounts(p).c_str(), speed.empty() ? "" : ", ",
                  speed.c_str());
     std::fflush(stderr);
     last_plain_ = now;
@@ -208,7 +229,10 @@ std::optional<std::string> TerminalOperator::AskPassword(std::string_view databa
                                                          std::string_view user) {
   EndProgress();
   if (!isatty(STDIN_FILENO)) return std::nullopt;
-  std::fprintf(stderr, "Password for %s on %s: ", ToUtf8(user).c_str(), ToUtf8(database).c_str());
+  std::fprintf(stderr, "%s",
+               ToUtf8("Пароль пользователя " + std::string(user) + " к базе данных " +
+                      std::string(database) + ": ")
+                   .c_str());
   std::fflush(stderr);
   termios old {};
   tcgetattr(STDIN_FILENO, &old);

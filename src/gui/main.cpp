@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,9 @@ void TellOfTheCrash(int argc, char** argv, const norvik::ChildEnd& end) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) reached by a write is a failed write with its message,
+  // not the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The window runs in a child watched by this process: a crash inside the database engine
   // becomes a message and a status.
   if (const auto end = norvik::RunWatched()) {

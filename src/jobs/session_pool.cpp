@@ -184,7 +184,7 @@ void WorkerLoop(std::shared_ptr<Shared> sh, std::unique_ptr<Worker> worker) {
     try {
       worker->S().ConnectDatabase();
     } catch (const std::exception& e) {
-      if (sh->source.message) sh->source.message(std::string("a worker could not connect: ") + e.what());
+      if (sh->source.message) sh->source.message(std::string("обработчик не смог подключиться к базе данных: ") + e.what());
       std::exception_ptr why = std::current_exception();
       worker.reset();
       std::lock_guard lk(sh->m);

@@ -165,7 +165,7 @@ TEST_F(BatchJobs, LineCommandsKeepTheInputOrderWithWorkers) {
     EXPECT_EQ(one.out[1501], one.out[1]);
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(four.status, 1);
-    EXPECT_NE(four.err.find("line 1501"), std::string::npos) << four.err;
+    EXPECT_NE(four.err.find(Cp1251ToUtf8("строка 1501: не ")), std::string::npos) << four.err;
   }
 }
 

@@ -275,7 +275,9 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   EXPECT_NE(end.find(Cp1251ToUtf8(", осталось " + std::to_string(kRecords - visited) + ")")),
             std::string::npos)
       << end;
-  EXPECT_NE(Slurp(err).find("stopped after " + std::to_string(visited) + " records"),
+  const char* records = visited % 10 == 1 && visited % 100 != 11 ? "записи" : "записей";
+  EXPECT_NE(Slurp(err).find(Cp1251ToUtf8(": остановлено после " + std::to_string(visited) + " " +
+                                         records)),
             std::string::npos)
       << Slurp(err);
   // Exactly the records visited are done, and the table was closed properly.

@@ -9,6 +9,7 @@
 #include "batch/pad_to_width.h"
 #include "batch/run_dbf_to_text.h"
 #include "case_file.h"
+#include "text/utf8_cp1251.h"
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
@@ -192,7 +193,7 @@ TEST_F(Export, CommandLine) {
                              "602267 \r\n");
   ASSERT_EQ(r.out.size(), 6u);
   EXPECT_EQ(r.out[2], "   NAME         CHAR(20),");
-  EXPECT_NE(r.err.find("2 records written to " + out_), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("в файл ") + out_ + Cp1251ToUtf8(" записано 2 записи")), std::string::npos) << r.err;
   // Without a terminal to answer and no --yes: declined, nothing written.
   fs::remove(out_);
   r = RunCli({"export", path_, "--out", out_}, "");

@@ -15,6 +15,7 @@
 #include "check/check_address.h"
 #include "classifier/fb/query.h"
 #include "classifier/lookup_cache.h"
+#include "text/utf8_cp1251.h"
 #include "cli_runner.h"
 #include "correct/correct.h"
 #include "sample_db.h"
@@ -262,15 +263,16 @@ TEST(LookupCache, CommandLineSwitches) {
   ASSERT_EQ(without.status, 0) << without.err;
   ASSERT_EQ(with.out.size(), 3u);
   EXPECT_EQ(with.out, without.out);
-  EXPECT_NE(with.err.find("lookup cache: "), std::string::npos) << with.err;
-  EXPECT_NE(with.err.find(" from memory ("), std::string::npos) << with.err;
-  EXPECT_NE(without.err.find("lookup cache: off"), std::string::npos) << without.err;
+  EXPECT_NE(with.err.find(Cp1251ToUtf8("кэш поиска: обращений ")), std::string::npos) << with.err;
+  EXPECT_NE(with.err.find(Cp1251ToUtf8(", из памяти ")), std::string::npos) << with.err;
+  EXPECT_NE(without.err.find(Cp1251ToUtf8("кэш поиска: выключен")), std::string::npos)
+      << without.err;
   // The environment variable turns it off as well.
   setenv("NORVIK_LOOKUP_CACHE", "off", 1);
   CliRun env = RunCli({"--cache-stats", "correct", "-"}, lines);
   unsetenv("NORVIK_LOOKUP_CACHE");
   EXPECT_EQ(env.out, with.out);
-  EXPECT_NE(env.err.find("lookup cache: off"), std::string::npos) << env.err;
+  EXPECT_NE(env.err.find(Cp1251ToUtf8("кэш поиска: выключен")), std::string::npos) << env.err;
 }
 
 }  // namespace

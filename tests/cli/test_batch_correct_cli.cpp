@@ -139,7 +139,7 @@ TEST_F(BatchCorrectCli, WithoutYesAndNoTerminalNothingIsDone) {
     args.insert(args.end(), fields.begin(), fields.end());
     CliRun r = RunCli(args, "");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("nothing done"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U("ничего не сделано, ") + path_ + U(" не изменен")), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Slurp(path_), before);
   }

@@ -70,9 +70,9 @@ TEST_F(CheckCliTest, UnconvertibleLineIsMarkedAndTheRunGoesOn) {
   EXPECT_EQ(r.out[0], U("0\t330000050000000\t602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"));
   EXPECT_EQ(r.out[1], "-1\t\t");
   EXPECT_EQ(r.out[2], r.out[0]);
-  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("line 1:"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("line 3:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("строка 2: не проверена")), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(U("строка 1:")), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(U("строка 3:")), std::string::npos) << r.err;
 }
 
 // A database fault on a line is reported for that line and the run goes on.
@@ -88,9 +88,10 @@ TEST_F(CheckCliTest, DatabaseFaultOnALineIsReportedAndTheRunGoesOn) {
   ASSERT_EQ(r.out.size(), 2u);
   EXPECT_EQ(r.out[0], "-1\t\t");
   EXPECT_EQ(r.out[1], "-1\t\t");
-  EXPECT_NE(r.err.find("line 1:"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("line 2:"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("2 of 2 lines"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("строка 1:")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("строка 2:")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("2 из 2 строк стандартного ввода не проверены")), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.out[1], "-1\t\t");
   EXPECT_EQ(r.out[2], "\t\t");  // an empty line is left empty
   EXPECT_EQ(r.out[3], Arg("0\t330000030000000\t,601900,ВЛАДИМИРСКАЯ ОБЛ,,КОВРОВ Г,,,,,"));
-  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Arg("строка 2: не исправлена")), std::string::npos) << r.err;
 }
 
 TEST_F(CorrectCliTest, CodesColumnInLineMode) {

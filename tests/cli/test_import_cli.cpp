@@ -34,8 +34,8 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
 
   CliRun i = RunCli({"import", kladr, db, "--force"}, "");
   ASSERT_EQ(i.status, 0) << i.err;
-  EXPECT_TRUE(HasLine(i.out, "objects ")) << i.err;
-  EXPECT_TRUE(HasLine(i.out, "skipped: historical rows ")) << i.err;
+  EXPECT_TRUE(HasLine(i.out, Cp1251ToUtf8("объектов "))) << i.err;
+  EXPECT_TRUE(HasLine(i.out, Cp1251ToUtf8("пропущено: исторических строк "))) << i.err;
   EXPECT_TRUE(fs::exists(db));
 
   CliRun again = RunCli({"import", kladr, db}, "");
@@ -44,15 +44,17 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
 
   CliRun sum = RunCli({"summary"}, "", db);
   ASSERT_EQ(sum.status, 0) << sum.err;
-  for (const char* part : {"regions ", "districts ", "towns ", "localities ", "streets ", "names ",
-                           "words ", "type abbreviations "})
-    EXPECT_TRUE(HasLine(sum.out, part)) << part;
+  for (const char* part : {"регионов ", "районов ", "городов ", "населенных пунктов ", "улиц ",
+                           "названий ", "слов ", "сокращений типов "})
+    EXPECT_TRUE(HasLine(sum.out, Cp1251ToUtf8(part))) << part;
   // The import and the summary count the same words.
   long imported = -1, summed = -1;
+  const std::string imported_words = Cp1251ToUtf8(", слов "), summed_words = Cp1251ToUtf8("слов ");
   for (const std::string& l : i.out)
-    if (const auto at = l.find(", words "); at != std::string::npos) imported = std::atol(l.c_str() + at + 8);
+    if (const auto at = l.find(imported_words); at != std::string::npos)
+      imported = std::atol(l.c_str() + at + imported_words.size());
   for (const std::string& l : sum.out)
-    if (l.rfind("words ", 0) == 0) summed = std::atol(l.c_str() + 6);
+    if (l.rfind(summed_words, 0) == 0) summed = std::atol(l.c_str() + summed_words.size());
   EXPECT_GT(summed, 0);
   EXPECT_EQ(imported, summed);
   // Region names in UTF-8.

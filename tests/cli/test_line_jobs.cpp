@@ -140,7 +140,7 @@ TEST(LineJobs, TheOutputIsTheSameByteForByteAtAnyJobCount) {
     EXPECT_EQ(one.status, 1) << "the line with no cp1251 form failed";
     // A JSON output gets a JSON object for the failed line.
     const std::string failed = cmd[1] == "--json"
-        ? "{\"line\":503,\"error\":\"character U+1F600 has no code page 1251 form\"}"
+        ? "{\"line\":503,\"error\":\"" + Cp1251ToUtf8("символ U+1F600 не имеет формы в кодовой странице 1251") + "\"}"
         : "-1\t\t";
     EXPECT_EQ(one.out[502], failed);
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), failed), 1) << one.err;
@@ -233,7 +233,7 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
     EXPECT_LT(lines.size(), 20000u) << "the command ended before the input's end";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-1\t\t"), 0) << "no failed line a line";
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_NE(message.find("norvik-cli: line " + std::to_string(lines.size() + 1) + ": "),
+    EXPECT_NE(message.find(Cp1251ToUtf8("norvik-cli: строка ") + std::to_string(lines.size() + 1) + ": "),
               std::string::npos)
         << "the line in hand, after the last one written: " << message;
     EXPECT_NE(message.find(Cp1251ToUtf8("связь с базой данных ") + own["database"] +

@@ -120,7 +120,7 @@ TEST(ServeCli, SigtermLetsTheRequestInFlightFinishThenExits) {
   EXPECT_EQ(status, 200);
   EXPECT_EQ(items, 1000u);
   EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-  EXPECT_NE(serve.Err().find("stopped"), std::string::npos) << serve.Err();
+  EXPECT_NE(serve.Err().find(U("serve: остановлено")), std::string::npos) << serve.Err();
   httplib::Client after("127.0.0.1", serve.port());
   EXPECT_FALSE(after.Get("/health")) << "still listening after the exit";
 }
@@ -187,8 +187,8 @@ TEST(ServeCli, OneSigtermToTheProcessGroupDrainsEveryRequestInFlight) {
     EXPECT_EQ(batches.items[t], 1000u) << "request " << t;
   }
   EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-  EXPECT_EQ(serve.Err().find("ended without finishing"), std::string::npos) << serve.Err();
-  EXPECT_NE(serve.Err().find("stopped"), std::string::npos) << serve.Err();
+  EXPECT_EQ(serve.Err().find(U("завершено, не дождавшись запросов")), std::string::npos) << serve.Err();
+  EXPECT_NE(serve.Err().find(U("serve: остановлено")), std::string::npos) << serve.Err();
 }
 
 // The operator's second signal, to the group or to the watcher alone, a second or more
@@ -202,7 +202,7 @@ TEST(ServeCli, ASecondSignalFromTheOperatorEndsAtOnce) {
     Batches batches(serve.port(), 64, 1000);
     ASSERT_TRUE(WaitBusy(serve.port(), 1)) << "the batches never ran";
     serve.SignalGroup(SIGTERM);
-    for (int i = 0; i < 5000 && serve.Err().find("stopping") == std::string::npos; ++i)
+    for (int i = 0; i < 5000 && serve.Err().find(U("serve: остановка;")) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     if (group)
@@ -210,7 +210,7 @@ TEST(ServeCli, ASecondSignalFromTheOperatorEndsAtOnce) {
     else
       serve.Signal(SIGTERM);
     EXPECT_EQ(serve.Wait(), 1) << serve.Err();
-    EXPECT_NE(serve.Err().find("ended without finishing"), std::string::npos) << serve.Err();
+    EXPECT_NE(serve.Err().find(U("завершено, не дождавшись запросов")), std::string::npos) << serve.Err();
     batches.Join();
   }
 }
@@ -221,7 +221,7 @@ TEST(ServeCli, RefusesATimeLimitOutsideASaneRange) {
     CliRun run = RunCli({"serve", "--listen", "127.0.0.1:0", "--time-limit", bad}, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("--time-limit: \"" + std::string(bad) +
-                           "\" is not a number of seconds from 0.1 to 3600"),
+                           U("\" - не число секунд от 0.1 до 3600")),
               std::string::npos)
         << run.err;
   }

@@ -185,7 +185,7 @@ TEST_F(Console, CommandLinePrintsATable) {
   const std::vector<std::string> want = {"IDN | NAME", "----+----------------",
                                          "14  | " + n14, "19  | " + n19};
   EXPECT_EQ(r.out, want);
-  EXPECT_NE(r.err.find("(2 rows)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("(2 строки)")), std::string::npos) << r.err;
 
   // The query from standard input, with the monitor's lines on standard error.
   r = RunCli({"sql", "-", "--monitor"}, "select count(*)\nfrom CLSOCR\n");

@@ -295,7 +295,7 @@ void GarReader::ReadDictionaries(const fs::path& top, dbf::Table& socrbase) {
         if (!seen.emplace(level, NormalizeName(socr)).second) return;
         Put(socrbase, {{"LEVEL", std::to_string(level)}, {"SCNAME", socr},
                             {"SOCRNAME", Fit(Cp(r.Get("NAME")), 29)}});
-      }, FileTicker(progress_, "dictionary of object types").Fn());
+      }, FileTicker(progress_, "словарь типов объектов").Fn());
   if (seen.empty())
     throw ImportError(fmt::format("{}: в словаре нет ни одного типа объектов", Cp(types)));
   (void)n;
@@ -555,7 +555,7 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
 }
 
 RegionOutput GarReader::ReadRegion(const fs::path& dir, const std::string& region) {
-  const std::string label = "region " + region + ": ";
+  const std::string label = "регион " + region + ": ";
   const std::string addr_obj = Need(dir, "AS_ADDR_OBJ_", true);
   const std::string hierarchy = Need(dir, "AS_ADM_HIERARCHY_", true);
   const std::string obj_params = Need(dir, "AS_ADDR_OBJ_PARAMS_", false);
@@ -585,7 +585,7 @@ RegionOutput GarReader::ReadRegion(const fs::path& dir, const std::string& regio
       return;
     obj_at.emplace(id, uint32_t(objects.size()));
     objects.push_back(std::move(o));
-  }, FileTicker(progress_, label + "objects").Fn());
+  }, FileTicker(progress_, label + "объекты").Fn());
 
   std::vector<House> houses;
   std::unordered_map<int64_t, uint32_t> house_at;
@@ -608,7 +608,7 @@ RegionOutput GarReader::ReadRegion(const fs::path& dir, const std::string& regio
       if (h.num.empty() || h.guid.size() != 36 || house_at.count(id)) return;
       house_at.emplace(id, uint32_t(houses.size()));
       houses.push_back(std::move(h));
-    }, FileTicker(progress_, label + "houses").Fn());
+    }, FileTicker(progress_, label + "дома").Fn());
 
   ReadRegisterFile(hierarchy, "ITEMS", "ITEM", [&](const RegisterRow& r) {
     if (!IsTrue(r.Get("ISACTIVE")) || !InForce(r)) return;
@@ -619,15 +619,15 @@ RegionOutput GarReader::ReadRegion(const fs::path& dir, const std::string& regio
     } else if (auto h = house_at.find(id); h != house_at.end()) {
       houses[h->second].parent = parent;
     }
-  }, FileTicker(progress_, label + "hierarchy").Fn());
+  }, FileTicker(progress_, label + "иерархия").Fn());
 
   if (!obj_params.empty())
-    ReadParams(obj_params, label + "object parameters", [&](int64_t id) -> Values* {
+    ReadParams(obj_params, label + "параметры объектов", [&](int64_t id) -> Values* {
       auto it = obj_at.find(id);
       return it == obj_at.end() ? nullptr : &objects[it->second].v;
     });
   if (!house_params.empty())
-    ReadParams(house_params, label + "house parameters", [&](int64_t id) -> Values* {
+    ReadParams(house_params, label + "параметры домов", [&](int64_t id) -> Values* {
       auto it = house_at.find(id);
       return it == house_at.end() ? nullptr : &houses[it->second].v;
     });
@@ -687,10 +687,10 @@ void LoadIds(const fs::path& path, fb::Connection& conn, fb::Transaction& tra,
     q.Execute();
     if (++n % 50000 == 0) {
       tra.CommitRetaining();
-      if (progress) progress("writing register ids", n, 0);
+      if (progress) progress("запись идентификаторов реестра", n, 0);
     }
   }
-  if (progress) progress("writing register ids", n, n);
+  if (progress) progress("запись идентификаторов реестра", n, n);
 }
 
 // Reads the regions on a few threads, at most a few regions ahead of the one written, and
@@ -768,7 +768,7 @@ void ReadRegions(const std::vector<std::pair<std::string, fs::path>>& regions,
       written = i + 1;
     }
     cv.notify_all();
-    if (progress) progress("reading regions", int64_t(i + 1), int64_t(n));
+    if (progress) progress("чтение регионов", int64_t(i + 1), int64_t(n));
   }
 }
 

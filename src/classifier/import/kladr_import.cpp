@@ -199,7 +199,7 @@ void KladrData::ReadSocrbase(const std::string& path) {
     dbf::Field f_level = t.FieldByName("LEVEL");
     dbf::Field f_scname = t.FieldByName("SCNAME");
     dbf::Field f_socrname = t.FieldByName("SOCRNAME");
-    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    Ticker tick(progress_, "чтение " + file, t.RecordCount());
     std::string level_text, scname, socrname;
     for (t.First(); !t.Eof(); t.Next()) {
       f_level.ReadString(level_text);
@@ -252,7 +252,7 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
     dbf::Field f_ocatd = t.FieldByName("OCATD");
     std::optional<dbf::Field> f_status;
     if (!streets) f_status = t.FieldByName("STATUS");
-    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    Ticker tick(progress_, "чтение " + file, t.RecordCount());
     std::string name, socr, code, index, ocatd, status;
     for (t.First(); !t.Eof(); t.Next()) {
       tick.Tick();
@@ -332,7 +332,7 @@ void KladrData::ReadHouses(const std::string& path) {
     dbf::Field f_index = t.FieldByName("INDEX");
     dbf::Field f_name = t.FieldByName("NAME");
     dbf::Field f_korp = t.FieldByName("KORP");
-    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    Ticker tick(progress_, "чтение " + file, t.RecordCount());
     std::string code, index;
     for (t.First(); !t.Eof(); t.Next()) {
       tick.Tick();
@@ -407,7 +407,7 @@ void KladrData::ReadAltnames(const std::string& path) {
     OpenDbf(t, path);
     dbf::Field f_old = t.FieldByName("OLDCODE");
     dbf::Field f_new = t.FieldByName("NEWCODE");
-    Ticker tick(progress_, "reading " + file, t.RecordCount());
+    Ticker tick(progress_, "чтение " + file, t.RecordCount());
     std::string old_code, new_code;
     for (t.First(); !t.Eof(); t.Next()) {
       tick.Tick();
@@ -586,7 +586,7 @@ void WriteTypesAndNames(KladrData& d, Loader& load, const ImportProgress& progre
     int32_t next_word = kFirstNameWordId;
     TWordList list;
     std::vector<int32_t> of_name;
-    Ticker tick(progress, "writing names and words", int64_t(d.names.size()));
+    Ticker tick(progress, "запись названий и слов", int64_t(d.names.size()));
     for (size_t i = 0; i < d.names.size(); ++i) {
       const int32_t idn = int32_t(i + 1);
       qn.SetParam(1, d.names[i]);
@@ -644,7 +644,7 @@ void WriteObjects(const KladrData& d, const std::vector<uint32_t>& order, Loader
   fb::Query& q = load.Insert(
       "INSERT INTO CLADR2 (IDN, IDS, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDX, "
       "IDXMAX, STATUS, LVL, INDX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  Ticker tick(progress, "writing objects and streets", int64_t(d.rows.size()));
+  Ticker tick(progress, "запись объектов и улиц", int64_t(d.rows.size()));
   for (uint32_t oi : order) {
     const Row& r = d.rows[oi];
     q.SetParam(1, int64_t{r.idn});
@@ -692,7 +692,7 @@ void WriteFormerNamesAndHouses(const KladrData& d, Loader& load, const ImportPro
     fb::Query& qh = load.Insert(
         "INSERT INTO CLHOUSE (CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, NAME, KORP, INDX) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    Ticker tick(progress, "writing house lists", int64_t(d.house_lists.size()));
+    Ticker tick(progress, "запись списков домов", int64_t(d.house_lists.size()));
     for (const HouseList& h : d.house_lists) {
       for (int k = 0; k < 5; ++k) qh.SetParam(1 + k, int64_t{h.code[k]});
       qh.SetParam(6, h.name);
@@ -816,7 +816,7 @@ void BuildIndexes(fb::Connection& conn, const fb::ConnectParams& params,
     else if (table == "CLADR2") lanes[size_t(next++ % kObjectLanes)].push_back(&sql);
     else lanes[kObjectLanes].push_back(&sql);
   }
-  Ticker tick(progress, "building indexes", int64_t(statements.size()), 1);
+  Ticker tick(progress, "построение индексов", int64_t(statements.size()), 1);
   std::mutex tick_lock;
   RunOnConnections(params, lanes.size(), [&](size_t i, fb::Connection& lane) {
     for (const std::string* sql : lanes[i]) {

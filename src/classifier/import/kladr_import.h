@@ -79,7 +79,7 @@ struct ImportCounts {
   std::string content_checksum;  // the one stored in CLINFO
 };
 
-// Progress of a stage (text ASCII): done of total units (total 0: unknown).
+// Progress of a stage (text cp1251): done of total units (total 0: unknown).
 using ImportProgress =
     std::function<void(std::string_view stage, int64_t done, int64_t total)>;
 
