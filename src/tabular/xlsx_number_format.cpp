@@ -86,22 +86,21 @@ std::optional<Civil> CivilOf(double serial, bool date1904) {
   return c;
 }
 
-// Month and day names as the cells hold text: UTF-8.
-#define NORVIK_U8(s) reinterpret_cast<const char*>(u8##s)
-const char* const kMonthsShort[] = {NORVIK_U8("янв"), NORVIK_U8("фев"), NORVIK_U8("мар"),
-                                    NORVIK_U8("апр"), NORVIK_U8("май"), NORVIK_U8("июн"),
-                                    NORVIK_U8("июл"), NORVIK_U8("авг"), NORVIK_U8("сен"),
-                                    NORVIK_U8("окт"), NORVIK_U8("ноя"), NORVIK_U8("дек")};
-const char* const kMonths[] = {NORVIK_U8("январь"), NORVIK_U8("февраль"), NORVIK_U8("март"),
-                               NORVIK_U8("апрель"), NORVIK_U8("май"),     NORVIK_U8("июнь"),
-                               NORVIK_U8("июль"),   NORVIK_U8("август"),  NORVIK_U8("сентябрь"),
-                               NORVIK_U8("октябрь"), NORVIK_U8("ноябрь"), NORVIK_U8("декабрь")};
-const char* const kDaysShort[] = {NORVIK_U8("пн"), NORVIK_U8("вт"), NORVIK_U8("ср"), NORVIK_U8("чт"),
-                                  NORVIK_U8("пт"), NORVIK_U8("сб"), NORVIK_U8("вс")};
-const char* const kDays[] = {NORVIK_U8("понедельник"), NORVIK_U8("вторник"), NORVIK_U8("среда"),
-                             NORVIK_U8("четверг"),     NORVIK_U8("пятница"), NORVIK_U8("суббота"),
-                             NORVIK_U8("воскресенье")};
-#undef NORVIK_U8
+// Month and day names as the cells hold text: UTF-8 bytes, spelled out so that the file
+// means the same whatever code page its literals are compiled in (янв, фев, ... вс).
+const char* const kMonthsShort[] = {"\xd1\x8f\xd0\xbd\xd0\xb2", "\xd1\x84\xd0\xb5\xd0\xb2", "\xd0\xbc\xd0\xb0\xd1\x80",
+                                    "\xd0\xb0\xd0\xbf\xd1\x80", "\xd0\xbc\xd0\xb0\xd0\xb9", "\xd0\xb8\xd1\x8e\xd0\xbd",
+                                    "\xd0\xb8\xd1\x8e\xd0\xbb", "\xd0\xb0\xd0\xb2\xd0\xb3", "\xd1\x81\xd0\xb5\xd0\xbd",
+                                    "\xd0\xbe\xd0\xba\xd1\x82", "\xd0\xbd\xd0\xbe\xd1\x8f", "\xd0\xb4\xd0\xb5\xd0\xba"};
+const char* const kMonths[] = {"\xd1\x8f\xd0\xbd\xd0\xb2\xd0\xb0\xd1\x80\xd1\x8c", "\xd1\x84\xd0\xb5\xd0\xb2\xd1\x80\xd0\xb0\xd0\xbb\xd1\x8c", "\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82",
+                               "\xd0\xb0\xd0\xbf\xd1\x80\xd0\xb5\xd0\xbb\xd1\x8c", "\xd0\xbc\xd0\xb0\xd0\xb9",     "\xd0\xb8\xd1\x8e\xd0\xbd\xd1\x8c",
+                               "\xd0\xb8\xd1\x8e\xd0\xbb\xd1\x8c",   "\xd0\xb0\xd0\xb2\xd0\xb3\xd1\x83\xd1\x81\xd1\x82",  "\xd1\x81\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c",
+                               "\xd0\xbe\xd0\xba\xd1\x82\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c", "\xd0\xbd\xd0\xbe\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c", "\xd0\xb4\xd0\xb5\xd0\xba\xd0\xb0\xd0\xb1\xd1\x80\xd1\x8c"};
+const char* const kDaysShort[] = {"\xd0\xbf\xd0\xbd", "\xd0\xb2\xd1\x82", "\xd1\x81\xd1\x80", "\xd1\x87\xd1\x82",
+                                  "\xd0\xbf\xd1\x82", "\xd1\x81\xd0\xb1", "\xd0\xb2\xd1\x81"};
+const char* const kDays[] = {"\xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba", "\xd0\xb2\xd1\x82\xd0\xbe\xd1\x80\xd0\xbd\xd0\xb8\xd0\xba", "\xd1\x81\xd1\x80\xd0\xb5\xd0\xb4\xd0\xb0",
+                             "\xd1\x87\xd0\xb5\xd1\x82\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb3",     "\xd0\xbf\xd1\x8f\xd1\x82\xd0\xbd\xd0\xb8\xd1\x86\xd0\xb0", "\xd1\x81\xd1\x83\xd0\xb1\xd0\xb1\xd0\xbe\xd1\x82\xd0\xb0",
+                             "\xd0\xb2\xd0\xbe\xd1\x81\xd0\xba\xd1\x80\xd0\xb5\xd1\x81\xd0\xb5\xd0\xbd\xd1\x8c\xd0\xb5"};
 
 struct Token {
   char kind;  // 'y' 'M' (month) 'n' (minute) 'd' 'h' 'H' (elapsed hours) 's' 'a' (AM/PM),
