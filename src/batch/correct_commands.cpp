@@ -59,13 +59,40 @@ void CorrectByMatch(Session& s, std::string_view typed, std::string& edtAddress)
 
 }  // namespace
 
+std::string MatchDoubtText(const std::string& doubt) {
+  // The engine's text (or the text before the name it adds) and ours.
+  static const struct {
+    std::string_view engine;
+    const char* ours;
+  } kDoubts[] = {
+      {"no object of the classifier found", "в КЛАДРе не найден ни один объект"},
+      {"word not recognised: ", "не распознано слово: "},
+      {"type word of no object found: ", "тип без объекта: "},
+      {"street not found", "улица не найдена"},
+      {"type word disagrees: ", "тип не подходит: "},
+      {"recognised with more typing mistakes than usual: ", "распознано с необычно многими опечатками: "},
+      {"another object fits as well", "подходит и другой объект"},
+      {"word names another region or district: ", "слово называет другой регион или район: "},
+      {"postal index of no object found: ", "индекс без объекта: "},
+  };
+  for (const auto& d : kDoubts) {
+    if (!doubt.starts_with(d.engine)) continue;
+    std::string rest = doubt.substr(d.engine.size());
+    // "type word disagrees: УЛ for ЛЕНИНА": the type, then the object's name.
+    if (d.engine.starts_with("type word disagrees"))
+      if (const std::size_t at = rest.find(" for "); at != std::string::npos) rest.replace(at, 5, " к ");
+    return d.ours + rest;
+  }
+  return doubt;
+}
+
 std::vector<std::string> MatchReportLines(const match::MatchResult& r) {
-  char head[96];
-  std::snprintf(head, sizeof head, "mark %d, code %s, confidence %.3f", r.mark,
+  char head[128];
+  std::snprintf(head, sizeof head, "Отметка %d, код %s, уверенность %.3f", r.mark,
                 match::MatchCode(r).c_str(), r.confidence);
   std::vector<std::string> lines{head};
-  lines.insert(lines.end(), r.errors.begin(), r.errors.end());
-  for (const match::MatchAlternative& a : r.alternatives) lines.push_back("alternative: " + a.text);
+  for (const std::string& e : r.errors) lines.push_back(MatchDoubtText(e));
+  for (const match::MatchAlternative& a : r.alternatives) lines.push_back("вариант: " + a.text);
   return lines;
 }
 

@@ -42,8 +42,15 @@ enum class CorrectButton {
 void CorrectCommand(Session& s, CorrectButton button, std::string_view edtBadAdres,
                     restore::TRestorePage& page, std::string& edtAddress);
 
-// What the match engine says of its result, a line each: the mark, the code and the
-// confidence, then its doubts, then "alternative: " and each close alternative's text.
+// What the match engine says of its result, in Russian (cp1251), a line each: "Отметка M,
+// код C, уверенность 0.600", then its doubts (MatchDoubtText), then "вариант: " and each
+// close alternative's text.
 std::vector<std::string> MatchReportLines(const match::MatchResult& r);
+
+// One of the match engine's doubts (its own words, which its JSON keeps) in Russian:
+// "street not found" -> "улица не найдена", "word not recognised: X" -> "не распознано
+// слово: X", "type word disagrees: ПР-КТ for ЛЕНИНА" -> "тип не подходит: ПР-КТ к ЛЕНИНА".
+// A doubt not known here is given as it is.
+std::string MatchDoubtText(const std::string& doubt);
 
 }  // namespace norvik::batch

@@ -27,9 +27,12 @@ Registrar reg{"sample-dbf", [](CLI::App& app, CliEnv&) {
       ->required();
   cmd->callback([args] {
     classifier::SampleCounts c = classifier::WriteSampleDbf(args->data_dir, args->out_dir);
-    std::printf("%s: SOCRBASE %lld, KLADR %lld, STREET %lld, DOMA %lld, ALTNAMES %lld records\n",
-                args->out_dir.c_str(), (long long)c.socrbase, (long long)c.kladr,
-                (long long)c.street, (long long)c.doma, (long long)c.altnames);
+    std::printf("%s%s\n", args->out_dir.c_str(),
+                ToUtf8(": записей в SOCRBASE " + std::to_string(c.socrbase) + ", KLADR " +
+                       std::to_string(c.kladr) + ", STREET " + std::to_string(c.street) +
+                       ", DOMA " + std::to_string(c.doma) + ", ALTNAMES " +
+                       std::to_string(c.altnames))
+                    .c_str());
   });
 }};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/correct_commands.h"
+#include "case_file.h"
 #include "jobs/engine.h"
 #include "restore/code_text.h"
 #include "sample_db.h"
@@ -75,17 +76,26 @@ TEST_F(CorrectCommandsTest, ABoxThatIsNotANumberStopsTheCommand) {
   EXPECT_EQ(address, "before");
   EXPECT_TRUE(op_->memo.empty());  // emptied, and no earlier engine's lines either
 }
+TEST(MatchDoubtText, EachDoubtInRussian) {
+  const std::vector<Case> cases = LoadCases("batch/match_doubt_text.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where());
+    EXPECT_EQ(batch::MatchDoubtText(c[0]), c[1]);
+  }
+}
+
 TEST_F(CorrectCommandsTest, CorrectMWritesTheMatchAndItsDoubtsToTheMemo) {
   CorrectCommand(S(), CorrectButton::kCorrectM, "небывалое", page, address);
   EXPECT_EQ(address, ",НЕБЫВАЛОЕ");
-  EXPECT_EQ(op_->memo, (std::vector<std::string>{"mark 5, code 000000000000000, confidence 0.000",
-                                                 "no object of the classifier found"}));
+  EXPECT_EQ(op_->memo, (std::vector<std::string>{"Отметка 5, код 000000000000000, уверенность 0.000",
+                                                 "в КЛАДРе не найден ни один объект"}));
   // The session keeps the index: the next address and the table run use the same one.
   const auto index = jobs::SessionMatchIndex(S());
   ASSERT_TRUE(index);
   CorrectCommand(S(), CorrectButton::kCorrectM, "муром г пролеттарская ул 96-89", page, address);
   EXPECT_EQ(address, ",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89");
-  EXPECT_EQ(op_->memo, (std::vector<std::string>{"mark 0, code 330000050000021, confidence 1.000"}));
+  EXPECT_EQ(op_->memo, (std::vector<std::string>{"Отметка 0, код 330000050000021, уверенность 1.000"}));
   EXPECT_EQ(jobs::SessionMatchIndex(S()), index);
 }
 
