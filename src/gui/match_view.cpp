@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <string_view>
 
+#include "batch/correct_commands.h"
 #include "gui/qt_text.h"
 
 namespace norvik::gui {
@@ -23,21 +24,6 @@ const MarkDoubt kMarkDoubts[] = {
     {match::kDoubtAmbiguous, u"подходит и другой объект"},
 };
 
-// The engine's doubts: its text (or the text before the name it adds) and ours.
-struct DoubtWords {
-  const char* engine;
-  const char16_t* ours;
-};
-const DoubtWords kDoubtWords[] = {
-    {"no object of the classifier found", u"в КЛАДРе не найден ни один объект"},
-    {"word not recognised: ", u"не распознано слово: "},
-    {"type word of no object found: ", u"тип без объекта: "},
-    {"street not found", u"улица не найдена"},
-    {"type word disagrees: ", u"тип не подходит: "},
-    {"recognised with more typing mistakes than usual: ", u"распознано с необычно многими опечатками: "},
-    {"another object fits as well", u"подходит и другой объект"},
-};
-
 }  // namespace
 
 QString MarkText(int mark) {
@@ -48,26 +34,11 @@ QString MarkText(int mark) {
   return QStringLiteral("Отметка %1: %2").arg(mark).arg(meanings.join(QStringLiteral("; ")));
 }
 
-QString DoubtText(const std::string& doubt) {
-  const std::string_view text(doubt);
-  for (const DoubtWords& d : kDoubtWords) {
-    const std::string_view engine(d.engine);
-    if (!text.starts_with(engine)) continue;
-    QString rest = ToQ(text.substr(engine.size()));
-    // "type word disagrees: УЛ for ЛЕНИНА": the type, then the object's name.
-    if (engine.starts_with("type word disagrees")) rest.replace(QStringLiteral(" for "), QStringLiteral(" к "));
-    return QString::fromUtf16(d.ours) + rest;
-  }
-  return ToQ(doubt);
-}
+QString DoubtText(const std::string& doubt) { return ToQ(batch::MatchDoubtText(doubt)); }
 
 QStringList MatchReport(const match::MatchResult& r) {
-  QStringList lines{QStringLiteral("Отметка %1, код %2, уверенность %3")
-                        .arg(r.mark)
-                        .arg(ToQ(match::MatchCode(r)))
-                        .arg(r.confidence, 0, 'f', 3)};
-  for (const std::string& e : r.errors) lines << DoubtText(e);
-  for (const match::MatchAlternative& a : r.alternatives) lines << QStringLiteral("вариант: ") + ToQ(a.text);
+  QStringList lines;
+  for (const std::string& line : batch::MatchReportLines(r)) lines << ToQ(line);
   return lines;
 }
 
