@@ -5,7 +5,6 @@
 //   bench_correct_input DATABASE COUNT [SEED] > addresses.txt
 #include <cstdio>
 #include <cstdlib>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +26,7 @@ struct Named {
 struct Street {
   TKladrCodes codes;
   Named street;
-  Named town;   // the street's town or locality
+  Named town;  // the street's town or locality
   int32_t index = 0;
 };
 
@@ -58,8 +57,10 @@ std::string Misspell(std::string s, std::mt19937& rng) {
   if (s.size() < 6) return s;
   std::size_t at = 2 + rng() % (s.size() - 4);
   if (s[at] == ' ' || s[at] == '-' || s[at] == '.') return s;
-  if (rng() % 2) s.erase(at, 1);
-  else s.insert(at, 1, s[at]);
+  if (rng() % 2)
+    s.erase(at, 1);
+  else
+    s.insert(at, 1, s[at]);
   return s;
 }
 
@@ -127,12 +128,12 @@ int main(int argc, char** argv) {
                std::to_string(house) + " КВ." + std::to_string(flat);
         break;
       case 2:  // full type words, house and flat words
-        line = FullType(st.town.socr) + " " + town + " " + FullType(st.street.socr) + " " +
-               street + " ДОМ " + std::to_string(house) + " КВАРТИРА " + std::to_string(flat);
+        line = FullType(st.town.socr) + " " + town + " " + FullType(st.street.socr) + " " + street +
+               " ДОМ " + std::to_string(house) + " КВАРТИРА " + std::to_string(flat);
         break;
       case 3:  // with the postal index, no types at all
-        line = (st.index >= 100000 ? std::to_string(st.index) + " " : std::string()) + town +
-               " " + street + " " + std::to_string(house);
+        line = (st.index >= 100000 ? std::to_string(st.index) + " " : std::string()) + town + " " +
+               street + " " + std::to_string(house);
         break;
       case 4:  // the street first, the town after it
         line = street + " " + st.street.socr + ", " + town + ", Д " + std::to_string(house);

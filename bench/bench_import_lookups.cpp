@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "classifier/fb/connection.h"
 #include "classifier/classifier.h"
+#include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "session/settings.h"
 
@@ -29,8 +29,8 @@ void Report(const char* label, fb::Query& q, std::vector<double> us) {
   double sum = 0;
   for (double v : us) sum += v;
   auto at = [&](double p) { return us[std::min(us.size() - 1, size_t(p * double(us.size())))]; };
-  std::printf("%-44s n=%-5zu mean %8.1f us  median %8.1f  p99 %8.1f  max %8.1f\n", label,
-              us.size(), sum / double(us.size()), at(0.5), at(0.99), us.back());
+  std::printf("%-44s n=%-5zu mean %8.1f us  median %8.1f  p99 %8.1f  max %8.1f\n", label, us.size(),
+              sum / double(us.size()), at(0.5), at(0.99), us.back());
   std::printf("  %s\n", q.Plan().c_str());
 }
 
@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
 
     std::mt19937 rng(12345);
     std::vector<int> real_indexes, random_indexes, typo_indexes;
-    struct Obj { int idn, ids, c[5]; };
+    struct Obj {
+      int idn, ids, c[5];
+    };
     std::vector<Obj> objs;
     {
       fb::Query q(conn);
@@ -109,9 +111,10 @@ int main(int argc, char** argv) {
     {  // The lookup itself: the walk starts at the narrowest range the index segments give.
       Classifier cls;
       cls.Open(p);
-      for (auto [label, set] : {std::pair{"FindCladrByIndex (lookup), in use", &real_indexes},
-                                std::pair{"FindCladrByIndex (lookup), one digit wrong", &typo_indexes},
-                                std::pair{"FindCladrByIndex (lookup), random", &random_indexes}}) {
+      for (auto [label, set] :
+           {std::pair{"FindCladrByIndex (lookup), in use", &real_indexes},
+            std::pair{"FindCladrByIndex (lookup), one digit wrong", &typo_indexes},
+            std::pair{"FindCladrByIndex (lookup), random", &random_indexes}}) {
         std::vector<double> us;
         for (int v : *set) {
           auto t0 = Clock::now();

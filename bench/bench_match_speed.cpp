@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
   const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("index %zu bytes, opened in %.3f s; %zu addresses x %d: %.0f addresses/s of "
-              "processor time; marked 0: %.1f %%; peak memory %ld MB\n",
-              index->Bytes(), open_s, lines.size(), rounds,
-              double(lines.size()) * rounds / cpu, 100.0 * zero / (double(lines.size()) * rounds),
-              ru.ru_maxrss / 1024);
+  std::printf(
+      "index %zu bytes, opened in %.3f s; %zu addresses x %d: %.0f addresses/s of "
+      "processor time; marked 0: %.1f %%; peak memory %ld MB\n",
+      index->Bytes(), open_s, lines.size(), rounds, double(lines.size()) * rounds / cpu,
+      100.0 * zero / (double(lines.size()) * rounds), ru.ru_maxrss / 1024);
   return 0;
 }

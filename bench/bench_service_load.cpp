@@ -15,9 +15,9 @@
 //   bench_service_load PORT[,PORT...] ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -31,7 +31,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s PORT[,PORT...] ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]\n",
+    std::fprintf(stderr,
+                 "usage: %s PORT[,PORT...] ADDRESSES.txt CLIENTS SECONDS [ENGINE] [BATCH]\n",
                  argv[0]);
     return 2;
   }
@@ -57,8 +58,10 @@ int main(int argc, char** argv) {
       std::string q = "/v1/suggest?count=10&q=";
       for (unsigned char c : line.substr(0, cut)) {
         static const char* hex = "0123456789ABCDEF";
-        if (std::isalnum(c) && c < 0x80) q += static_cast<char>(c);
-        else q += std::string("%") + hex[c >> 4] + hex[c & 15];
+        if (std::isalnum(c) && c < 0x80)
+          q += static_cast<char>(c);
+        else
+          q += std::string("%") + hex[c >> 4] + hex[c & 15];
       }
       bodies.push_back(q);
     }
@@ -83,7 +86,9 @@ int main(int argc, char** argv) {
       for (const auto& item : items) bodies.push_back(item.dump());
     else
       for (std::size_t i = 0; i + batch <= items.size(); i += batch)
-        bodies.push_back(nlohmann::json(std::vector<nlohmann::json>(items.begin() + i, items.begin() + i + batch)).dump());
+        bodies.push_back(nlohmann::json(std::vector<nlohmann::json>(items.begin() + i,
+                                                                    items.begin() + i + batch))
+                             .dump());
   }
   std::atomic<long> errors{0};
   std::mutex m;
@@ -126,8 +131,8 @@ int main(int argc, char** argv) {
   };
   std::printf("clients %d: %.0f requests/s", clients, latencies.size() / elapsed);
   if (batch > 1) std::printf(" (%.0f addresses/s)", latencies.size() * batch / elapsed);
-  std::printf(", latency p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms; %ld errors\n",
-              q(0.5), q(0.9), q(0.99), latencies.empty() ? 0.0 : latencies.back(), errors.load());
+  std::printf(", latency p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms; %ld errors\n", q(0.5),
+              q(0.9), q(0.99), latencies.empty() ? 0.0 : latencies.back(), errors.load());
   for (const auto& [kind, n] : error_kinds) std::printf("  %ld x %s\n", n, kind.c_str());
   return errors > 0 ? 1 : 0;
 }

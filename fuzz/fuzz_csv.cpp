@@ -28,9 +28,7 @@ void CheckWrittenBack(const tabular::Sheet& sheet, const tabular::CsvFormat& f) 
   tabular::Sheet back;
   try {
     back = tabular::ReadCsv(path, given);
-  } catch (const tabular::Error& e) {
-    fuzz::Broken(e.what(), 0, 0, "", "");
-  }
+  } catch (const tabular::Error& e) { fuzz::Broken(e.what(), 0, 0, "", ""); }
   auto same = [&](const std::string& was, const std::string& is, std::size_t row, std::size_t col) {
     if (AsWritten(was, f.encoding) != AsWritten(is, f.encoding))
       fuzz::Broken("written back", row, col, was, is);
@@ -57,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tabular::Sheet sheet;
   try {
     sheet = tabular::ReadCsv(path, {}, &found);
-  } catch (const tabular::Error&) {
-    return 0;
-  }
+  } catch (const tabular::Error&) { return 0; }
   CheckWrittenBack(sheet, found);
   fuzz::CheckWorkTable(sheet);
   return 0;

@@ -27,11 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.FieldAt(i).ReadString(value);
         try {
           (void)t.FieldAt(i).AsInteger();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
       }
     t.Close();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return 0;
 }

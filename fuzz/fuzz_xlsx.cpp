@@ -67,13 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tabular::Sheet sheet;
   try {
     sheet = tabular::ReadXlsx(path);
-  } catch (const tabular::Error&) {
-    return 0;
-  }
+  } catch (const tabular::Error&) { return 0; }
   fuzz::CheckWorkTable(sheet);
   try {
     tabular::WriteXlsx(fuzz::ScratchPath("-back.xlsx"), sheet);
-  } catch (const tabular::Error&) {
-  }
+  } catch (const tabular::Error&) {}
   return 0;
 }

@@ -48,9 +48,7 @@ inline void CheckWorkTable(tabular::Sheet sheet) {
   try {
     tabular::WriteWorkTable(path, sheet, tabular::WorkFieldNames(sheet.header), {});
     tabular::ReadBackWorkTable(path, back, std::vector<bool>(widest, false));
-  } catch (const dbf::Error&) {
-    return;
-  }
+  } catch (const dbf::Error&) { return; }
   if (back.rows.size() != sheet.rows.size()) Broken("working table: row count", 0, 0, "", "");
   for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
     const tabular::Row& was = sheet.rows[r];

@@ -35,8 +35,8 @@ PartList SplitAtCommas(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = text.find(',', start);
-    std::string_view piece =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view piece = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (k < kMaxParts) ++k;
     std::string p = TrimBlanks(piece);
     if (p.size() > kPartWidth) p.resize(kPartWidth);

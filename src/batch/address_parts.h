@@ -20,6 +20,7 @@ class PartList {
   const std::string& operator[](int k) const;
   // Sets part k (1..kMaxParts) and raises the count to k when below.
   void Set(int k, std::string text);
+
  private:
   std::array<std::string, kMaxParts + 1> part_;  // [0] unused
   int count_ = 0;

@@ -19,10 +19,10 @@ namespace norvik::batch {
 
 // "Коррекция": each non-empty source text (UpperCyr, the find-and-replace pre-edit when
 // chkReplace) is matched by the match engine when chkMatch (its text and mark are written;
-// the index is opened once, at the first record), else corrected by the context engine (chkUseInfo, read once, with a cleared
-// context per record), else the word-index engine (chkNew, read per record), else the
-// free-text engine; then checked. With no check error the classifier's own text of the
-// address replaces it. The target field gets the text with a leading comma, the mark field
+// the index is opened once, at the first record), else corrected by the context engine (chkUseInfo,
+// read once, with a cleared context per record), else the word-index engine (chkNew, read per
+// record), else the free-text engine; then checked. With no check error the classifier's own text
+// of the address replaces it. The target field gets the text with a leading comma, the mark field
 // (when named) the check's error count capped at 9. Switches the operator log and the
 // engine trace off. Writes only the target and mark fields.
 RunOutcome RunCorrectDB(Session& s);

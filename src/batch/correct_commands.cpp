@@ -70,7 +70,8 @@ std::string MatchDoubtText(const std::string& doubt) {
       {"type word of no object found: ", "тип без объекта: "},
       {"street not found", "улица не найдена"},
       {"type word disagrees: ", "тип не подходит: "},
-      {"recognised with more typing mistakes than usual: ", "распознано с необычно многими опечатками: "},
+      {"recognised with more typing mistakes than usual: ",
+       "распознано с необычно многими опечатками: "},
       {"another object fits as well", "подходит и другой объект"},
       {"word names another region or district: ", "слово называет другой регион или район: "},
       {"postal index of no object found: ", "индекс без объекта: "},
@@ -80,7 +81,8 @@ std::string MatchDoubtText(const std::string& doubt) {
     std::string rest = doubt.substr(d.engine.size());
     // "type word disagrees: УЛ for ЛЕНИНА": the type, then the object's name.
     if (d.engine.starts_with("type word disagrees"))
-      if (const std::size_t at = rest.find(" for "); at != std::string::npos) rest.replace(at, 5, " к ");
+      if (const std::size_t at = rest.find(" for "); at != std::string::npos)
+        rest.replace(at, 5, " к ");
     return d.ours + rest;
   }
   return doubt;

@@ -25,16 +25,16 @@
 namespace norvik::batch {
 
 enum class CorrectButton {
-  kCorrect,    // "Correct": the free-text engine
-  kCorrectC,   // "Correct C": the context engine with an all-zero context
-  kCorrectW,   // "Correct W": the word-index engine, trace to the memo on
-  kCorrectS,   // "Correct S Cod": the street engine within the region..locality boxes
-               //   (an empty box is 0), trace on
-  kCorrectCod, // "Correct Cod": the context engine within the five boxes (an empty box is
-               //   -1); the codes it leaves go back into the boxes (a negative code empties
-               //   its box), which runs their change handlers
-  kCorrectM    // "Correct M": the match engine over the session's match index
-               //   (jobs::SessionMatchIndex)
+  kCorrect,  // "Correct": the free-text engine
+  kCorrectC,  // "Correct C": the context engine with an all-zero context
+  kCorrectW,  // "Correct W": the word-index engine, trace to the memo on
+  kCorrectS,  // "Correct S Cod": the street engine within the region..locality boxes
+              //   (an empty box is 0), trace on
+  kCorrectCod,  // "Correct Cod": the context engine within the five boxes (an empty box is
+                //   -1); the codes it leaves go back into the boxes (a negative code empties
+                //   its box), which runs their change handlers
+  kCorrectM  // "Correct M": the match engine over the session's match index
+             //   (jobs::SessionMatchIndex)
 };
 
 // Runs the button's engine on UpperCyr(edtBadAdres) ("Correct M": on edtBadAdres as

@@ -12,7 +12,7 @@ namespace norvik::batch {
 inline constexpr std::string_view kDistrictRegionText = "ВЛАДИМИРСКАЯ ОБЛ";
 
 struct DistrictEntry {
-  int32_t KODR;           // the directory's district number
+  int32_t KODR;  // the directory's district number
   std::string_view name;  // the district's name without its type; empty for the towns
 };
 

@@ -33,8 +33,8 @@ class WorkFolder {
     if (dir.empty()) dir = ".";
     std::string templ = (dir / ".norvik-XXXXXX").string();
     if (!mkdtemp(templ.data()))
-      throw tabular::Error(
-          dir.string(), "не удается создать рабочую папку: " + dbf::SystemReason(errno));
+      throw tabular::Error(dir.string(),
+                           "не удается создать рабочую папку: " + dbf::SystemReason(errno));
     path_ = templ;
   }
   ~WorkFolder() {
@@ -96,7 +96,8 @@ class ColumnNamesOperator : public ForwardingOperator {
     std::string text(q);
     for (const auto& [work, column] : names_) {
       const std::string from = Quoted(work), to = Quoted(column);
-      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      for (std::size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     }
     return Inner().Confirm(text);
@@ -131,7 +132,8 @@ RunOutcome RunOnDbfCopy(Session& s, const TableRun& run, const fs::path& source,
   fs::copy_file(source, table);
   std::optional<fs::path> memo = MemoOf(source);
   fs::path work_memo;
-  if (memo) fs::copy_file(*memo, work_memo = table.parent_path() / ("work" + memo->extension().string()));
+  if (memo)
+    fs::copy_file(*memo, work_memo = table.parent_path() / ("work" + memo->extension().string()));
   OpenWorkTable(s, table, source.string());
   RunOutcome r = run(s);
   s.tblDBF.Close();
@@ -243,16 +245,17 @@ void RefuseOutputOverInput(Session& s, const std::string& source, const std::str
   // memo file beside it.
   std::vector<fs::path> written = {fs::path(out)};
   if (dbf_source)
-    if (auto memo = MemoOf(source)) written.push_back(fs::path(out).replace_extension(memo->extension()));
+    if (auto memo = MemoOf(source))
+      written.push_back(fs::path(out).replace_extension(memo->extension()));
   const std::vector<fs::path> read = FilesRead(s, source);
   for (const fs::path& w : written) {
     const auto wid = FileIdentity(w);
     if (!wid) continue;  // a new file cannot be one the run reads
     for (const fs::path& r : read)
       if (FileIdentity(r) == wid)
-        throw tabular::Error(
-            out, "вывод записал бы поверх файла, который прогон читает (" +
-                     Utf8ToCp1251Lossy(r.string()) + "): укажите другой файл в --out");
+        throw tabular::Error(out, "вывод записал бы поверх файла, который прогон читает (" +
+                                      Utf8ToCp1251Lossy(r.string()) +
+                                      "): укажите другой файл в --out");
   }
 }
 

@@ -27,9 +27,9 @@ namespace norvik::batch {
 
 struct ListRunOptions {
   std::string source;  // the file (UTF-8 path): .csv/.txt, .xlsx, else DBF
-  std::string out;     // the result file; empty: the source with ".norvik" before its
-                       // extension for lists, the source itself (changed in place) for DBF
-  std::string sheet;   // workbook sheet; empty: the first
+  std::string out;  // the result file; empty: the source with ".norvik" before its
+                    // extension for lists, the source itself (changed in place) for DBF
+  std::string sheet;  // workbook sheet; empty: the first
   tabular::CsvOptions csv;
 };
 

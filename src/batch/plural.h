@@ -17,7 +17,9 @@ inline const char* Plural(int64_t n, const char* one, const char* few, const cha
   if (k >= 11 && k <= 14) return many;
   switch (k % 10) {
     case 1: return one;
-    case 2: case 3: case 4: return few;
+    case 2:
+    case 3:
+    case 4: return few;
     default: return many;
   }
 }

@@ -15,9 +15,7 @@ std::string TrimAndCut(std::string_view s) {
   return std::string(Trim(s, " ").substr(0, kPostNameWidth));
 }
 
-std::string Cut(std::string_view text) {
-  return std::string(text.substr(0, kPostNameWidth));
-}
+std::string Cut(std::string_view text) { return std::string(text.substr(0, kPostNameWidth)); }
 
 }  // namespace
 

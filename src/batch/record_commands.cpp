@@ -31,8 +31,7 @@ dbf::Field Source(Session& s) { return SourceField(OpenTable(s), s.file.edtFAdre
 
 // Back to the record numbered recno (RecNo) after a walk ran past the last record.
 void MoveTo(dbf::Table& t, int64_t recno) {
-  for (t.First(); !t.Eof() && t.RecNo() != recno; t.Next()) {
-  }
+  for (t.First(); !t.Eof() && t.RecNo() != recno; t.Next()) {}
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace norvik::batch {
 
 // The two text boxes the record commands share (cp1251).
 struct RecordBoxes {
-  std::string edtResult;               // the scratch line of the record commands
+  std::string edtResult;  // the scratch line of the record commands
   std::string edtSearch = "edtSearch";  // the search text of "Найти"
 };
 

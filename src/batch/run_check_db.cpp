@@ -21,10 +21,10 @@ constexpr int kRewriteBelow = 2;
 
 // A record checked by a worker (jobs above 1).
 struct AheadRecord {
-  bool empty = false;          // nothing to do: the prepared text is empty
-  int a = 0;                   // the check's count (a failing check is the future's failure)
-  std::string text;            // the classifier's text, when a is below kRewriteBelow
-  RegisterIds ids;             // with it, with register fields on an import-gar classifier
+  bool empty = false;  // nothing to do: the prepared text is empty
+  int a = 0;  // the check's count (a failing check is the future's failure)
+  std::string text;  // the classifier's text, when a is below kRewriteBelow
+  RegisterIds ids;  // with it, with register fields on an import-gar classifier
   std::exception_ptr failure;  // reading that text failed (inside the per-record wrapper)
 };
 
@@ -81,7 +81,8 @@ class CheckDbBody : public RunBody {
   void StartWorkers(Session& s, dbf::Table& t, int jobs) {
     pool_ = WorkersIfAny(s, jobs);
     if (!pool_) return;  // the run's own session does the work
-    ahead_ = std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
+    ahead_ =
+        std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
     ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
     ahead_->SetRead([this](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {
       std::string text = PrepareText(*ahead_source_);
@@ -94,9 +95,7 @@ class CheckDbBody : public RunBody {
           try {
             r.text = w.Cls().GetAddressText(w.FAddress);
             if (ids) r.ids = IdsOf(w);
-          } catch (...) {
-            r.failure = std::current_exception();
-          }
+          } catch (...) { r.failure = std::current_exception(); }
         }
         return r;
       };

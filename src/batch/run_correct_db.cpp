@@ -45,9 +45,9 @@ RegisterIds IdsOf(Session& s, const Corrected& r) {
 
 // A record worked on by a worker (jobs above 1).
 struct AheadRecord {
-  bool empty = false;          // nothing to do: the prepared text is empty
+  bool empty = false;  // nothing to do: the prepared text is empty
   Corrected r;
-  RegisterIds ids;             // with register fields on an import-gar classifier
+  RegisterIds ids;  // with register fields on an import-gar classifier
   std::exception_ptr failure;  // the engine failed (inside the per-record wrapper)
 };
 
@@ -109,7 +109,8 @@ class CorrectDbBody : public RunBody {
   void StartWorkers(Session& s, dbf::Table& t, int jobs) {
     pool_ = WorkersIfAny(s, jobs);
     if (!pool_) return;  // the run's own session does the work
-    ahead_ = std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
+    ahead_ =
+        std::make_unique<RecordsAhead<AheadRecord>>(*pool_, t, std::size_t(jobs) * kWindowPerJob);
     ahead_source_ = ahead_->Ahead().FieldByName(source_->Name());
     ahead_->SetRead([this, &s](dbf::Table&) -> RecordsAhead<AheadRecord>::Work {
       std::string text = PrepareText(*ahead_source_);  // outside the wrapper, as above
@@ -121,9 +122,7 @@ class CorrectDbBody : public RunBody {
         try {
           a.r = CorrectText(w, e, text);
           if (ids) a.ids = IdsOf(w, a.r);
-        } catch (...) {
-          a.failure = std::current_exception();
-        }
+        } catch (...) { a.failure = std::current_exception(); }
         return a;
       };
     });

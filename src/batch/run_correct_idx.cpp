@@ -72,8 +72,7 @@ std::optional<int64_t> NewIndexOf(const std::string& text) {
 RunOutcome RunCorrectIDX(Session& s) {
   RunShape shape;
   shape.prompt = "Начать коррекцию адреса из полей " + Quoted(s.file.edtIDXF) + " и " +
-                 Quoted(s.file.edtADRF) + " с результатом в поле " + Quoted(s.file.edtIDXCF) +
-                 " ?";
+                 Quoted(s.file.edtADRF) + " с результатом в поле " + Quoted(s.file.edtIDXCF) + " ?";
   shape.period = 10;
   shape.shown = ProgressCounter::kErrors;
   shape.log_off = true;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "batch/pad_to_width.h"
-#include "text/text_file.h"
 #include "session/session.h"
 #include "session/settings.h"
+#include "text/text_file.h"
 
 namespace norvik::batch {
 
@@ -89,8 +89,8 @@ class DbfToTextBody : public RunBody {
 ExportColumn ExportColumnOf(const dbf::FieldDef& def, int position) {
   // The whole field: the grid's display width is capped, the file is not. (A memo's text
   // has no declared length: its column keeps the display width.)
-  const int shown =
-      def.type == dbf::FieldType::kMemo ? def.display_width : std::max(def.display_width, def.length);
+  const int shown = def.type == dbf::FieldType::kMemo ? def.display_width
+                                                      : std::max(def.display_width, def.length);
   if (position > kScriptedFields) return {shown, true};
   switch (dbf::KindOf(def)) {
     case dbf::DataKind::kString: return {def.length <= 2 ? std::max(4, shown) : shown, true};
@@ -107,7 +107,7 @@ RunOutcome RunDBF2Txt(Session& s, const std::string& out_path) {
   RunShape shape;
   shape.prompt = "Вывести данные в файл?";
   shape.writes = false;  // read only, shared with other readers
-  shape.reopen = true;   // always read afresh
+  shape.reopen = true;  // always read afresh
   shape.uses_classifier = false;
   shape.honours_stop = false;
   shape.period = 10;

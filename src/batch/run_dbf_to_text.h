@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf/dbf_table.h"
 #include "batch/run_frame.h"
+#include "dbf/dbf_table.h"
 
 namespace norvik {
 class Session;

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "batch/address_parts.h"
+#include "batch/register_fields.h"
 #include "batch/split_common.h"
 #include "batch/split_runs.h"
 #include "check/check_address.h"
-#include "batch/register_fields.h"
 #include "correct/correct.h"
 #include "session/session.h"
 #include "text/text_routines.h"
@@ -65,9 +65,7 @@ class DivideAdrBody : public RunBody {
     if (okato_) {
       try {
         s.Cls().GetCatd(s.FAddress.Codes);
-      } catch (const fb::Fault&) {
-        throw;
-      } catch (const std::exception&) {
+      } catch (const fb::Fault&) { throw; } catch (const std::exception&) {
         okato_.reset();
       }
     }

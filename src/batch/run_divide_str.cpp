@@ -39,9 +39,7 @@ class DivideStrBody : public RunBody {
     if (mark_) {
       try {
         mark = mark_->AsInteger();
-      } catch (const std::exception&) {
-        mark = kMarkUnreadable;
-      }
+      } catch (const std::exception&) { mark = kMarkUnreadable; }
     }
     if (text.empty() || mark <= 0) return;
     ++c.p;
@@ -57,9 +55,7 @@ class DivideStrBody : public RunBody {
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return VisitedProcessedEndMessage(c);
-  }
+  std::string EndMessage(const RunCounters& c) override { return VisitedProcessedEndMessage(c); }
 
  private:
   std::string find_, repl_;

@@ -58,8 +58,7 @@ void EndWithTable(Session& s, const RunShape& shape) {
     case TableEnd::kFirstRecord:
       try {
         if (s.tblDBF.IsOpen()) s.tblDBF.First();
-      } catch (...) {
-      }
+      } catch (...) {}
       break;
     case TableEnd::kStayOpen:
       // A pending edit left by a failure outside the wrapper is dropped, never half-posted.
@@ -102,8 +101,8 @@ RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body) {
   const int64_t started = NowMs();
   const int64_t posts_before = t.Posts();
   RunCounters& c = out.counters;
-  bool looping = false;      // the first record may come: an end message is due
-  int64_t last_recno = 0;    // the record in hand (physical number)
+  bool looping = false;  // the first record may come: an end message is due
+  int64_t last_recno = 0;  // the record in hand (physical number)
   // Clean-up on every way out once the run has started; ended_by_error: no timing line.
   auto clean_up = [&](bool ended_by_error) {
     out.elapsed_ms = NowMs() - started;
@@ -160,8 +159,7 @@ RunOutcome ExecuteRun(Session& s, const RunShape& shape, RunBody& body) {
       try {
         c.left = std::max<int64_t>(0, t.RecordCount() - last_recno + (last_recno > 0 ? 1 : 0));
         end_message();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     clean_up(/*ended_by_error=*/true);
     throw;

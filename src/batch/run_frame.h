@@ -32,8 +32,8 @@
 #include <string>
 #include <string_view>
 
-#include "dbf/dbf_table.h"
 #include "classifier/fb/error.h"
+#include "dbf/dbf_table.h"
 #include "jobs/engine.h"
 
 namespace norvik {
@@ -62,21 +62,21 @@ enum class ProgressCounter { kErrors, kProcessed, kReplacements, kVisitedOnly };
 enum class TableEnd { kClose, kFirstRecord, kStayOpen };
 
 struct RunShape {
-  std::string prompt;            // the confirmation; empty: none is asked
-  bool writes = true;            // false: the table is opened read only, with a shared lock
-  bool reopen = false;           // the table is opened afresh even when it is open
-  bool uses_classifier = true;   // connects first and closes the lookup queries at the end
-  bool honours_stop = true;      // FStop ends the loop before the next record
-  int period = 2;                // progress text and pending input every period records
-  bool count_first = false;      // the record is counted before the progress test ("after")
+  std::string prompt;  // the confirmation; empty: none is asked
+  bool writes = true;  // false: the table is opened read only, with a shared lock
+  bool reopen = false;  // the table is opened afresh even when it is open
+  bool uses_classifier = true;  // connects first and closes the lookup queries at the end
+  bool honours_stop = true;  // FStop ends the loop before the next record
+  int period = 2;  // progress text and pending input every period records
+  bool count_first = false;  // the record is counted before the progress test ("after")
   ProgressCounter shown = ProgressCounter::kErrors;
-  bool log_off = false;          // FLogEnabled := false (not restored)
-  bool trace_off = false;        // FTraceToMemo := false (not restored)
-  bool next_page = false;        // the window shows its next page
+  bool log_off = false;  // FLogEnabled := false (not restored)
+  bool trace_off = false;  // FTraceToMemo := false (not restored)
+  bool next_page = false;  // the window shows its next page
   bool show_record_count = false;
   bool end_message_to_memo = false;  // the end message also goes to the report memo
-  bool timing_line = false;      // "  Затрачено hh.nn.ss:zzz" to the report memo
-  bool busy_cursor = false;      // hourglass while the run lasts
+  bool timing_line = false;  // "  Затрачено hh.nn.ss:zzz" to the report memo
+  bool busy_cursor = false;  // hourglass while the run lasts
   TableEnd table_end = TableEnd::kClose;
 };
 
@@ -102,7 +102,7 @@ class RunBody {
 
 struct RunOutcome {
   bool confirmed = false;  // false: the operator said no; nothing was done
-  bool stopped = false;    // the loop ended on a stop request
+  bool stopped = false;  // the loop ended on a stop request
   RunCounters counters;
   std::string end_message;  // as shown, with the counts
   int64_t elapsed_ms = 0;  // from the confirmation to the clean-up

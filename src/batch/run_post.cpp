@@ -65,9 +65,7 @@ class PostBody : public RunBody {
                     std::to_string(t.RecordCount()));
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return RecordsEndMessage(c);
-  }
+  std::string EndMessage(const RunCounters& c) override { return RecordsEndMessage(c); }
 
  protected:
   virtual void ResolveTarget(Session& s, dbf::Table& t) {}
@@ -131,8 +129,8 @@ class CorrectPost2Body : public PostBody {
     Row row = ReadRow();
     const TParsedAddress before = row.context;
     // Rows with region and district codes and no negative town or locality code are done.
-    if (!(before.Codes.CODREG <= 0 || before.Codes.CODDISTR <= 0 ||
-          codtown_->AsInteger() < 0 || codpnkt_->AsInteger() < 0))
+    if (!(before.Codes.CODREG <= 0 || before.Codes.CODDISTR <= 0 || codtown_->AsInteger() < 0 ||
+          codpnkt_->AsInteger() < 0))
       return;
     const std::string text = CorrectPost2AddressText(UpperCyr(first_->AsString()), row.office);
     CorrectAddressInContext(s, row.context, text);

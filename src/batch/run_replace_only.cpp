@@ -36,9 +36,7 @@ class ReplaceOnlyBody : public RunBody {
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return ReplacementsEndMessage(c);
-  }
+  std::string EndMessage(const RunCounters& c) override { return ReplacementsEndMessage(c); }
 
  private:
   std::string find_, replace_;
@@ -51,8 +49,8 @@ class ReplaceOnlyBody : public RunBody {
 RunOutcome RunReplaceOnly(Session& s) {
   RunShape shape;
   shape.prompt = "Начать замену строки " + Quoted(UpperCyr(s.file.edtFind)) + " на строку " +
-                 Quoted(s.file.edtReplace) + " в поле " + Quoted(s.file.edtFAdres) +
-                 " таблицы " + s.file.fedtDBF + "?";
+                 Quoted(s.file.edtReplace) + " в поле " + Quoted(s.file.edtFAdres) + " таблицы " +
+                 s.file.fedtDBF + "?";
   shape.uses_classifier = false;
   shape.period = 10;
   shape.count_first = true;

@@ -95,14 +95,12 @@ class SetNspBody : public RunBody {
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return directory::ProcessedOfVisited(c);
-  }
+  std::string EndMessage(const RunCounters& c) override { return directory::ProcessedOfVisited(c); }
 
  private:
   bool use_context_ = true;
-  std::optional<dbf::Field> mark_, kodr_, name_, codreg_, coddist_, codtown_, codpnkt_,
-      nname_, first_, second_;
+  std::optional<dbf::Field> mark_, kodr_, name_, codreg_, coddist_, codtown_, codpnkt_, nname_,
+      first_, second_;
 };
 
 }  // namespace

@@ -79,8 +79,7 @@ class SetUlcBody : public RunBody {
     const bool settlement_coded = int64_t(context.Codes.CODTOWN) + context.Codes.CODPUNKT > 0;
     const std::string text =
         SetUlcAddressText(s.Cls().GetAddressText(context), settlement_coded,
-                          settlement_coded ? std::string() : UpperCyr(nname_->AsString()),
-                          street);
+                          settlement_coded ? std::string() : UpperCyr(nname_->AsString()), street);
     ++c.p;
     std::string r;
     if (s.file.chkNew)
@@ -98,8 +97,7 @@ class SetUlcBody : public RunBody {
       return;
     }
     // A row coded before is left as it is.
-    if (!codstrt_->IsNull() && codstrt_->AsInteger() > 0 && !target_->AsString().empty())
-      return;
+    if (!codstrt_->IsNull() && codstrt_->AsInteger() > 0 && !target_->AsString().empty()) return;
 
     Guarded(t, c, [&] {
       t.Edit();
@@ -115,15 +113,13 @@ class SetUlcBody : public RunBody {
     });
   }
 
-  std::string EndMessage(const RunCounters& c) override {
-    return directory::ProcessedOfVisited(c);
-  }
+  std::string EndMessage(const RunCounters& c) override { return directory::ProcessedOfVisited(c); }
 
  private:
   RunShape& shape_;
   bool use_context_ = true;
-  std::optional<dbf::Field> source_, target_, mark_, codreg_, coddist_, codtown_, codpnkt_,
-      nname_, codstrt_, idx_, first_, second_, third_;
+  std::optional<dbf::Field> source_, target_, mark_, codreg_, coddist_, codtown_, codpnkt_, nname_,
+      codstrt_, idx_, first_, second_, third_;
 };
 
 }  // namespace

@@ -4,9 +4,9 @@ namespace norvik::batch {
 
 namespace {
 
-constexpr int kText = 254;   // an address text
-constexpr int kPart = 80;    // one part of a split address
-constexpr int kCode = 10;    // a classifier code level
+constexpr int kText = 254;  // an address text
+constexpr int kPart = 80;  // one part of a split address
+constexpr int kCode = 10;  // a classifier code level
 
 void Add(std::vector<WrittenField>& w, const std::string& name, int width, bool integer = false) {
   if (!name.empty()) w.push_back({name, width, integer});

@@ -10,8 +10,8 @@
 namespace norvik::batch {
 
 struct WrittenField {
-  std::string name;     // cp1251
-  int width = 254;      // characters the column must hold
+  std::string name;  // cp1251
+  int width = 254;  // characters the column must hold
   bool integer = false;  // written as an integer (a number cell in a workbook)
 };
 

@@ -43,7 +43,8 @@ dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
     if (!n->empty()) names += (names.empty() ? "" : ", ") + *n;
   for (const std::string& n : more)
     if (!n.empty()) names += (names.empty() ? "" : ", ") + n;
-  return dbf::Error(f.fedtDBF + ": в таблице нет ни одного поля под результат деления (" + names + ")");
+  return dbf::Error(f.fedtDBF + ": в таблице нет ни одного поля под результат деления (" + names +
+                    ")");
 }
 
 bool PartFields::Write(const PartList& p, const PartRoles& r) {

@@ -19,7 +19,8 @@ std::optional<dbf::Field> OptionalField(dbf::Table& t, const std::string& name);
 bool WriteIfPresent(std::optional<dbf::Field>& f, std::string_view text);
 
 // The refusal of a splitting run whose table has none of the part fields named in f (nor
-// any of more), P the table's path as the page names it: "P: в таблице нет ни одного поля под результат деления (IDXNEW, FREGN,
+// any of more), P the table's path as the page names it: "P: в таблице нет ни одного поля под
+// результат деления (IDXNEW, FREGN,
 // ...)".
 dbf::Error NoPartFields(const dbf::Table& t, const FileSettings& f,
                         const std::vector<std::string>& more);
@@ -30,8 +31,7 @@ std::string DividePrompt(const FileSettings& f);
 
 // The fields receiving the parts of an address, each optional.
 struct PartFields {
-  std::optional<dbf::Field> index, region, district, town, locality, street, house, building,
-      flat;
+  std::optional<dbf::Field> index, region, district, town, locality, street, house, building, flat;
   // Looks up the fields named in f (edtIDXCF, cbxFREGN, edtFDIST ... edtFFLAT).
   void Resolve(dbf::Table& t, const FileSettings& f);
   // True when the table has at least one of them.

@@ -122,8 +122,7 @@ bool HousePartPass(TWordList& w, int& last, int pass, std::string& part) {
         if (prefix == "\\") prefix = "/";
         --i;
         // Glue the tokens written before the slash: «45 / 12» gives «45/ 12».
-        while (i >= 1 && !w[i].Text().empty() &&
-               (w[i].Sep == kSepNone || w[i].Sep == kSepSpace)) {
+        while (i >= 1 && !w[i].Text().empty() && (w[i].Sep == kSepNone || w[i].Sep == kSepSpace)) {
           prefix = w[i].Str() + prefix;
           --i;
         }
@@ -233,14 +232,10 @@ int CheckAddress(Session& s, std::string_view text) {
           found = cls.FindCladrInRegion(idn, ids, index_codes.CODREG);
         return found || cls.FindCladrByNameType(idn, ids);
       }
-      case 1:
-        return cls.FindCladrInRegion(idn, ids, c.CODREG);
-      case 2:
-        return cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
-      case 3:
-        return cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
-      default:
-        return cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
+      case 1: return cls.FindCladrInRegion(idn, ids, c.CODREG);
+      case 2: return cls.FindCladrInDistrict(idn, ids, c.CODREG, c.CODDISTR);
+      case 3: return cls.FindCladrInTown(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN);
+      default: return cls.FindCladrInPunkt(idn, ids, c.CODREG, c.CODDISTR, c.CODTOWN, c.CODPUNKT);
     }
   };
   // The objects the segments after k name within the codes known so far (each segment's
@@ -265,8 +260,7 @@ int CheckAddress(Session& s, std::string_view text) {
   };
   // How many of those segments name an object on row's line: row itself, one above it or
   // one below it (the shallower's codes, zeros included, begin the deeper's).
-  auto found_below = [](const std::vector<std::vector<TKladrCodes>>& sets,
-                        const TKladrCodes& row) {
+  auto found_below = [](const std::vector<std::vector<TKladrCodes>>& sets, const TKladrCodes& row) {
     auto level = [](const TKladrCodes& c) {
       int l = 0;
       for (int j = 0; j < 5; ++j)
@@ -305,9 +299,7 @@ int CheckAddress(Session& s, std::string_view text) {
         index_found = true;
       else
         log.AddLine("Отсутствует индекс " + Quoted(tok.Text()));
-    } catch (const fb::Fault&) {
-      throw;
-    } catch (const fb::Error&) {
+    } catch (const fb::Fault&) { throw; } catch (const fb::Error&) {
       // The index is a hint only: a fault looking it up leaves it unrecognised.
     }
   };

@@ -11,8 +11,8 @@ namespace norvik {
 
 struct CheckReport {
   std::vector<std::string> memo;  // the report memo's lines (cp1251)
-  std::string result;             // the classifier's text of the address (edtResult)
-  int errors = 0;                 // what CheckAddress returned
+  std::string result;  // the classifier's text of the address (edtResult)
+  int errors = 0;  // what CheckAddress returned
 };
 
 // Connects, checks UpperCyr(typed) with the log on, and writes the report: the heading

@@ -44,8 +44,10 @@ bool Classifier::HasWalkIndexes() {
   std::string names;
   for (std::size_t i = 1; i <= std::size(lookup::kWalkIndexes); ++i)
     names += (i > 1 ? ", ?I" : "?I") + std::to_string(i);
-  q.SetSQL("select count(*) from RDB$INDICES where RDB$RELATION_NAME = 'CLADR2' and "
-           "RDB$INDEX_NAME in (" + names + ")");
+  q.SetSQL(
+      "select count(*) from RDB$INDICES where RDB$RELATION_NAME = 'CLADR2' and "
+      "RDB$INDEX_NAME in (" +
+      names + ")");
   int i = 0;
   for (const char* name : lookup::kWalkIndexes) q.SetParam("I" + std::to_string(++i), name);
   q.Execute();

@@ -75,10 +75,9 @@ class Classifier {
   bool FindCladrInRegionAfter(const fb::Query& row, int32_t codreg);
   bool FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg);
   bool FindCladrInDistrict(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr);
-  bool FindCladrInTown(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
-                       int32_t codtown);
-  bool FindCladrInPunkt(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr,
-                        int32_t codtown, int32_t codpunkt);
+  bool FindCladrInTown(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr, int32_t codtown);
+  bool FindCladrInPunkt(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr, int32_t codtown,
+                        int32_t codpunkt);
   // Context lookups narrow to the context: the deepest of CODREG..CODPUNKT above 0
   // decides, and every code from CODREG down to it is compared for equality (a 0 in
   // between matches 0); CODSTREET never. No code above 0: no narrowing.
@@ -111,8 +110,7 @@ class Classifier {
   // The rows of FindObjectByName, by prefix and contained part, within the context by a
   // rule of its own: four codes when CODTOWN + CODPUNKT >= 1, else two when CODDISTR > 0,
   // else CODREG alone when above 0.
-  bool FindObjectLike(const TKladrCodes& context, std::string_view prefix,
-                      std::string_view part);
+  bool FindObjectLike(const TKladrCodes& context, std::string_view prefix, std::string_view part);
   // Rows N.NAME, A.* of regions (IDS FRegionSocrId) whose name starts with the first 4
   // characters of text; false without a query under 4 characters.
   bool FindRegionByPrefix(std::string_view text);
@@ -127,8 +125,7 @@ class Classifier {
   int32_t FindObjectByWordName(const TKladrCodes& context, int32_t idw);
   // idws: a comma-separated list of decimal word ids built by the caller. A list that is
   // empty or holds anything but integers gives -1 without a query.
-  int32_t FindObjectByWords(const TParsedAddress& address, int32_t idw,
-                            std::string_view idws);
+  int32_t FindObjectByWords(const TParsedAddress& address, int32_t idw, std::string_view idws);
 
   // --- C. Types, words and OKATO codes (qSOCR, qABBR).
   std::string GetSocr(int32_t ids);  // "" when none; closes qSOCR

@@ -22,9 +22,7 @@ struct StateDeleter {
   void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
 };
 
-void Add(XXH3_state_t* st, const std::string& s) {
-  XXH3_64bits_update(st, s.data(), s.size());
-}
+void Add(XXH3_state_t* st, const std::string& s) { XXH3_64bits_update(st, s.data(), s.size()); }
 
 }  // namespace
 
@@ -58,8 +56,10 @@ void TableBytes(fb::Connection& conn, const std::string& table,
     piece += '\x1E';
     for (int c = 1; c <= columns; ++c) {
       piece += '\x1F';
-      if (q.IsNull(c)) piece += '\0';
-      else piece += q.Str(c);
+      if (q.IsNull(c))
+        piece += '\0';
+      else
+        piece += q.Str(c);
     }
     if (piece.size() >= (1u << 20)) {
       out(piece);
@@ -163,9 +163,7 @@ std::optional<std::string> StoredContentChecksum(fb::Connection& conn) {
   try {
     q.SetParam("NAME", kContentChecksumKey);
     q.Execute();
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const fb::Error&) {
+  } catch (const fb::Fault&) { throw; } catch (const fb::Error&) {
     return std::nullopt;  // no CLINFO
   }
   if (q.Eof()) return std::nullopt;

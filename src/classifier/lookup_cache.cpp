@@ -73,8 +73,7 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
   return e;
 }
 
-void LookupCache::Put(const std::string& sql, const std::string& values,
-                      std::shared_ptr<Entry> e) {
+void LookupCache::Put(const std::string& sql, const std::string& values, std::shared_ptr<Entry> e) {
   const std::size_t rows = e->rows * e->row_length;
   if (budget_ == 0 || rows > entry_limit_) return;
   const std::size_t bytes = kEntryOverhead + 2 * (sizeof(uint32_t) + values.size()) + rows;

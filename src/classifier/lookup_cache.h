@@ -39,13 +39,13 @@ class LookupCache : public fb::RowStore {
  public:
   // What the cache did since it was made or cleared.
   struct Stats {
-    uint64_t lookups = 0;    // executions of a statement whose rows may be kept
-    uint64_t hits = 0;       // of them, answered from memory
+    uint64_t lookups = 0;  // executions of a statement whose rows may be kept
+    uint64_t hits = 0;  // of them, answered from memory
     uint64_t shared_hits = 0;  // of the hits, answers another session had published
-    uint64_t resumed = 0;    // answers from memory that had to go on in the database
-    uint64_t evicted = 0;    // entries dropped for the budget
+    uint64_t resumed = 0;  // answers from memory that had to go on in the database
+    uint64_t evicted = 0;  // entries dropped for the budget
     std::size_t entries = 0;
-    std::size_t bytes = 0;   // held now
+    std::size_t bytes = 0;  // held now
     std::size_t peak_bytes = 0;
   };
 
@@ -77,7 +77,7 @@ class LookupCache : public fb::RowStore {
   struct Slot {
     std::shared_ptr<Entry> entry;
     std::list<const std::string*>::iterator lru;  // position in lru_
-    std::size_t bytes = 0;                         // what the entry is counted for
+    std::size_t bytes = 0;  // what the entry is counted for
   };
   // The key of a statement and its values: a small number for the SQL text, then the values.
   std::string Key(const std::string& sql, const std::string& values);

@@ -38,7 +38,8 @@ std::string JoinSql(std::string_view head, const LineFamily& lines, int depth,
 
 void BindContext(fb::Query& q, const TKladrCodes& context, int depth) {
   static const char* const kNames[4] = {"CODREG", "CODDISTR", "CODTOWN", "CODPUNKT"};
-  for (int level = 0; level < depth && level < 4; ++level) q.SetParam(kNames[level], context[level]);
+  for (int level = 0; level < depth && level < 4; ++level)
+    q.SetParam(kNames[level], context[level]);
 }
 
 std::optional<std::vector<int32_t>> ParseIdList(std::string_view list) {
@@ -52,8 +53,8 @@ std::optional<std::vector<int32_t>> ParseIdList(std::string_view list) {
   size_t start = 0;
   while (true) {
     size_t comma = list.find(',', start);
-    std::string_view item =
-        list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view item = list.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     while (!item.empty() && blank(item.front())) item.remove_prefix(1);
     while (!item.empty() && blank(item.back())) item.remove_suffix(1);
     if (item.empty()) return std::nullopt;
@@ -100,8 +101,7 @@ void NormaliseHouseParts(std::string& house, std::string& corpus, std::string& f
     if (part->size() > kHousePartWidth) part->resize(kHousePartWidth);
   if (house.empty() && corpus.empty() && flat.empty()) return;
   if (!corpus.empty()) {
-    if (!house.empty() && flat.empty() && !StartsWith(corpus, "СТР") &&
-        !StartsWith(corpus, "КОРП"))
+    if (!house.empty() && flat.empty() && !StartsWith(corpus, "СТР") && !StartsWith(corpus, "КОРП"))
       Move(corpus, flat);
     else if (house.empty() && !flat.empty())
       Move(corpus, house);
@@ -127,20 +127,23 @@ BestTypeSql BestTypeSqlFor(const TKladrCodes& codes) {
 
 BestTypeSql BestTypeFirstSqlFor(const TKladrCodes& codes) {
   if (codes.CODREG <= 0)
-    return {"select first 1 IDS from CLADR2 WHERE IDN=?IDN\n"
-            "PLAN (CLADR2 ORDER CLADR2_BEST_NAME)\n"
-            "ORDER BY IDN DESC, CODTOWN DESC, CODPUNKT DESC",
-            0};
+    return {
+        "select first 1 IDS from CLADR2 WHERE IDN=?IDN\n"
+        "PLAN (CLADR2 ORDER CLADR2_BEST_NAME)\n"
+        "ORDER BY IDN DESC, CODTOWN DESC, CODPUNKT DESC",
+        0};
   if (codes.CODDISTR > 0 || codes.CODTOWN > 0)
-    return {"select first 1 IDS from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG and "
-            "CODDISTR=?CODDISTR\n"
-            "PLAN (CLADR2 ORDER CLADR2_BEST_DISTRICT)\n"
-            "ORDER BY IDN DESC, CODREG DESC, CODDISTR DESC, CODTOWN DESC, CODPUNKT DESC",
-            2};
-  return {"select first 1 IDS from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG\n"
-          "PLAN (CLADR2 ORDER CLADR2_BEST_REGION)\n"
-          "ORDER BY IDN DESC, CODREG DESC, CODTOWN DESC, CODPUNKT DESC",
-          1};
+    return {
+        "select first 1 IDS from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG and "
+        "CODDISTR=?CODDISTR\n"
+        "PLAN (CLADR2 ORDER CLADR2_BEST_DISTRICT)\n"
+        "ORDER BY IDN DESC, CODREG DESC, CODDISTR DESC, CODTOWN DESC, CODPUNKT DESC",
+        2};
+  return {
+      "select first 1 IDS from CLADR2 WHERE IDN=?IDN and CODREG=?CODREG\n"
+      "PLAN (CLADR2 ORDER CLADR2_BEST_REGION)\n"
+      "ORDER BY IDN DESC, CODREG DESC, CODTOWN DESC, CODPUNKT DESC",
+      1};
 }
 
 }  // namespace norvik::lookup

@@ -34,8 +34,10 @@ constexpr LineFamily kNameWhere = {
     "WHERE  C2.IDN =?IDN",
     "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG",
     "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR",
-    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR AND C2.CODTOWN =?CODTOWN",
-    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR AND C2.CODTOWN =?CODTOWN "
+    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR AND C2.CODTOWN "
+    "=?CODTOWN",
+    "WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND C2.CODDISTR =?CODDISTR AND C2.CODTOWN "
+    "=?CODTOWN "
     "AND C2.CODPUNKT =?CODPUNKT",
 };
 
@@ -128,8 +130,7 @@ bool Classifier::FindCladrInRegion(int32_t idn, int32_t ids, int32_t codreg) {
   return FindInCodes(qCLADR(), idn, ids, c, 1, false);
 }
 
-bool Classifier::FindCladrInDistrict(int32_t idn, int32_t ids, int32_t codreg,
-                                     int32_t coddistr) {
+bool Classifier::FindCladrInDistrict(int32_t idn, int32_t ids, int32_t codreg, int32_t coddistr) {
   TKladrCodes c;
   c.CODREG = codreg;
   c.CODDISTR = coddistr;
@@ -179,9 +180,7 @@ int32_t Classifier::NarrowestIdxMax(int32_t index) {
   q.SetParam("IDX", index);
   try {
     q.Execute();
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const fb::Error&) {
+  } catch (const fb::Fault&) { throw; } catch (const fb::Error&) {
     no_segments_ = true;  // a classifier built without the segments table
     return -1;
   }
@@ -203,8 +202,9 @@ bool Classifier::FindCladrByIndex(int32_t index) {
     q.SetParam("IDX", index);
     return q.ExecuteFindsRow();
   }
-  q.SetSQL("select * from CLADR2 WHERE ?IDX between IDX and IDXMAX and IDXMAX >= ?NARROWEST "
-           "order By IDXMAX");
+  q.SetSQL(
+      "select * from CLADR2 WHERE ?IDX between IDX and IDXMAX and IDXMAX >= ?NARROWEST "
+      "order By IDXMAX");
   q.SetParam("IDX", index);
   q.SetParam("NARROWEST", narrowest);
   if (narrowest == 0) return false;
@@ -237,10 +237,9 @@ int32_t Classifier::FindBestTypeForName(const TParsedAddress& address, int32_t i
 int32_t Classifier::FindTypeInContext(const TKladrCodes& context, int32_t idn) {
   fb::Query& q = qCLADR();
   int depth = ContextDepth(context);
-  q.SetSQL(depth == 0 && walk_indexes_
-               ? std::string(kCladrSelect) + "\n" + kNameWhere[0] +
-                     "\nPLAN (C2 ORDER CLADR2_IDN)\nORDER BY C2.IDN"
-               : JoinSql(kCladrSelect, kNameWhere, depth));
+  q.SetSQL(depth == 0 && walk_indexes_ ? std::string(kCladrSelect) + "\n" + kNameWhere[0] +
+                                             "\nPLAN (C2 ORDER CLADR2_IDN)\nORDER BY C2.IDN"
+                                       : JoinSql(kCladrSelect, kNameWhere, depth));
   q.SetParam("IDN", idn);
   BindContext(q, context, depth);
   return q.ExecuteFindsRow() ? q.Int(2) : -1;

@@ -60,9 +60,7 @@ bool Guarded(const std::unique_ptr<fb::Query>& q, F&& lookup) {
   try {
     if (!q) throw fb::Error("база классификатора не подключена");
     return lookup(*q);
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (...) {
+  } catch (const fb::Fault&) { throw; } catch (...) {
     if (q) q->Close();
     return false;
   }
@@ -103,7 +101,8 @@ constexpr const char* kByNameWalk =
 bool Classifier::FindObjectByName(const TKladrCodes& context, std::string_view name) {
   return Guarded(qNAME_, [&](fb::Query& q) {
     int depth = ContextDepth(context);
-    q.SetSQL(depth == 0 && walk_indexes_ ? kByNameWalk : JoinSql(kByNameHead, kObjectFilter, depth));
+    q.SetSQL(depth == 0 && walk_indexes_ ? kByNameWalk
+                                         : JoinSql(kByNameHead, kObjectFilter, depth));
     q.SetParam("NAME", Cut(name, kNameWidth));
     BindContext(q, context, depth);
     return q.ExecuteFindsRow();
@@ -252,9 +251,9 @@ int32_t Classifier::FindObjectByWordName(const TKladrCodes& context, int32_t idw
         "IDW=?IDW))\nPLAN (C ORDER CLADR2_IDN)\nORDER BY C.IDN");
   else
     q.SetSQL(JoinSql(
-      "Select N.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLNAME N inner "
-      "JOIN CLADR2 C on n.idn=c.idn where N.NAME=(select WRD from clwords where IDW=?IDW)",
-      kWordFilter, depth));
+        "Select N.IDN,c.codreg,c.coddistr,c.codtown,c.codpunkt,c.codstreet from CLNAME N inner "
+        "JOIN CLADR2 C on n.idn=c.idn where N.NAME=(select WRD from clwords where IDW=?IDW)",
+        kWordFilter, depth));
   q.SetParam("IDW", idw);
   BindContext(q, context, depth);
   return q.ExecuteFindsRow() ? q.Int(1) : -1;

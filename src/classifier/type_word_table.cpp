@@ -37,10 +37,11 @@ std::vector<TypeWordRow> ParseTypeWordTable(std::string_view text) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string_view> f = SplitBy(line, '\t');
     if (!header) {
-      if (f != std::vector<std::string_view>{"form", "types", "import", "correct", "genitive",
-                                             "match"})
-        throw std::logic_error("type words: the header is not form types import correct "
-                               "genitive match");
+      if (f !=
+          std::vector<std::string_view>{"form", "types", "import", "correct", "genitive", "match"})
+        throw std::logic_error(
+            "type words: the header is not form types import correct "
+            "genitive match");
       header = true;
       continue;
     }

@@ -15,12 +15,12 @@ namespace norvik::classifier {
 
 struct TypeWordRow {
   enum class Correct { kNone, kAll, kFreeOnly };
-  std::string form;                // upper case, cp1251, words joined by one blank
+  std::string form;  // upper case, cp1251, words joined by one blank
   std::vector<std::string> types;  // the abbreviations it may stand for (SCNAME)
-  bool import = false;             // written into CLABBR by the importer
+  bool import = false;  // written into CLABBR by the importer
   Correct correct = Correct::kNone;  // turned into its abbreviation by the correction engines
-  bool genitive = false;           // a genitive form rewritten into the nominative
-  bool match = false;              // a type word of the match engine
+  bool genitive = false;  // a genitive form rewritten into the nominative
+  bool match = false;  // a type word of the match engine
 };
 
 // The rows of type_words.txt in their order. Throws std::logic_error naming the line when

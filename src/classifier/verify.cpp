@@ -23,7 +23,8 @@ std::vector<std::string> VerifyReport::Lines(const std::string& name) const {
   else if (checksum_ok)
     out.push_back("контрольная сумма: совпадает (" + computed + ")");
   else
-    out.push_back("контрольная сумма: не совпадает: сохранена " + stored + ", вычислена " + computed);
+    out.push_back("контрольная сумма: не совпадает: сохранена " + stored + ", вычислена " +
+                  computed);
   out.push_back(Ok() ? "классификатор " + name + " таков, каким его построил импорт"
                      : "классификатор " + name + " поврежден или изменен после импорта");
   return out;

@@ -13,11 +13,11 @@
 namespace norvik::classifier {
 
 struct VerifyReport {
-  bool validated = false;        // the engine's validation ran (local files only)
+  bool validated = false;  // the engine's validation ran (local files only)
   bool validation_ok = true;
   std::vector<std::string> validation_lines;  // the engine's report when it found errors
   bool checksum_stored = false;
-  bool checksum_ok = false;      // stored and equal
+  bool checksum_ok = false;  // stored and equal
   std::string stored, computed;  // hex
   bool Ok() const { return validation_ok && checksum_ok; }
   // The report as lines for the operator (cp1251).

@@ -14,12 +14,13 @@ namespace norvik::cli {
 struct CliEnv {
   TerminalOperator op;
   std::string db_override;  // --db NAME
-  bool no_cache = false;     // --no-cache: the lookups always ask the database
+  bool no_cache = false;  // --no-cache: the lookups always ask the database
   bool cache_stats = false;  // --cache-stats: what the lookup cache did, on stderr at the end
   // The session, created on first call, with --db applied to DBName for this call only.
   Session& GetSession();
   // One line on stderr: the lookup cache's counts (or that it is off).
   void PrintCacheStats() const;
+
  private:
   std::unique_ptr<Session> session_;
 };

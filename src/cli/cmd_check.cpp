@@ -16,12 +16,12 @@
 #include <memory>
 #include <string>
 
-#include "jobs/session_pool.h"
 #include "check/check_address.h"
 #include "check/check_report.h"
 #include "cli/cli_env.h"
 #include "cli/exit_status.h"
 #include "cli/line_loop.h"
+#include "jobs/session_pool.h"
 #include "text/text_routines.h"
 
 namespace norvik::cli {
@@ -50,33 +50,35 @@ void CheckLines(CliEnv& env, int jobs) {
   QueryCloser closer{s};
   // As in the batch runs: errors are counted, their lines are not kept.
   s.Log().FLogEnabled = false;
-  ForEachInputLineInJobs("проверен", s, jobs::JobCount(jobs),
-                         [](Session& w, long, const std::string& text) {
-    int n = CheckAddress(w, UpperCyr(text));
-    std::string code = FormatKladrCode(w.FAddress.Codes);
-    std::string address = w.Cls().GetAddressText(w.FAddress);
-    return LineOutput{std::to_string(n) + "\t" + code + "\t" + ToUtf8(address) + "\n", {}, {}};
-  });
+  ForEachInputLineInJobs(
+      "проверен", s, jobs::JobCount(jobs), [](Session& w, long, const std::string& text) {
+        int n = CheckAddress(w, UpperCyr(text));
+        std::string code = FormatKladrCode(w.FAddress.Codes);
+        std::string address = w.Cls().GetAddressText(w.FAddress);
+        return LineOutput{std::to_string(n) + "\t" + code + "\t" + ToUtf8(address) + "\n", {}, {}};
+      });
 }
 
-Registrar reg{"check", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand(
-      "check", "Check an address against the classifier (TEXT '-': one address a line from stdin)");
-  auto text = std::make_shared<std::string>();
-  cmd->add_option("TEXT", *text, "The address as typed, or - for standard input")->required();
-  auto jobs = std::make_shared<int>(0);
-  cmd->add_option("--jobs", *jobs,
-                  "With -: lines checked by this many workers at once, each with its own "
-                  "classifier session, written in input order (0: one per core)")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  cmd->callback([&env, text, jobs] {
-    if (*text == "-")
-      CheckLines(env, *jobs);
-    else
-      CheckOne(env, *text);
-  });
-}};
+Registrar reg{
+    "check", [](CLI::App& app, CliEnv& env) {
+      auto* cmd = app.add_subcommand(
+          "check",
+          "Check an address against the classifier (TEXT '-': one address a line from stdin)");
+      auto text = std::make_shared<std::string>();
+      cmd->add_option("TEXT", *text, "The address as typed, or - for standard input")->required();
+      auto jobs = std::make_shared<int>(0);
+      cmd->add_option("--jobs", *jobs,
+                      "With -: lines checked by this many workers at once, each with its own "
+                      "classifier session, written in input order (0: one per core)")
+          ->capture_default_str()
+          ->check(CLI::NonNegativeNumber);
+      cmd->callback([&env, text, jobs] {
+        if (*text == "-")
+          CheckLines(env, *jobs);
+        else
+          CheckOne(env, *text);
+      });
+    }};
 
 }  // namespace
 

@@ -57,13 +57,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_address.h"
+#include "classifier/fb/error.h"
 #include "cli/cli_env.h"
 #include "cli/code_boxes.h"
 #include "cli/correct_match.h"
 #include "cli/exit_status.h"
 #include "cli/line_loop.h"
-#include "check/check_address.h"
-#include "classifier/fb/error.h"
 #include "jobs/engine.h"
 #include "jobs/session_pool.h"
 #include "text/text_routines.h"
@@ -104,9 +104,7 @@ TKladrCodes ParseCodes(const std::string& text, int32_t unset = -1) {
     long v = 0;
     try {
       v = std::stol(item, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
+    } catch (const std::exception&) { used = 0; }
     if (used != item.size() || v < INT32_MIN || v > INT32_MAX)
       throw std::runtime_error(std::string("--codes R,D,T,P,S: код ") +
                                LevelOfName(static_cast<restore::Level>(i)) + " \"" +
@@ -129,7 +127,8 @@ std::string ShowCodes(const TKladrCodes& codes) {
 // The context a run starts from: the given codes, or all zeros.
 TParsedAddress StartContext(const CorrectOptions& o) {
   TParsedAddress context;
-  if (o.has_codes()) context.Codes = ParseCodes(o.codes, o.Engine() == jobs::Engine::kStreet ? 0 : -1);
+  if (o.has_codes())
+    context.Codes = ParseCodes(o.codes, o.Engine() == jobs::Engine::kStreet ? 0 : -1);
   return context;
 }
 
@@ -186,85 +185,90 @@ void CorrectLines(CliEnv& env, const CorrectOptions& o) {
   // The trace reaches this terminal only from the tool's own session: with --trace the
   // lines are corrected one after another.
   const int workers = o.trace ? 1 : jobs::JobCount(o.jobs);
-  ForEachInputLineInJobs("исправлен", s, workers, [&](Session& w, long line_no, const std::string& line) {
-    LineOutput out;
-    std::string text = UpperCyr(line);
-    if (text.empty()) {
-      out.out = o.shows_codes() ? "\t\t\t\n" : "\t\t\n";
-      return out;
-    }
-    if (&w == &s) memo.lines.clear();
-    TParsedAddress context = start;  // no context carries over from line to line
-    // The engine's trace and log go to standard error, also when it fails.
-    jobs::EngineLog log;
-    auto copy_lines = [&] {
-      auto add = [&](const std::string& l) {
-        out.err += std::to_string(line_no) + ": " + ToUtf8(l) + "\n";
-      };
-      if (&w == &s)
-        for (const std::string& l : memo.lines) add(l);
-      if (o.log)
-        for (const std::string& l : log.taken ? log.lines : w.Log().FLog) add(l);
-    };
-    try {
-      const jobs::Corrected c = jobs::Correct(w, o.Engine(), text, context, &log);
-      copy_lines();
-      out.out = std::to_string(c.mark) + "\t" + c.code + "\t" + ToUtf8(c.text);
-      if (o.shows_codes()) out.out += "\t" + ShowCodes(context.Codes);
-      out.out += "\n";
-    } catch (const fb::Fault&) {
-      throw;  // the attachment is gone: the command ends here
-    } catch (const std::exception& e) {
-      copy_lines();
-      out.failure = e.what();
-    }
-    return out;
-  });
+  ForEachInputLineInJobs(
+      "исправлен", s, workers, [&](Session& w, long line_no, const std::string& line) {
+        LineOutput out;
+        std::string text = UpperCyr(line);
+        if (text.empty()) {
+          out.out = o.shows_codes() ? "\t\t\t\n" : "\t\t\n";
+          return out;
+        }
+        if (&w == &s) memo.lines.clear();
+        TParsedAddress context = start;  // no context carries over from line to line
+        // The engine's trace and log go to standard error, also when it fails.
+        jobs::EngineLog log;
+        auto copy_lines = [&] {
+          auto add = [&](const std::string& l) {
+            out.err += std::to_string(line_no) + ": " + ToUtf8(l) + "\n";
+          };
+          if (&w == &s)
+            for (const std::string& l : memo.lines) add(l);
+          if (o.log)
+            for (const std::string& l : log.taken ? log.lines : w.Log().FLog) add(l);
+        };
+        try {
+          const jobs::Corrected c = jobs::Correct(w, o.Engine(), text, context, &log);
+          copy_lines();
+          out.out = std::to_string(c.mark) + "\t" + c.code + "\t" + ToUtf8(c.text);
+          if (o.shows_codes()) out.out += "\t" + ShowCodes(context.Codes);
+          out.out += "\n";
+        } catch (const fb::Fault&) {
+          throw;  // the attachment is gone: the command ends here
+        } catch (const std::exception& e) {
+          copy_lines();
+          out.failure = e.what();
+        }
+        return out;
+      });
 }
 
-Registrar reg{"correct", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand(
-      "correct",
-      "Correct a free-text address against the classifier (TEXT '-': one address a line from "
-      "stdin)");
-  auto o = std::make_shared<CorrectOptions>();
-  cmd->add_option("--engine", o->engine,
-                  "match (default): our own engine; free; context: within known codes; words: "
-                  "by the word index; street: the street engine within --codes")
-      ->check(CLI::IsMember(jobs::EngineNames()));
-  cmd->add_flag("--json", o->json, "With TEXT '-' and the match engine: one JSON object a line");
-  auto* codes = cmd->add_option("--codes", o->codes,
-                  "The context's codes R,D,T,P,S (an empty item is -1); also prints the codes "
-                  "the engine left");
-  cmd->add_flag("--log", o->log, "Print the engine's operator log");
-  cmd->add_flag("--trace", o->trace, "Print the trace lines of the words and street engines");
-  cmd->add_option("--jobs", o->jobs,
-                  "With -: lines corrected by this many workers at once, each with its own "
-                  "classifier session, written in input order (0: one per core; --trace: 1)")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  cmd->add_option("TEXT", o->text, "The address as typed, or - for standard input")->required();
-  cmd->callback([&env, o, codes] {
-    o->codes_given = codes->count() > 0;
-    if (o->Engine() == jobs::Engine::kMatch) {
-      if (o->has_codes()) throw std::runtime_error("--codes: движок match кодов не принимает");
-      if (o->json && o->text != "-") throw std::runtime_error("--json: только с TEXT '-' (адреса со стандартного ввода)");
-      if (o->text == "-")
-        CorrectLinesByMatch(env, o->json, jobs::JobCount(o->jobs));
-      else
-        CorrectOneByMatch(env, o->text, o->log);
-      return;
-    }
-    if (o->json) throw std::runtime_error("--json: только с движком match");
-    if (o->has_codes() && o->Engine() == jobs::Engine::kWords)
-      throw std::runtime_error("--codes: движок words кодов не принимает");
-    if (o->has_codes()) ParseCodes(o->codes);  // a bad list stops before any work
-    if (o->text == "-")
-      CorrectLines(env, *o);
-    else
-      CorrectOne(env, *o);
-  });
-}};
+Registrar reg{
+    "correct", [](CLI::App& app, CliEnv& env) {
+      auto* cmd = app.add_subcommand(
+          "correct",
+          "Correct a free-text address against the classifier (TEXT '-': one address a line from "
+          "stdin)");
+      auto o = std::make_shared<CorrectOptions>();
+      cmd->add_option("--engine", o->engine,
+                      "match (default): our own engine; free; context: within known codes; words: "
+                      "by the word index; street: the street engine within --codes")
+          ->check(CLI::IsMember(jobs::EngineNames()));
+      cmd->add_flag("--json", o->json,
+                    "With TEXT '-' and the match engine: one JSON object a line");
+      auto* codes = cmd->add_option(
+          "--codes", o->codes,
+          "The context's codes R,D,T,P,S (an empty item is -1); also prints the codes "
+          "the engine left");
+      cmd->add_flag("--log", o->log, "Print the engine's operator log");
+      cmd->add_flag("--trace", o->trace, "Print the trace lines of the words and street engines");
+      cmd->add_option("--jobs", o->jobs,
+                      "With -: lines corrected by this many workers at once, each with its own "
+                      "classifier session, written in input order (0: one per core; --trace: 1)")
+          ->capture_default_str()
+          ->check(CLI::NonNegativeNumber);
+      cmd->add_option("TEXT", o->text, "The address as typed, or - for standard input")->required();
+      cmd->callback([&env, o, codes] {
+        o->codes_given = codes->count() > 0;
+        if (o->Engine() == jobs::Engine::kMatch) {
+          if (o->has_codes()) throw std::runtime_error("--codes: движок match кодов не принимает");
+          if (o->json && o->text != "-")
+            throw std::runtime_error("--json: только с TEXT '-' (адреса со стандартного ввода)");
+          if (o->text == "-")
+            CorrectLinesByMatch(env, o->json, jobs::JobCount(o->jobs));
+          else
+            CorrectOneByMatch(env, o->text, o->log);
+          return;
+        }
+        if (o->json) throw std::runtime_error("--json: только с движком match");
+        if (o->has_codes() && o->Engine() == jobs::Engine::kWords)
+          throw std::runtime_error("--codes: движок words кодов не принимает");
+        if (o->has_codes()) ParseCodes(o->codes);  // a bad list stops before any work
+        if (o->text == "-")
+          CorrectLines(env, *o);
+        else
+          CorrectOne(env, *o);
+      });
+    }};
 
 }  // namespace
 

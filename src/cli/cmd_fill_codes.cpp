@@ -51,11 +51,12 @@ void FillCodes(CliEnv& env, const std::string& text) {
 }
 
 Registrar reg{"fill-codes", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand("fill-codes", "The codes the restoration page takes from a checked address");
-  auto text = std::make_shared<std::string>();
-  cmd->add_option("TEXT", *text, "The address in the check line")->required();
-  cmd->callback([&env, text] { FillCodes(env, *text); });
-}};
+                auto* cmd = app.add_subcommand(
+                    "fill-codes", "The codes the restoration page takes from a checked address");
+                auto text = std::make_shared<std::string>();
+                cmd->add_option("TEXT", *text, "The address in the check line")->required();
+                cmd->callback([&env, text] { FillCodes(env, *text); });
+              }};
 
 }  // namespace
 

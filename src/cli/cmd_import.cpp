@@ -44,24 +44,27 @@ void RunImport(CliEnv& env, const ImportArgs& a) {
   PrintLine(fmt::format("объектов {}, улиц {}, домов {}", c.objects, c.streets, c.houses));
   PrintLine(fmt::format("названий {}, слов {}, типов {}, сокращений {}, кодов ОКАТО {}", c.names,
                         c.NameWords(), c.types, c.abbreviations, c.okato));
-  PrintLine(fmt::format("пропущено: исторических строк {}, повторных кодов {}, домов без "
-                        "действующего объекта {}",
-                        c.historical, c.duplicates, c.orphan_houses));
+  PrintLine(
+      fmt::format("пропущено: исторических строк {}, повторных кодов {}, домов без "
+                  "действующего объекта {}",
+                  c.historical, c.duplicates, c.orphan_houses));
   PrintLine(fmt::format("прежних названий {}", c.former_names));
   SaveMatchCache(*index, a.out, c.content_checksum);
 }
 
-Registrar reg{"import", [](CLI::App& app, CliEnv& env) {
-  auto args = std::make_shared<ImportArgs>();
-  CLI::App* cmd = app.add_subcommand(
-      "import", "Build the classifier database from KLADR DBF files (code page 866)");
-  cmd->add_option("KLADR_DIR", args->kladr_dir,
-                  "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF, ALTNAMES.DBF")
-      ->required();
-  cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
-  cmd->add_flag("--force", args->force, "Replace OUT when it exists");
-  cmd->callback([args, &env] { RunImport(env, *args); });
-}};
+Registrar reg{
+    "import", [](CLI::App& app, CliEnv& env) {
+      auto args = std::make_shared<ImportArgs>();
+      CLI::App* cmd = app.add_subcommand(
+          "import", "Build the classifier database from KLADR DBF files (code page 866)");
+      cmd->add_option("KLADR_DIR", args->kladr_dir,
+                      "Folder with KLADR.DBF, STREET.DBF, SOCRBASE.DBF and optionally DOMA.DBF, "
+                      "ALTNAMES.DBF")
+          ->required();
+      cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
+      cmd->add_flag("--force", args->force, "Replace OUT when it exists");
+      cmd->callback([args, &env] { RunImport(env, *args); });
+    }};
 
 }  // namespace
 

@@ -37,30 +37,33 @@ void RunImportGar(CliEnv& env, const ImportGarArgs& a) {
   std::printf("%s\n", a.out.c_str());
   PrintLine(fmt::format("регионов {}, объектов {} (с кодом КЛАДР {}), домов {}", c.regions,
                         c.objects, c.objects_with_code, c.houses));
-  PrintLine(fmt::format("пропущено: неактуальных или недействующих строк {}, без размещенного "
-                        "объекта {}",
-                        c.not_actual, c.orphans));
+  PrintLine(
+      fmt::format("пропущено: неактуальных или недействующих строк {}, без размещенного "
+                  "объекта {}",
+                  c.not_actual, c.orphans));
   PrintLine(fmt::format("прежних названий {}", c.kladr.former_names));
-  PrintLine(fmt::format("таблицы КЛАДР: объектов {}, улиц {}, списков домов {}, названий {}, "
-                        "типов {}, кодов ОКАТО {}",
-                        c.kladr.objects, c.kladr.streets, c.kladr.houses, c.kladr.names,
-                        c.kladr.types, c.kladr.okato));
+  PrintLine(
+      fmt::format("таблицы КЛАДР: объектов {}, улиц {}, списков домов {}, названий {}, "
+                  "типов {}, кодов ОКАТО {}",
+                  c.kladr.objects, c.kladr.streets, c.kladr.houses, c.kladr.names, c.kladr.types,
+                  c.kladr.okato));
   WriteMatchCache(env, a.out);
 }
 
-Registrar reg{"import-gar", [](CLI::App& app, CliEnv& env) {
-  auto args = std::make_shared<ImportGarArgs>();
-  CLI::App* cmd = app.add_subcommand(
-      "import-gar", "Build the classifier database from the address register's XML (GAR)");
-  cmd->add_option("GAR_DIR", args->gar_dir,
-                  "Folder of the register: dictionaries AS_*_TYPES_*, AS_OBJECT_LEVELS_* and a "
-                  "folder per region code (or one region folder)")
-      ->required();
-  cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
-  cmd->add_option("--region", args->regions, "Read only this region's folder (repeatable)");
-  cmd->add_flag("--force", args->force, "Replace OUT when it exists");
-  cmd->callback([args, &env] { RunImportGar(env, *args); });
-}};
+Registrar reg{
+    "import-gar", [](CLI::App& app, CliEnv& env) {
+      auto args = std::make_shared<ImportGarArgs>();
+      CLI::App* cmd = app.add_subcommand(
+          "import-gar", "Build the classifier database from the address register's XML (GAR)");
+      cmd->add_option("GAR_DIR", args->gar_dir,
+                      "Folder of the register: dictionaries AS_*_TYPES_*, AS_OBJECT_LEVELS_* and a "
+                      "folder per region code (or one region folder)")
+          ->required();
+      cmd->add_option("OUT", args->out, "Database file to create (e.g. cladr.fdb)")->required();
+      cmd->add_option("--region", args->regions, "Read only this region's folder (repeatable)");
+      cmd->add_flag("--force", args->force, "Replace OUT when it exists");
+      cmd->callback([args, &env] { RunImportGar(env, *args); });
+    }};
 
 }  // namespace
 

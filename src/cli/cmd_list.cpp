@@ -14,7 +14,8 @@
 //
 //   Prints one line an item, as the list holds it, sorted by name: NAME " " SOCR TAB code.
 //   The page's blank first item (" " TAB "0", "no choice") is not printed: a level with
-//   nothing below its parent prints nothing. Ends with a message and a non-zero status when an item of
+//   nothing below its parent prints nothing. Ends with a message and a non-zero status when an item
+//   of
 //   --codes is not a whole number, when the region code is missing, or when the list is
 //   empty because the classifier has no object with the parent's codes.
 #include <algorithm>
@@ -92,20 +93,21 @@ void List(CliEnv& env, const ListOptions& o) {
   for (const std::string& line : items) PrintLine(line);
 }
 
-Registrar reg{"list", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand("list", "The pick list of one level of the restoration page");
-  auto o = std::make_shared<ListOptions>();
-  cmd->add_option("LEVEL", o->level, "region, district, town, locality or street")
-      ->required()
-      ->check(CLI::IsMember({"region", "district", "town", "locality", "street"}));
-  cmd->add_option("--codes", o->codes, "The code boxes above the level: R,D,T,P");
-  cmd->add_option("--filter", o->filter, "Keep the street lines containing this text");
-  cmd->add_flag("--preset", o->preset, "The preset region list");
-  cmd->callback([&env, o, cmd] {
-    o->filter_given = cmd->count("--filter") > 0;
-    List(env, *o);
-  });
-}};
+Registrar reg{
+    "list", [](CLI::App& app, CliEnv& env) {
+      auto* cmd = app.add_subcommand("list", "The pick list of one level of the restoration page");
+      auto o = std::make_shared<ListOptions>();
+      cmd->add_option("LEVEL", o->level, "region, district, town, locality or street")
+          ->required()
+          ->check(CLI::IsMember({"region", "district", "town", "locality", "street"}));
+      cmd->add_option("--codes", o->codes, "The code boxes above the level: R,D,T,P");
+      cmd->add_option("--filter", o->filter, "Keep the street lines containing this text");
+      cmd->add_flag("--preset", o->preset, "The preset region list");
+      cmd->callback([&env, o, cmd] {
+        o->filter_given = cmd->count("--filter") > 0;
+        List(env, *o);
+      });
+    }};
 
 }  // namespace
 

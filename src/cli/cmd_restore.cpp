@@ -54,14 +54,16 @@ void Restore(CliEnv& env, const RestoreOptions& o) {
 }
 
 Registrar reg{"restore", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand("restore", "Build an address from classifier codes");
-  auto o = std::make_shared<RestoreOptions>();
-  cmd->add_option("--codes", o->codes, "Region, district, town, locality, street codes: R,D,T,P,S")
-      ->required();
-  cmd->add_option("--nums", o->nums, "House, building and flat: \"5,2,7\"");
-  cmd->add_flag("--comma,--comma-first", o->comma_first, "Put a comma before the address text");
-  cmd->callback([&env, o] { Restore(env, *o); });
-}};
+                auto* cmd = app.add_subcommand("restore", "Build an address from classifier codes");
+                auto o = std::make_shared<RestoreOptions>();
+                cmd->add_option("--codes", o->codes,
+                                "Region, district, town, locality, street codes: R,D,T,P,S")
+                    ->required();
+                cmd->add_option("--nums", o->nums, "House, building and flat: \"5,2,7\"");
+                cmd->add_flag("--comma,--comma-first", o->comma_first,
+                              "Put a comma before the address text");
+                cmd->callback([&env, o] { Restore(env, *o); });
+              }};
 
 }  // namespace
 

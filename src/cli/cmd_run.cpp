@@ -42,9 +42,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/cli_env.h"
 #include "batch/list_file_run.h"
 #include "batch/plural.h"
+#include "cli/cli_env.h"
 #include "cli/list_args.h"
 #include "cli/run_registry.h"
 #include "jobs/engine.h"
@@ -78,9 +78,9 @@ struct RunArgs {
   std::string name;
   std::string table;
   FileSettings f;  // UTF-8 texts until applied
-  std::string replace;    // FIND=REPL
+  std::string replace;  // FIND=REPL
   bool replace_given = false;
-  std::string engine;     // --engine; empty: match unless --context, --no-context, --new
+  std::string engine;  // --engine; empty: match unless --context, --no-context, --new
   bool engine_flags = false;
   ListArgs list;
 };
@@ -94,8 +94,7 @@ struct RoleOption {
 
 constexpr RoleOption kRoles[] = {
     {"--field-address", &FileSettings::edtFAdres, "Source field (empty: the first field)"},
-    {"--field-target", &FileSettings::edtFNewAdres,
-     "Target field (empty: the source field)"},
+    {"--field-target", &FileSettings::edtFNewAdres, "Target field (empty: the source field)"},
     {"--field-mark", &FileSettings::edtFErrCount, "Error-mark field (empty: none)"},
     {"--field-old-index", &FileSettings::edtIDXF, "Old postal index field"},
     {"--field-index-address", &FileSettings::edtADRF,
@@ -132,7 +131,8 @@ void ApplyTo(const RunArgs& a, FileSettings& f) {
   f.chkUpdateOKATO = a.f.chkUpdateOKATO;
   f.chkCP1251 = a.f.chkCP1251;
   f.cp866_named = a.f.cp866_named;
-  if (f.chkCP1251 && f.cp866_named) throw std::runtime_error("--cp1251 и --cp866 противоречат друг другу");
+  if (f.chkCP1251 && f.cp866_named)
+    throw std::runtime_error("--cp1251 и --cp866 противоречат друг другу");
   f.jobs = a.f.jobs;
   f.chkReplace = a.replace_given;
   if (a.replace_given && !a.replace.empty()) {
@@ -150,89 +150,93 @@ std::string RunNames() {
   return names;
 }
 
-Registrar reg{"run", [](CLI::App& app, CliEnv& env) {
-  auto a = std::make_shared<RunArgs>();
-  // Defaults shown in UTF-8: the page's defaults are cp1251 literals.
-  a->f.edtFind = ToUtf8(a->f.edtFind);
-  a->f.edtReplace = ToUtf8(a->f.edtReplace);
-  auto* cmd = app.add_subcommand("run", "Run a table run over a DBF table");
-  cmd->add_option("NAME", a->name, "The run")->required();
-  cmd->add_option("FILE", a->table, "The DBF table, CSV file or .xlsx workbook")->required();
-  for (const RoleOption& r : kRoles)
-    cmd->add_option(r.flag, a->f.*r.text, r.help)->capture_default_str();
-  cmd->add_option("--engine", a->engine,
-                  "correct: match (default), context, free or words")
-      ->check(CLI::IsMember({"match", "context", "free", "words"}));
-  auto* context = cmd->add_flag("--context,!--no-context", a->f.chkUseInfo,
-                "Correct within the context found so far (default on)");
-  auto* new_flag =
-      cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
-  cmd->add_option("--replace", a->replace,
-                  "Replace the first FIND by REPL in each text before the run's work "
-                  "(without a value: \"" + a->f.edtFind + "\" by \"" + a->f.edtReplace +
-                      "\")")
-      ->expected(0, 1);
-  cmd->add_flag("--from-start", a->f.chkFromStart, "Replace only: a match counts only at the start");
-  cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
-  cmd->add_flag("--cp1251", a->f.chkCP1251,
-                "Code page 1251 for a table whose language byte names none (default 866); "
-                "a table whose byte says 866 is refused");
-  cmd->add_flag("--cp866", a->f.cp866_named,
-                "Code page 866 for a table whose language byte names none; a table whose "
-                "byte says 1251 is refused");
-  a->f.jobs = 0;
-  cmd->add_option("--jobs", a->f.jobs,
-                  "Workers of the correct and check runs, each with its own classifier "
-                  "session (0: one per core)")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  AddListOptions(*cmd, a->list);
-  // The tool's own options (--yes, --db) may also follow the run's arguments.
-  cmd->fallthrough();
-  // Each run with its help (UTF-8 sources compiled to cp1251, shown as UTF-8).
-  std::string runs = "Runs:";
-  for (const RunEntry& r : Runs()) runs += "\n  " + r.name + "\n      " + ToUtf8(r.help);
-  cmd->footer(runs);
-  cmd->callback([&env, a, cmd, context, new_flag] {
-    a->replace_given = cmd->count("--replace") > 0;
-    a->engine_flags = context->count() > 0 || new_flag->count() > 0;
-    if (!a->engine.empty() && a->engine_flags)
-      throw std::runtime_error("--engine: не вместе с --context, --no-context или --new");
-    const RunEntry* run = nullptr;
-    for (const RunEntry& r : Runs())
-      if (r.name == a->name) run = &r;
-    if (!run) throw std::runtime_error("нет прогона " + ToCp1251(a->name) + " (прогоны: " + RunNames() + ")");
-    // Only the correction has the match engine; the other runs would quietly use another.
-    if (a->engine == "match" && a->name != "correct")
-      throw std::runtime_error("--engine match: только для run correct; run " + a->name +
-                               " работает движками context (по умолчанию) и free");
-    Session& s = env.GetSession();
-    ApplyTo(*a, s.file);
-    batch::RunOutcome out;
-    {
-      StopHonoured during(env.op);
-      out = batch::RunOnListFile(s, run->fn, run->writes ? run->writes(s.file)
-                                                         : std::vector<batch::WrittenField>{},
-                                 ListRunOptionsOf(a->table, a->list));
-    }
-    env.op.EndProgress();
-    if (!out.confirmed) {
-      std::fprintf(stderr, "%s\n",
-                   (ToUtf8("norvik-cli: ничего не сделано, ") + a->table + ToUtf8(" не изменен"))
-                       .c_str());
-      ExitStatus() = 1;
-    } else if (out.stopped) {
-      std::fprintf(stderr, "%s\n",
-                   ("norvik-cli: " + a->table +
-                    ToUtf8(": остановлено после " + std::to_string(out.counters.n) + " " +
-                           batch::Plural(out.counters.n, "записи", "записей", "записей")))
-                       .c_str());
-      ExitStatus() = kStoppedStatus;
-    } else if (!batch::AllWhole(out.counters) && ExitStatus() == 0) {
-      ExitStatus() = kFailedRecordsStatus;
-    }
-  });
-}};
+Registrar reg{
+    "run", [](CLI::App& app, CliEnv& env) {
+      auto a = std::make_shared<RunArgs>();
+      // Defaults shown in UTF-8: the page's defaults are cp1251 literals.
+      a->f.edtFind = ToUtf8(a->f.edtFind);
+      a->f.edtReplace = ToUtf8(a->f.edtReplace);
+      auto* cmd = app.add_subcommand("run", "Run a table run over a DBF table");
+      cmd->add_option("NAME", a->name, "The run")->required();
+      cmd->add_option("FILE", a->table, "The DBF table, CSV file or .xlsx workbook")->required();
+      for (const RoleOption& r : kRoles)
+        cmd->add_option(r.flag, a->f.*r.text, r.help)->capture_default_str();
+      cmd->add_option("--engine", a->engine, "correct: match (default), context, free or words")
+          ->check(CLI::IsMember({"match", "context", "free", "words"}));
+      auto* context = cmd->add_flag("--context,!--no-context", a->f.chkUseInfo,
+                                    "Correct within the context found so far (default on)");
+      auto* new_flag =
+          cmd->add_flag("--new", a->f.chkNew, "The word-index engine (street engine in set-ulc)");
+      cmd->add_option("--replace", a->replace,
+                      "Replace the first FIND by REPL in each text before the run's work "
+                      "(without a value: \"" +
+                          a->f.edtFind + "\" by \"" + a->f.edtReplace + "\")")
+          ->expected(0, 1);
+      cmd->add_flag("--from-start", a->f.chkFromStart,
+                    "Replace only: a match counts only at the start");
+      cmd->add_flag("--okato", a->f.chkUpdateOKATO, "Also write the OKATO code when splitting");
+      cmd->add_flag("--cp1251", a->f.chkCP1251,
+                    "Code page 1251 for a table whose language byte names none (default 866); "
+                    "a table whose byte says 866 is refused");
+      cmd->add_flag("--cp866", a->f.cp866_named,
+                    "Code page 866 for a table whose language byte names none; a table whose "
+                    "byte says 1251 is refused");
+      a->f.jobs = 0;
+      cmd->add_option("--jobs", a->f.jobs,
+                      "Workers of the correct and check runs, each with its own classifier "
+                      "session (0: one per core)")
+          ->capture_default_str()
+          ->check(CLI::NonNegativeNumber);
+      AddListOptions(*cmd, a->list);
+      // The tool's own options (--yes, --db) may also follow the run's arguments.
+      cmd->fallthrough();
+      // Each run with its help (UTF-8 sources compiled to cp1251, shown as UTF-8).
+      std::string runs = "Runs:";
+      for (const RunEntry& r : Runs()) runs += "\n  " + r.name + "\n      " + ToUtf8(r.help);
+      cmd->footer(runs);
+      cmd->callback([&env, a, cmd, context, new_flag] {
+        a->replace_given = cmd->count("--replace") > 0;
+        a->engine_flags = context->count() > 0 || new_flag->count() > 0;
+        if (!a->engine.empty() && a->engine_flags)
+          throw std::runtime_error("--engine: не вместе с --context, --no-context или --new");
+        const RunEntry* run = nullptr;
+        for (const RunEntry& r : Runs())
+          if (r.name == a->name) run = &r;
+        if (!run)
+          throw std::runtime_error("нет прогона " + ToCp1251(a->name) + " (прогоны: " + RunNames() +
+                                   ")");
+        // Only the correction has the match engine; the other runs would quietly use another.
+        if (a->engine == "match" && a->name != "correct")
+          throw std::runtime_error("--engine match: только для run correct; run " + a->name +
+                                   " работает движками context (по умолчанию) и free");
+        Session& s = env.GetSession();
+        ApplyTo(*a, s.file);
+        batch::RunOutcome out;
+        {
+          StopHonoured during(env.op);
+          out = batch::RunOnListFile(
+              s, run->fn, run->writes ? run->writes(s.file) : std::vector<batch::WrittenField>{},
+              ListRunOptionsOf(a->table, a->list));
+        }
+        env.op.EndProgress();
+        if (!out.confirmed) {
+          std::fprintf(
+              stderr, "%s\n",
+              (ToUtf8("norvik-cli: ничего не сделано, ") + a->table + ToUtf8(" не изменен"))
+                  .c_str());
+          ExitStatus() = 1;
+        } else if (out.stopped) {
+          std::fprintf(stderr, "%s\n",
+                       ("norvik-cli: " + a->table +
+                        ToUtf8(": остановлено после " + std::to_string(out.counters.n) + " " +
+                               batch::Plural(out.counters.n, "записи", "записей", "записей")))
+                           .c_str());
+          ExitStatus() = kStoppedStatus;
+        } else if (!batch::AllWhole(out.counters) && ExitStatus() == 0) {
+          ExitStatus() = kFailedRecordsStatus;
+        }
+      });
+    }};
 
 }  // namespace
 

@@ -25,33 +25,34 @@ namespace norvik::cli {
 
 namespace {
 
-Registrar reg{"search", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand("search", "List classifier objects by the beginning of their name");
-  auto text = std::make_shared<std::string>();
-  cmd->add_option("TEXT", *text, "[REGION,]NAME")->required();
-  cmd->callback([&env, text] {
-    const std::string box = ToCp1251(*text);
-    restore::TObjectSearchText search;
-    try {
-      search = restore::SplitSearchText(box);
-    } catch (const restore::NotAnInteger&) {
-      throw std::runtime_error("search \"REGION,NAME\": код региона \"" +
-                               box.substr(0, box.find(',')) + "\" - не целое число");
-    }
-    if (search.Name.empty())
-      throw std::runtime_error("search \"[REGION,]NAME\": имя пусто");
-    std::vector<std::string> memo;
-    restore::btnObjectListClick(env.GetSession(), box, memo);
-    for (const std::string& line : memo) PrintLine(line);
-    if (memo.size() <= 1) {
-      std::fprintf(stderr, "%s\n",
-                   ToUtf8("norvik-cli: в классификаторе " + env.GetSession().settings.DBName +
-                          " нет объекта, имя которого начинается с \"" + search.Name + "\"")
-                       .c_str());
-      ExitStatus() = 1;
-    }
-  });
-}};
+Registrar reg{
+    "search", [](CLI::App& app, CliEnv& env) {
+      auto* cmd =
+          app.add_subcommand("search", "List classifier objects by the beginning of their name");
+      auto text = std::make_shared<std::string>();
+      cmd->add_option("TEXT", *text, "[REGION,]NAME")->required();
+      cmd->callback([&env, text] {
+        const std::string box = ToCp1251(*text);
+        restore::TObjectSearchText search;
+        try {
+          search = restore::SplitSearchText(box);
+        } catch (const restore::NotAnInteger&) {
+          throw std::runtime_error("search \"REGION,NAME\": код региона \"" +
+                                   box.substr(0, box.find(',')) + "\" - не целое число");
+        }
+        if (search.Name.empty()) throw std::runtime_error("search \"[REGION,]NAME\": имя пусто");
+        std::vector<std::string> memo;
+        restore::btnObjectListClick(env.GetSession(), box, memo);
+        for (const std::string& line : memo) PrintLine(line);
+        if (memo.size() <= 1) {
+          std::fprintf(stderr, "%s\n",
+                       ToUtf8("norvik-cli: в классификаторе " + env.GetSession().settings.DBName +
+                              " нет объекта, имя которого начинается с \"" + search.Name + "\"")
+                           .c_str());
+          ExitStatus() = 1;
+        }
+      });
+    }};
 
 }  // namespace
 

@@ -66,7 +66,8 @@ struct ServeOptions {
 void Serve(CliEnv& env, const ServeOptions& o) {
   service::ServiceOptions options;
   service::ParseListen(o.listen, options.host, options.port);
-  if (o.workers < 0) throw std::runtime_error("--workers: число обработчиков не меньше 1 (0: по одному на ядро)");
+  if (o.workers < 0)
+    throw std::runtime_error("--workers: число обработчиков не меньше 1 (0: по одному на ядро)");
   char* end = nullptr;
   const double time_limit = std::strtod(o.time_limit.c_str(), &end);
   if (o.time_limit.empty() || *end != '\0' || !std::isfinite(time_limit) ||
@@ -94,8 +95,7 @@ void Serve(CliEnv& env, const ServeOptions& o) {
   std::thread stopper([&] {
     auto wait = [] {
       char c = 0;
-      while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
-      }
+      while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {}
       return c;
     };
     const char first = wait();
@@ -110,7 +110,8 @@ void Serve(CliEnv& env, const ServeOptions& o) {
       const char next = wait();
       if (next == kWakeUp || ended) return;
       if (std::chrono::steady_clock::now() - first_at < kSameSignal) continue;
-      std::fprintf(stderr, "%s", ToUtf8("norvik-cli serve: завершено, не дождавшись запросов\n").c_str());
+      std::fprintf(stderr, "%s",
+                   ToUtf8("norvik-cli serve: завершено, не дождавшись запросов\n").c_str());
       std::_Exit(1);
     }
   });
@@ -133,14 +134,16 @@ void Serve(CliEnv& env, const ServeOptions& o) {
   std::fprintf(stderr, "%s", ToUtf8("norvik-cli serve: остановлено\n").c_str());
 }
 
-Registrar reg{"serve", [](CLI::App& app, CliEnv& env) {
-  auto* cmd = app.add_subcommand("serve", "Serve the engines over HTTP (JSON)");
-  auto o = std::make_shared<ServeOptions>();
-  cmd->add_option("--listen", o->listen, "HOST:PORT to listen on (default 127.0.0.1:8080)");
-  cmd->add_option("--workers", o->workers, "Workers, each with its own session (default: the cores)");
-  cmd->add_option("--time-limit", o->time_limit, "Seconds a request may take (default 30)");
-  cmd->callback([&env, o] { Serve(env, *o); });
-}};
+Registrar reg{
+    "serve", [](CLI::App& app, CliEnv& env) {
+      auto* cmd = app.add_subcommand("serve", "Serve the engines over HTTP (JSON)");
+      auto o = std::make_shared<ServeOptions>();
+      cmd->add_option("--listen", o->listen, "HOST:PORT to listen on (default 127.0.0.1:8080)");
+      cmd->add_option("--workers", o->workers,
+                      "Workers, each with its own session (default: the cores)");
+      cmd->add_option("--time-limit", o->time_limit, "Seconds a request may take (default 30)");
+      cmd->callback([&env, o] { Serve(env, *o); });
+    }};
 
 }  // namespace
 

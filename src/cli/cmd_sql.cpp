@@ -68,42 +68,43 @@ void PrintTable(const std::vector<std::string>& columns,
   for (const auto& row : rows) line(row);
 }
 
-Registrar reg{"sql", [](CLI::App& app, CliEnv& env) {
-  auto a = std::make_shared<SqlArgs>();
-  auto* cmd = app.add_subcommand("sql", "Run a query on the classifier and print its rows");
-  cmd->add_option("SQL", a->sql, "The query as typed, or - for standard input")->required();
-  cmd->add_flag("--monitor", a->monitor, "Print the statement monitor's lines to stderr");
-  cmd->add_flag("--save", a->save, "Save the console memo to monitor.txt beside the program");
-  cmd->callback([&env, a] {
-    std::string typed = a->sql;
-    if (typed == "-")
-      typed.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    Session& s = env.GetSession();
-    s.ConnectDatabase();
-    QueryCloser closer{s};
-    console::SqlConsole con(s);
-    con.memSQL = console::SplitLines(ToCp1251(typed));
-    const std::size_t typed_lines = con.memSQL.size();
-    con.chkMonitorClick(a->monitor);
-    con.btnRunSQLClick();
-    console::ConsoleDataSet& ds = con.DataSet();
-    ds.Fetch(0);
-    PrintTable(ds.Columns(), ds.Rows());
-    std::fflush(stdout);
-    const std::size_t n = ds.Rows().size();
-    std::fprintf(stderr, "(%s)\n",
-                 ToUtf8(batch::Counted(int64_t(n), "строка", "строки", "строк")).c_str());
-    con.chkMonitorClick(false);
-    if (a->monitor)
-      for (std::size_t i = typed_lines; i < con.memSQL.size(); ++i)
-        std::fprintf(stderr, "%s\n", ToUtf8(con.memSQL[i]).c_str());
-    if (a->save) {
-      con.btnSaveResultClick();
-      std::fprintf(stderr, "%s\n",
-                   (ToUtf8("записано в ") + GetExeDir() + "monitor.txt").c_str());
-    }
-  });
-}};
+Registrar reg{
+    "sql", [](CLI::App& app, CliEnv& env) {
+      auto a = std::make_shared<SqlArgs>();
+      auto* cmd = app.add_subcommand("sql", "Run a query on the classifier and print its rows");
+      cmd->add_option("SQL", a->sql, "The query as typed, or - for standard input")->required();
+      cmd->add_flag("--monitor", a->monitor, "Print the statement monitor's lines to stderr");
+      cmd->add_flag("--save", a->save, "Save the console memo to monitor.txt beside the program");
+      cmd->callback([&env, a] {
+        std::string typed = a->sql;
+        if (typed == "-")
+          typed.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        Session& s = env.GetSession();
+        s.ConnectDatabase();
+        QueryCloser closer{s};
+        console::SqlConsole con(s);
+        con.memSQL = console::SplitLines(ToCp1251(typed));
+        const std::size_t typed_lines = con.memSQL.size();
+        con.chkMonitorClick(a->monitor);
+        con.btnRunSQLClick();
+        console::ConsoleDataSet& ds = con.DataSet();
+        ds.Fetch(0);
+        PrintTable(ds.Columns(), ds.Rows());
+        std::fflush(stdout);
+        const std::size_t n = ds.Rows().size();
+        std::fprintf(stderr, "(%s)\n",
+                     ToUtf8(batch::Counted(int64_t(n), "строка", "строки", "строк")).c_str());
+        con.chkMonitorClick(false);
+        if (a->monitor)
+          for (std::size_t i = typed_lines; i < con.memSQL.size(); ++i)
+            std::fprintf(stderr, "%s\n", ToUtf8(con.memSQL[i]).c_str());
+        if (a->save) {
+          con.btnSaveResultClick();
+          std::fprintf(stderr, "%s\n",
+                       (ToUtf8("записано в ") + GetExeDir() + "monitor.txt").c_str());
+        }
+      });
+    }};
 
 }  // namespace
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "classifier/fb/query.h"
-#include "classifier/verify.h"
 #include "classifier/fb/lock_folder.h"
+#include "classifier/fb/query.h"
 #include "classifier/fb/validate.h"
+#include "classifier/verify.h"
 #include "cli/cli_env.h"
 #include "cli/isolated_validation.h"
 #include "cli/line_loop.h"
@@ -65,10 +65,9 @@ bool Verify(Session& s) {
   p.password = s.preset.password;
   classifier::VerifyReport r;
   try {
-    r = classifier::VerifyClassifier(p, [](const std::string& file) { return ValidateInChild(file); });
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const fb::Error& e) {
+    r = classifier::VerifyClassifier(p,
+                                     [](const std::string& file) { return ValidateInChild(file); });
+  } catch (const fb::Fault&) { throw; } catch (const fb::Error& e) {
     throw fb::Error(DescribeConnectFailure(e, name).text, e.Codes(), e.OsErrno());
   }
   for (const std::string& line : r.Lines(s.settings.DBName))
@@ -82,7 +81,8 @@ bool Verify(Session& s) {
 // come; status 1 when it found errors. Run by --verify in a child of its own.
 void ValidateOnly(Session& s) {
   const std::string file = fb::LocalDatabaseFile(ToUtf8(s.settings.DBName));
-  if (file.empty()) throw fb::Error("проверить можно только локальный файл базы данных, не " + s.settings.DBName);
+  if (file.empty())
+    throw fb::Error("проверить можно только локальный файл базы данных, не " + s.settings.DBName);
   const fb::ValidationResult r = fb::ValidateDatabase(file, [](const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -137,16 +137,17 @@ void RunSummary(CliEnv& env, bool verify, bool validation_only) {
   s.CloseQueries();
 }
 
-Registrar reg{"summary", [](CLI::App& app, CliEnv& env) {
-  CLI::App* cmd = app.add_subcommand("summary", "Show what the classifier database holds");
-  static bool verify = false;
-  cmd->add_flag("--verify", verify,
-                "Check the classifier first: the engine's validation of every page and the "
-                "content checksum the importer stored");
-  static bool validation_only = false;
-  cmd->add_flag("--validation-only", validation_only)->group("");  // --verify's child
-  cmd->callback([&env] { RunSummary(env, verify, validation_only); });
-}};
+Registrar reg{
+    "summary", [](CLI::App& app, CliEnv& env) {
+      CLI::App* cmd = app.add_subcommand("summary", "Show what the classifier database holds");
+      static bool verify = false;
+      cmd->add_flag("--verify", verify,
+                    "Check the classifier first: the engine's validation of every page and the "
+                    "content checksum the importer stored");
+      static bool validation_only = false;
+      cmd->add_flag("--validation-only", validation_only)->group("");  // --verify's child
+      cmd->callback([&env] { RunSummary(env, verify, validation_only); });
+    }};
 
 }  // namespace
 

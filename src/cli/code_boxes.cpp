@@ -37,12 +37,10 @@ std::vector<std::string> SplitCodeItems(const std::string& codes) {
 void SetCodeBoxes(restore::TRestorePage& page, const std::string& codes) {
   const std::vector<std::string> items = SplitCodeItems(codes);
   if (items.size() > 5)
-    throw std::runtime_error("--codes: больше пяти кодов (R,D,T,P,S): " +
-                             ToCp1251(codes));
+    throw std::runtime_error("--codes: больше пяти кодов (R,D,T,P,S): " + ToCp1251(codes));
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
-    const bool digits_only =
-        item.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits_only = item.find_first_not_of("0123456789") == std::string::npos;
     if (!item.empty() && (!digits_only || !restore::TryCodeToInt(item)))
       throw std::runtime_error(std::string("--codes R,D,T,P,S: код ") +
                                LevelOfName(static_cast<Level>(i)) + " \"" + ToCp1251(item) +

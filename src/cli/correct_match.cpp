@@ -74,7 +74,8 @@ void CorrectLinesByMatch(CliEnv& env, bool json, int jobs) {
           if (gar) o.out = classifier::GarLookup(w.Cls().Connection()).AddToJson(o.out);
           o.out += "\n";
         } else {
-          o.out = std::to_string(std::min(c.mark, 9)) + "\t" + c.code + "\t" + ToUtf8(c.text) + "\n";
+          o.out =
+              std::to_string(std::min(c.mark, 9)) + "\t" + c.code + "\t" + ToUtf8(c.text) + "\n";
         }
         return o;
       },

@@ -63,8 +63,7 @@ fb::ValidationResult ValidateInChild(const std::string& path, int stall_seconds)
   close(fds[0]);
   if (!pending.empty()) r.lines.push_back(pending);
   int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {}
   if (stuck) {
     r.ok = false;
     r.stuck = true;

@@ -1,16 +1,16 @@
 #include "cli/line_loop.h"
 
 #include <cstdio>
-#include <memory>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "batch/plural.h"
 #include "classifier/fb/error.h"
+#include "cli/cli_env.h"
 #include "jobs/in_order.h"
 #include "jobs/session_pool.h"
-#include "cli/cli_env.h"
 
 namespace norvik::cli {
 
@@ -27,9 +27,10 @@ constexpr std::size_t kJobsPerWorker = 4;
 void ReportFailedLine(const std::string& what, long line_no, const char* why,
                       const FailedLineFn& failed_line) {
   std::printf("%s\n", failed_line ? failed_line(line_no, why).c_str() : kFailedLine);
-  std::fprintf(stderr, "%s\n",
-               ToUtf8("norvik-cli: строка " + std::to_string(line_no) + ": не " + what + "а: " + why)
-                   .c_str());
+  std::fprintf(
+      stderr, "%s\n",
+      ToUtf8("norvik-cli: строка " + std::to_string(line_no) + ": не " + what + "а: " + why)
+          .c_str());
 }
 
 void ReportFailedCount(const std::string& what, long failed, long lines) {

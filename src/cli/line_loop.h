@@ -41,10 +41,10 @@ using LineWork = std::function<LineOutput(Session& s, long line_no, const std::s
 // the message "norvik-cli: строка N: не <verb>а: ..." on standard error; the loop goes on.
 // At the end, when any line failed, "norvik-cli: F из N строк стандартного ввода не
 // <verb>ы" (а for one) and exit status 1. verb is the participle's stem in cp1251
-// ("исправлен", "проверен"). A database fault that leaves the attachment unusable (a lost connection, fb::Fault)
-// ends the loop at the line in hand: the lines before it are written, the fault leaves
-// with "строка N: " before its message. failed_line, when given, makes a failed line's output
-// from the line number and the cause (cp1251) in place of kFailedLine (a JSON object for a
+// ("исправлен", "проверен"). A database fault that leaves the attachment unusable (a lost
+// connection, fb::Fault) ends the loop at the line in hand: the lines before it are written, the
+// fault leaves with "строка N: " before its message. failed_line, when given, makes a failed line's
+// output from the line number and the cause (cp1251) in place of kFailedLine (a JSON object for a
 // JSON output).
 using FailedLineFn = std::function<std::string(long line_no, const std::string& why)>;
 void ForEachInputLineInJobs(std::string_view verb, Session& s, int jobs, const LineWork& work,

@@ -29,7 +29,8 @@ batch::ListRunOptions ListRunOptionsOf(const std::string& path, const ListArgs& 
   else if (a.delimiter.size() == 1)
     o.csv.delimiter = a.delimiter[0];
   else if (!a.delimiter.empty())
-    throw std::runtime_error("--delimiter: нужен один символ или \"tab\", а не " + ToCp1251(a.delimiter));
+    throw std::runtime_error("--delimiter: нужен один символ или \"tab\", а не " +
+                             ToCp1251(a.delimiter));
   o.csv.encoding = tabular::ParseEncoding(a.encoding);
   return o;
 }

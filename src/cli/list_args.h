@@ -9,8 +9,8 @@
 namespace norvik::cli {
 
 struct ListArgs {
-  std::string out;        // --out FILE
-  std::string sheet;      // --sheet NAME
+  std::string out;  // --out FILE
+  std::string sheet;  // --sheet NAME
   std::string delimiter;  // --delimiter C ("tab" for a tab); empty: found in the file
   std::string encoding = "auto";
 };

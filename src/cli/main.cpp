@@ -1,10 +1,10 @@
 // norvik-cli: the engines on the command line.
+#include <algorithm>
 #include <csignal>
-#include <string>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "cli/cli_env.h"
@@ -20,7 +20,8 @@ std::size_t Edits(const std::string& a, const std::string& b) {
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
@@ -81,8 +82,8 @@ std::string ParseFailure(const CLI::App* app, const CLI::Error& e, const std::st
   } else if (name == "RequiredError") {
     if (what.starts_with("A subcommand"))
       text = ToUtf8("не указана команда (команды: ") + commands + ")";
-    else if (const std::size_t at = what.rfind(" is required"); at != std::string::npos &&
-                                                                 at + 12 == what.size())
+    else if (const std::size_t at = what.rfind(" is required");
+             at != std::string::npos && at + 12 == what.size())
       text = ToUtf8("не задан обязательный аргумент ") + what.substr(0, at);
     else
       text = ToUtf8("не хватает аргументов: ") + what;
@@ -128,13 +129,14 @@ int main(int argc, char** argv) {
   // becomes a message and a status.
   if (const auto end = norvik::RunWatched()) {
     if (end->signal)
-      std::fprintf(stderr, "%s",
-                   ToUtf8("norvik-cli: программа аварийно завершилась (сигнал " +
-                          std::to_string(end->signal) + ", " + strsignal(end->signal) + ")" +
-                          (end->database.empty() ? "" : " при чтении базы данных " + end->database) +
-                          "; база данных может быть повреждена: ее проверяет norvik-cli summary "
-                          "--verify\n")
-                       .c_str());
+      std::fprintf(
+          stderr, "%s",
+          ToUtf8("norvik-cli: программа аварийно завершилась (сигнал " +
+                 std::to_string(end->signal) + ", " + strsignal(end->signal) + ")" +
+                 (end->database.empty() ? "" : " при чтении базы данных " + end->database) +
+                 "; база данных может быть повреждена: ее проверяет norvik-cli summary "
+                 "--verify\n")
+              .c_str());
     return end->status;
   }
   // The embedded engine reads our private configuration; no environment needed.
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
   CliEnv env;
   CLI::App app{"Norvik: checks and corrects Russian postal addresses against KLADR"};
   app.require_subcommand(1);
-  app.add_option("--db", env.db_override, "Classifier database for this call (path, alias or host:path)");
+  app.add_option("--db", env.db_override,
+                 "Classifier database for this call (path, alias or host:path)");
   app.add_flag("--yes,-y", env.op.assume_yes, "Answer yes to confirmations");
   app.add_flag("--no-cache", env.no_cache,
                "Ask the database for every lookup (also NORVIK_LOOKUP_CACHE=off)");
@@ -172,9 +175,7 @@ int main(int argc, char** argv) {
   }
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
-  } catch (const std::exception& e) {
+  } catch (const CLI::ParseError& e) { return app.exit(e); } catch (const std::exception& e) {
     env.op.EndProgress();
     std::fprintf(stderr, "norvik-cli: %s\n", ToUtf8(e.what()).c_str());
     return 1;

@@ -19,15 +19,18 @@ namespace {
 RunRegistrar set_nsp{"set-nsp", "Classifier codes for a settlement directory", &batch::RunSetNSP,
                      &batch::SetNspWrites};
 
-RunRegistrar set_ulc{"set-ulc", "Classifier codes for a street directory", [](Session& s) {
-  batch::RunOutcome out = batch::RunSetULC(s);
-  // Confirmed and ended without an end message: the run refused its field roles.
-  if (out.confirmed && out.end_message.empty()) ExitStatus() = 1;
-  return out;
-}, &batch::SetUlcWrites};
+RunRegistrar set_ulc{"set-ulc", "Classifier codes for a street directory",
+                     [](Session& s) {
+                       batch::RunOutcome out = batch::RunSetULC(s);
+                       // Confirmed and ended without an end message: the run refused its field
+                       // roles.
+                       if (out.confirmed && out.end_message.empty()) ExitStatus() = 1;
+                       return out;
+                     },
+                     &batch::SetUlcWrites};
 
-RunRegistrar post{"post", "Classifier codes for a post office directory",
-                  &batch::RunCorrectPost, &batch::CorrectPostWrites};
+RunRegistrar post{"post", "Classifier codes for a post office directory", &batch::RunCorrectPost,
+                  &batch::CorrectPostWrites};
 
 RunRegistrar post2{"post2", "Classifier codes for a post office directory, without districts",
                    &batch::RunCorrectPost2, &batch::CorrectPostWrites};

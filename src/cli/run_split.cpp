@@ -13,15 +13,17 @@ namespace norvik::cli {
 
 namespace {
 
-RunRegistrar divide_reg{"divide",
-                        "Correct, check and split each address into the part fields, with its classifier code",
-                        &batch::RunDivideAdr, &batch::DivideAdrWrites};
+RunRegistrar divide_reg{
+    "divide",
+    "Correct, check and split each address into the part fields, with its classifier code",
+    &batch::RunDivideAdr, &batch::DivideAdrWrites};
 RunRegistrar split_reg{"split",
                        "Split the addresses the check rejects (mark above 0) into the part fields "
                        "as they stand",
                        &batch::RunDivideStr, &batch::DivideStrWrites};
-RunRegistrar export_reg{"export", "The table as a fixed-width text file REPORT.TXT beside the program (DBF to Text)",
-                        [](Session& s) { return batch::RunDBF2Txt(s); }};
+RunRegistrar export_reg{
+    "export", "The table as a fixed-width text file REPORT.TXT beside the program (DBF to Text)",
+    [](Session& s) { return batch::RunDBF2Txt(s); }};
 
 }  // namespace
 

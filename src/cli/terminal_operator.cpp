@@ -93,9 +93,9 @@ bool TerminalOperator::Confirm(std::string_view question) {
     return true;
   }
   if (!isatty(STDIN_FILENO)) {
-    std::fprintf(stderr, "%s",
-                 ToUtf8("\n(нет терминала для ответа: принято \"нет\"; ответ \"да\" дает --yes)\n")
-                     .c_str());
+    std::fprintf(
+        stderr, "%s",
+        ToUtf8("\n(нет терминала для ответа: принято \"нет\"; ответ \"да\" дает --yes)\n").c_str());
     return false;
   }
   std::string answer;
@@ -171,8 +171,8 @@ void TerminalOperator::RunProgress(std::string_view, const norvik::RunProgress& 
     last_done_ = p.done;
     if (now - last_plain_ < kPlainEvery || p.done >= p.total) return;
     const std::string speed = Speed(now, p.done, p.total);
-    std::fprintf(stderr, "%s%s%s%s\n", ToUtf8("ход: ").c_str(), RunCounts(p).c_str(), speed.empty() ? "" : ", ",
-                 speed.c_str());
+    std::fprintf(stderr, "%s%s%s%s\n", ToUtf8("ход: ").c_str(), RunCounts(p).c_str(),
+                 speed.empty() ? "" : ", ", speed.c_str());
     std::fflush(stderr);
     last_plain_ = now;
     return;
@@ -234,7 +234,7 @@ std::optional<std::string> TerminalOperator::AskPassword(std::string_view databa
                       std::string(database) + ": ")
                    .c_str());
   std::fflush(stderr);
-  termios old {};
+  termios old{};
   tcgetattr(STDIN_FILENO, &old);
   termios quiet = old;
   quiet.c_lflag &= ~tcflag_t(ECHO);

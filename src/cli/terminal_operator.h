@@ -28,8 +28,7 @@ class TerminalOperator : public Operator {
   void RunEnded(std::string_view end_message, bool also_to_memo) override;
   bool ProcessPendingInput() override;
   void MemoLine(std::string_view text) override;
-  std::optional<std::string> AskPassword(std::string_view database,
-                                         std::string_view user) override;
+  std::optional<std::string> AskPassword(std::string_view database, std::string_view user) override;
   // Ends a progress bar line, if one is shown.
   void EndProgress();
   // While on (a table run is polling ProcessPendingInput), the first Ctrl-C is a stop
@@ -39,6 +38,7 @@ class TerminalOperator : public Operator {
   // When set, memo lines (cp1251) go here instead of standard output: for a command that
   // keeps its standard output for its results.
   std::function<void(std::string_view)> memo_sink;
+
  private:
   void DrawProgress(std::chrono::steady_clock::time_point now);
   // Records per second and the time left at now (empty until half a second has passed).
@@ -47,7 +47,7 @@ class TerminalOperator : public Operator {
   void Clock(std::chrono::steady_clock::time_point now, int64_t done);
   bool progress_shown_ = false;
   bool run_progress_ = false;  // the pending state is a run's (numbers), not a text
-  bool plain_only_ = false;    // no terminal: plain lines, no bar to end
+  bool plain_only_ = false;  // no terminal: plain lines, no bar to end
   norvik::RunProgress pending_run_;
   std::chrono::steady_clock::time_point last_plain_;  // the last plain line (no terminal)
   int64_t last_done_ = 0;

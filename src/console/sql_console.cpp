@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "text/text_file.h"
 #include "classifier/fb/error.h"
 #include "session/session.h"
 #include "session/settings.h"
+#include "text/text_file.h"
 
 namespace norvik::console {
 
@@ -56,8 +56,10 @@ void ConsoleDataSet::Open(fb::Connection& conn, std::string sql) {
     next.q_->SetSQL(std::move(sql));
     // A data set shows rows: a statement with neither a cursor nor output values is not run.
     if (!next.q_->OpensCursor() && next.q_->FieldCount() == 0)
-      throw fb::Error("Запрос не дает строк (консоль выполняет только запросы, дающие строки, "
-                      "например SELECT): " + next.q_->SQL());
+      throw fb::Error(
+          "Запрос не дает строк (консоль выполняет только запросы, дающие строки, "
+          "например SELECT): " +
+          next.q_->SQL());
     next.q_->Execute();
     for (int c = 1; c <= next.q_->FieldCount(); ++c) next.columns_.push_back(next.q_->FieldName(c));
     next.Fetch(kChunk);
@@ -115,8 +117,9 @@ void SqlConsole::chkMonitorClick(bool checked) {
   if (checked == monitor_on_) return;
   monitor_on_ = checked;
   if (checked)
-    s_.Cls().Connection().SetTrace(
-        [this](const std::string& sql, std::chrono::microseconds took) { MonitorEvent(sql, took); });
+    s_.Cls().Connection().SetTrace([this](const std::string& sql, std::chrono::microseconds took) {
+      MonitorEvent(sql, took);
+    });
   else
     s_.Cls().Connection().SetTrace(nullptr);
 }

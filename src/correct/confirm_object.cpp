@@ -17,7 +17,7 @@ constexpr std::size_t kMaxHomonyms = 64;  // objects of one name and type weighe
 // Beyond this many objects that fit the codes known, only the postal index tells them
 // apart (the look ahead would cost a lookup per object and word).
 constexpr std::size_t kMaxLookAhead = 16;
-constexpr std::size_t kShortWord = 2;     // words this short name nothing below an object
+constexpr std::size_t kShortWord = 2;  // words this short name nothing below an object
 
 }  // namespace
 
@@ -73,8 +73,7 @@ bool AddressCorrector::ConfirmObject() {
   }
   bool ok = ctx_ ? cls_.FindCladrInContext(found.Codes, st_.NameIdn, st_.TypeIds)
                  : cls_.FindCladrByNameType(st_.NameIdn, st_.TypeIds);
-  if (!ok && (ctx_ || (st_.TypeIds != cls_.FRegionSocrId &&
-                       st_.TypeIds != cls_.FDistrictSocrId))) {
+  if (!ok && (ctx_ || (st_.TypeIds != cls_.FRegionSocrId && st_.TypeIds != cls_.FDistrictSocrId))) {
     // Another type of this name under the codes known so far.
     int32_t other = cls_.FindTypeInContext(found.Codes, st_.NameIdn);
     if (other > 0 && cls_.FindSocrById(other)) {
@@ -111,8 +110,7 @@ bool AddressCorrector::ConfirmObject() {
     q.Next();
     bool ambiguous = false;
     if (!q.Eof() && q.Int(1) == idn && q.Int(2) == ids) {
-      ambiguous = ctx_ || !(found.Codes.CODREG == -1 &&
-                            row.CODREG == st_.IndexCodes.Codes.CODREG);
+      ambiguous = ctx_ || !(found.Codes.CODREG == -1 && row.CODREG == st_.IndexCodes.Codes.CODREG);
     }
     std::string more = " Еще Коды ";
     if (ambiguous) {

@@ -60,9 +60,7 @@ std::string AddressCorrector::Run(std::string_view text) {
     if (!ctx_ && st_.PlaceLast - st_.PlaceFirst <= 1 && st_.IndexFound)
       Found().Codes = st_.IndexCodes.Codes;
     ResolveSegments();
-  } catch (...) {
-    fault = std::current_exception();
-  }
+  } catch (...) { fault = std::current_exception(); }
   // The finish runs however the run ended; a fault then reaches the caller.
   s_.FAddress = Found();
   if (fault) {

@@ -8,7 +8,8 @@ namespace norvik::correct::sql {
 inline constexpr const char* kRegionOfIndex =
     "select CODREG from CLADR2 Where IDX<=?IDX AND ?IDX<=IDXMAX ";
 // "NAME SOCR" of a district (?CODREG, ?CODDISTR).
-inline constexpr const char* kDistrictText = "select * from GET_OBJECT(?CODREG, ?CODDISTR, 0, 0, 0)";
+inline constexpr const char* kDistrictText =
+    "select * from GET_OBJECT(?CODREG, ?CODDISTR, 0, 0, 0)";
 // "NAME SOCR" of a town directly under its region (?CODREG, ?CODTOWN).
 inline constexpr const char* kTownText = "select * from GET_OBJECT(?CODREG, 0, ?CODTOWN, 0, 0)";
 // "NAME SOCR" of a region (?CODREG).

@@ -64,8 +64,7 @@ int AddressCorrector::OrdinalPass(int first, int last) {
   return noted;
 }
 
-void AddressCorrector::AcceptInitialExpansion(int first, int last,
-                                              const std::string& message_word,
+void AddressCorrector::AcceptInitialExpansion(int first, int last, const std::string& message_word,
                                               const std::string& shown, fb::Query& q) {
   TWordList& w = s_.FWords;
   st_.NameEnd = last;
@@ -79,7 +78,8 @@ void AddressCorrector::AcceptInitialExpansion(int first, int last,
     w[i].Kind = kKindEmpty;
     if (w[i].Sep != kSepComma) w[i].Sep = kSepNone;
   }
-  s_.Log().LogError(kErrorName, first, message_word + " " + Quoted(shown) + "  на " + Quoted(found));
+  s_.Log().LogError(kErrorName, first,
+                    message_word + " " + Quoted(shown) + "  на " + Quoted(found));
 }
 
 bool AddressCorrector::FindNameInSpanFree(int first, int last, bool shrink_from_right) {

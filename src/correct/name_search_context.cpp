@@ -54,8 +54,7 @@ bool AddressCorrector::FindNameInSpanContext(int first, int last, bool shrink_fr
         const std::string t = Text(first);
         const std::size_t d = t.find('-');
         if (d != std::string::npos && d > 0 && d + 1 < t.size() &&
-            (d > 2 || t.size() - d - 1 > 2) &&
-            cls_.FindNameLike(t.substr(0, d), t.substr(d + 1))) {
+            (d > 2 || t.size() - d - 1 > 2) && cls_.FindNameLike(t.substr(0, d), t.substr(d + 1))) {
           w[first].SetText(qn.Str(1));
           st_.NameEnd = last;
           st_.NameStart = first;

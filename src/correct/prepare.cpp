@@ -128,8 +128,7 @@ void AddressCorrector::PeelHouseTail() {
           }
         }
         // The keyword may have been the first item: nothing stands before it then.
-        if (cur > 0 && (w[cur].Sep == kSepSpace || w[cur].Sep == kSepDash))
-          w[cur].Sep = kSepComma;
+        if (cur > 0 && (w[cur].Sep == kSepSpace || w[cur].Sep == kSepDash)) w[cur].Sep = kSepComma;
       }
     }
     if (cur < st_.PlaceLast) {
@@ -147,8 +146,8 @@ void AddressCorrector::SkipCountryWord() {
   if (w.Count < 1 || !(st_.CommaForm || w.Count <= 2)) return;
   std::string_view first = w[1].Text();
   std::string_view six = first.substr(0, 6);
-  if (six == "РОССИЯ" || six == "РОССИЙ" || six == "УКРАИН" || six == "МОЛДОВ" ||
-      six == "БЕЛОРУ" || first == "РФ")
+  if (six == "РОССИЯ" || six == "РОССИЙ" || six == "УКРАИН" || six == "МОЛДОВ" || six == "БЕЛОРУ" ||
+      first == "РФ")
     st_.PlaceFirst = 2;
 }
 
@@ -207,9 +206,7 @@ void AddressCorrector::TakePostalIndex() {
           for (int l = 0; l < 5; ++l) st_.IndexCodes.Codes[l] = q.Int(3 + l);
         }
       }
-    } catch (const fb::Fault&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const fb::Fault&) { throw; } catch (const std::exception&) {
       st_.IndexValue = 0;
       st_.IndexPos = 0;
       st_.IndexFound = false;

@@ -20,8 +20,8 @@ struct RunState {
   int IndexPos = 0;
   bool IndexFound = false;
   bool CommaForm = false;  // more than 5 commas: one field per comma
-  int PlaceFirst = 1;      // first item of the place part
-  int PlaceLast = 0;       // last item of the place part (before the house-number tail)
+  int PlaceFirst = 1;  // first item of the place part
+  int PlaceLast = 0;  // last item of the place part (before the house-number tail)
   bool RegionFound = false;
   bool TownFound = false;
   bool StreetFound = false;
@@ -29,7 +29,7 @@ struct RunState {
   // district code (never changed during the run).
   bool DistrictTypeSeen = false;
   int Pos = 0, SegEnd = 0, ScanEnd = 0;  // cursor of the segment loop
-  int NameStart = 0, NameEnd = 0;        // last name found
+  int NameStart = 0, NameEnd = 0;  // last name found
   int32_t NameIdn = 0;
   int TypePos = 0;  // last type word found
   int32_t TypeIds = 0;

@@ -35,7 +35,8 @@ inline constexpr uint8_t LanguageByte(CodePage cp) { return cp == CodePage::k125
 
 // Translates n bytes from src into dst (which may be src) with one of the tables above.
 inline void TranslateBytes(const unsigned char* table, const char* src, char* dst, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = static_cast<char>(table[static_cast<unsigned char>(src[i])]);
+  for (size_t i = 0; i < n; ++i)
+    dst[i] = static_cast<char>(table[static_cast<unsigned char>(src[i])]);
 }
 
 }  // namespace norvik::dbf

@@ -23,7 +23,9 @@ int TransferFull(Io io, int fd, Buf* buf, size_t n, uint64_t off) {
 
 }  // namespace
 
-int ReadFull(int fd, void* buf, size_t n, uint64_t off) { return TransferFull(::pread, fd, buf, n, off); }
+int ReadFull(int fd, void* buf, size_t n, uint64_t off) {
+  return TransferFull(::pread, fd, buf, n, off);
+}
 int WriteFull(int fd, const void* buf, size_t n, uint64_t off) {
   return TransferFull(::pwrite, fd, buf, n, off);
 }

@@ -68,8 +68,8 @@ bool MemoFile::Open(const std::string& path, MemoKind kind, bool read_only, bool
       if (!read_only) {
         const int e = errno;
         ::close(fd);
-        throw Error(fmt::format("мемо-файл {}: не удается заблокировать: {}", Utf8ToCp1251Lossy(path),
-                                SystemReason(e)));
+        throw Error(fmt::format("мемо-файл {}: не удается заблокировать: {}",
+                                Utf8ToCp1251Lossy(path), SystemReason(e)));
       }
       break;  // reading goes on unlocked where the file system has no locks
   }
@@ -153,14 +153,14 @@ uint64_t MemoFile::NextFreeBlock() const {
 uint64_t MemoFile::Append(std::string_view bytes) {
   if (fd_ < 0) throw Error("мемо-файл не открыт");
   if (bytes.size() > kMaxMemoBytes)
-    throw Error(fmt::format("мемо-файл {}: мемо длиной {} байт слишком длинное", shown_, bytes.size()));
+    throw Error(
+        fmt::format("мемо-файл {}: мемо длиной {} байт слишком длинное", shown_, bytes.size()));
   const uint32_t len = static_cast<uint32_t>(bytes.size());
   std::vector<unsigned char> data;
   data.reserve(bytes.size() + 8 + block_size_);
   unsigned char head[8];
   switch (kind_) {
-    case MemoKind::kDbt3:
-      break;
+    case MemoKind::kDbt3: break;
     case MemoKind::kDbt4:
       head[0] = 0xFF, head[1] = 0xFF, head[2] = 0x08, head[3] = 0x00;
       PutLe32(head + 4, len + 8);  // the length counts the 8 bytes of the block's head
@@ -181,14 +181,13 @@ uint64_t MemoFile::Append(std::string_view bytes) {
   uint64_t first = std::max<uint64_t>(NextFreeBlock(), (size_ + block_size_ - 1) / block_size_);
   if (first == 0) first = 1;
   const uint64_t next = first + blocks;
-  if (next > 0xFFFFFFFFull) throw WriteError(fmt::format("мемо-файл {}: файл заполнен до предела", shown_));
+  if (next > 0xFFFFFFFFull)
+    throw WriteError(fmt::format("мемо-файл {}: файл заполнен до предела", shown_));
   const uint64_t old_size = size_;
   auto fail = [&](int e) {
     // Blocks nobody points to yet: cut them off again.
-    if (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0) {
-    }
-    return WriteError(
-        fmt::format("мемо-файл {}: мемо не записано: {}", shown_, SystemReason(e)));
+    if (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0) {}
+    return WriteError(fmt::format("мемо-файл {}: мемо не записано: {}", shown_, SystemReason(e)));
   };
   if (int e = WriteAt(fd_, data.data(), data.size(), first * block_size_); e != 0) throw fail(e);
   unsigned char h[4];
@@ -205,7 +204,8 @@ void MemoFile::CreateDbt3(const std::string& path, bool overwrite) {
   unsigned char h[512] = {};
   PutLe32(h, 1);  // the next free block: the one after this header
   h[16] = 0x03;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0)
     throw Error(fmt::format("мемо-файл {}: не создается: {}", Utf8ToCp1251Lossy(path),
                             SystemReason(errno)));

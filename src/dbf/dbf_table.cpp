@@ -82,8 +82,9 @@ std::vector<std::string> MemoCandidates(const std::string& path, const char* low
   std::string base = has_ext ? path.substr(0, dot) : path;
   std::string lower = lower_ext, upper = lower_ext;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  bool upper_first = has_ext && std::any_of(path.begin() + static_cast<std::ptrdiff_t>(dot), path.end(),
-                                            [](char c) { return c >= 'A' && c <= 'Z'; });
+  bool upper_first =
+      has_ext && std::any_of(path.begin() + static_cast<std::ptrdiff_t>(dot), path.end(),
+                             [](char c) { return c >= 'A' && c <= 'Z'; });
   if (upper_first) return {base + upper, base + lower};
   return {base + lower, base + upper};
 }
@@ -145,8 +146,7 @@ struct Table::Impl {
   }
   void RequireMemoFile(int index) const {
     if (!memo.IsOpen())
-      throw FieldFail(index,
-                      fmt::format("нет мемо-файла {}", Utf8ToCp1251Lossy(memo_missing)));
+      throw FieldFail(index, fmt::format("нет мемо-файла {}", Utf8ToCp1251Lossy(memo_missing)));
   }
 
   ~Impl() {
@@ -155,7 +155,8 @@ struct Table::Impl {
 
   Error Fail(std::string_view what) const { return Error(fmt::format("{}: {}", shown, what)); }
   Error FieldFail(int index, std::string_view what) const {
-    return Error(fmt::format("{}: {} {}: {}", shown, shown_as_columns ? "столбец" : "поле", ShownName(index), what));
+    return Error(fmt::format("{}: {} {}: {}", shown, shown_as_columns ? "столбец" : "поле",
+                             ShownName(index), what));
   }
   const std::string& ShownName(int index) const {
     return index < static_cast<int>(shown_names.size()) && !shown_names[index].empty()
@@ -181,8 +182,9 @@ struct Table::Impl {
     block_n = 0;
     int e = ReadFull(fd, block.data(), bytes, header_len + static_cast<uint64_t>(i) * record_len);
     if (e != 0)
-      throw Fail(fmt::format("запись {} не читается: {}", i + 1,
-                             e == EIO ? "файл короче, чем говорит его заголовок" : SystemReason(e)));
+      throw Fail(
+          fmt::format("запись {} не читается: {}", i + 1,
+                      e == EIO ? "файл короче, чем говорит его заголовок" : SystemReason(e)));
     block_first = i;
     block_n = n;
   }
@@ -237,18 +239,22 @@ struct Table::Impl {
     std::string_view raw = Raw(index);
     const Layout& l = layout[index];
     switch (l.type) {
-      case FieldType::kChar:
-        Translate(detail::TrimTrailingBlanks(raw), out);
-        return;
+      case FieldType::kChar: Translate(detail::TrimTrailingBlanks(raw), out); return;
       case FieldType::kNumeric:
-      case FieldType::kFloat:
-        out.assign(detail::TrimBlanks(raw));
-        return;
+      case FieldType::kFloat: out.assign(detail::TrimBlanks(raw)); return;
       case FieldType::kLogical:
         switch (raw[0]) {
-          case 'T': case 't': case 'Y': case 'y': out.assign("T"); return;
-          case 'F': case 'f': case 'N': case 'n': out.assign("F"); return;
-          case ' ': case '?': case '\0': out.clear(); return;
+          case 'T':
+          case 't':
+          case 'Y':
+          case 'y': out.assign("T"); return;
+          case 'F':
+          case 'f':
+          case 'N':
+          case 'n': out.assign("F"); return;
+          case ' ':
+          case '?':
+          case '\0': out.clear(); return;
           default: Translate(raw, out); return;
         }
       case FieldType::kDate: {
@@ -269,8 +275,7 @@ struct Table::Impl {
           return;
         }
         if (!memo.IsOpen())
-          throw FieldFail(
-              index, fmt::format("нет мемо-файла {}", Utf8ToCp1251Lossy(memo_missing)));
+          throw FieldFail(index, fmt::format("нет мемо-файла {}", Utf8ToCp1251Lossy(memo_missing)));
         Translate(memo.Read(*b), out);
         return;
       }
@@ -280,17 +285,14 @@ struct Table::Impl {
   bool IsNull(int index) const {
     std::string_view raw = Raw(index);
     switch (layout[index].type) {
-      case FieldType::kLogical:
-        return raw[0] == ' ' || raw[0] == '?' || raw[0] == '\0';
-      case FieldType::kDate:
-        return IsTextBlank(raw) || detail::TrimBlanks(raw) == "00000000";
+      case FieldType::kLogical: return raw[0] == ' ' || raw[0] == '?' || raw[0] == '\0';
+      case FieldType::kDate: return IsTextBlank(raw) || detail::TrimBlanks(raw) == "00000000";
       case FieldType::kMemo: {
         if (const std::string* p = PendingMemo(index)) return p->empty();
         auto b = MemoBlock(raw);
         return b && *b == 0;
       }
-      default:
-        return IsTextBlank(raw);
+      default: return IsTextBlank(raw);
     }
   }
 
@@ -307,12 +309,20 @@ struct Table::Impl {
     switch (layout[index].type) {
       case FieldType::kLogical:
         switch (raw[0]) {
-          case 'T': case 't': case 'Y': case 'y': return 1;
-          case 'F': case 'f': case 'N': case 'n': case ' ': case '?': case '\0': return 0;
+          case 'T':
+          case 't':
+          case 'Y':
+          case 'y': return 1;
+          case 'F':
+          case 'f':
+          case 'N':
+          case 'n':
+          case ' ':
+          case '?':
+          case '\0': return 0;
           default: NotANumber(index, raw, detail::Parse::kBad);
         }
-      case FieldType::kMemo:
-        throw FieldFail(index, "у мемо-поля нет числового значения");
+      case FieldType::kMemo: throw FieldFail(index, "у мемо-поля нет числового значения");
       default: {
         int64_t v = 0;
         detail::Parse r = detail::ParseInteger(raw, v);
@@ -349,8 +359,7 @@ struct Table::Impl {
       std::memset(dst, ' ', 8);
       return;
     }
-    if (!detail::ValidDate(t))
-      throw FieldFail(index, fmt::format("\"{}\" - не дата ГГГГММДД", t));
+    if (!detail::ValidDate(t)) throw FieldFail(index, fmt::format("\"{}\" - не дата ГГГГММДД", t));
     std::memcpy(dst, t.data(), 8);
   }
 
@@ -366,27 +375,31 @@ struct Table::Impl {
       }
       case FieldType::kNumeric:
       case FieldType::kFloat:
-        WriteNumberResult(index, detail::FormatNumber(text, static_cast<int>(l.length), l.decimals, dst),
-                          text);
+        WriteNumberResult(
+            index, detail::FormatNumber(text, static_cast<int>(l.length), l.decimals, dst), text);
         return;
       case FieldType::kLogical: {
         std::string_view t = detail::TrimBlanks(text);
         char c = t.size() == 1 ? t[0] : 'x';
         if (t.empty()) c = ' ';
         switch (c) {
-          case 'T': case 't': case 'Y': case 'y': *dst = 'T'; return;
-          case 'F': case 'f': case 'N': case 'n': *dst = 'F'; return;
-          case '?': case ' ': *dst = c; return;
+          case 'T':
+          case 't':
+          case 'Y':
+          case 'y': *dst = 'T'; return;
+          case 'F':
+          case 'f':
+          case 'N':
+          case 'n': *dst = 'F'; return;
+          case '?':
+          case ' ': *dst = c; return;
           default:
-            throw FieldFail(index, fmt::format("\"{}\" - не логическое значение (T, F, Y, N или ?)", text));
+            throw FieldFail(
+                index, fmt::format("\"{}\" - не логическое значение (T, F, Y, N или ?)", text));
         }
       }
-      case FieldType::kDate:
-        WriteDate(index, text, dst);
-        return;
-      case FieldType::kMemo:
-        SetPendingMemo(index, std::string(text));
-        return;
+      case FieldType::kDate: WriteDate(index, text, dst); return;
+      case FieldType::kMemo: SetPendingMemo(index, std::string(text)); return;
     }
   }
 
@@ -442,16 +455,12 @@ struct Table::Impl {
         return;
       case FieldType::kNumeric:
       case FieldType::kFloat:
-        WriteNumberResult(index, detail::FormatInteger(v, static_cast<int>(l.length), l.decimals, dst), text);
+        WriteNumberResult(
+            index, detail::FormatInteger(v, static_cast<int>(l.length), l.decimals, dst), text);
         return;
-      case FieldType::kLogical:
-        *dst = v != 0 ? 'T' : 'F';
-        return;
-      case FieldType::kDate:
-        WriteDate(index, text, dst);
-        return;
-      case FieldType::kMemo:
-        throw FieldFail(index, "в мемо-поле пишется текст, а не число");
+      case FieldType::kLogical: *dst = v != 0 ? 'T' : 'F'; return;
+      case FieldType::kDate: WriteDate(index, text, dst); return;
+      case FieldType::kMemo: throw FieldFail(index, "в мемо-поле пишется текст, а не число");
     }
   }
 
@@ -477,8 +486,8 @@ struct Table::Impl {
       int e = WriteFull(fd, edit.data(), edit.size(), off);
       edit.pop_back();
       if (e != 0)
-        throw WriteError(fmt::format("{}: запись {} не записана: {}", shown, count + 1,
-                                     SystemReason(e)));
+        throw WriteError(
+            fmt::format("{}: запись {} не записана: {}", shown, count + 1, SystemReason(e)));
       cur = count++;
       if (block.size() < record_len) block.resize(record_len);
       std::memcpy(block.data(), edit.data(), record_len);
@@ -487,14 +496,15 @@ struct Table::Impl {
     } else {
       uint64_t off = header_len + static_cast<uint64_t>(cur) * record_len;
       const bool cached = cur >= block_first && cur < block_first + block_n;
-      char* before = cached ? block.data() + static_cast<size_t>(cur - block_first) * record_len : nullptr;
+      char* before =
+          cached ? block.data() + static_cast<size_t>(cur - block_first) * record_len : nullptr;
       if (int e = WriteFull(fd, edit.data(), record_len, off); e != 0) {
         // A write can stop part-way (file size limit, no space for a block): put back the
         // record as it was, so that the file never holds half of the new record. The bytes
         // that reached the file can be written again; the rest were never changed.
         if (before) WriteFull(fd, before, record_len, off);
-        throw WriteError(fmt::format("{}: запись {} не записана: {}", shown, cur + 1,
-                                     SystemReason(e)));
+        throw WriteError(
+            fmt::format("{}: запись {} не записана: {}", shown, cur + 1, SystemReason(e)));
       }
       if (before) std::memcpy(before, edit.data(), record_len);
     }
@@ -529,16 +539,19 @@ struct Table::Impl {
 
 void Table::Impl::ParseHeader(uint64_t file_size) {
   if (file_size < kHeaderSize)
-    throw Fail(fmt::format("не таблица DBF: в файле {} байт, меньше, чем нужно заголовку",
-                           file_size));
+    throw Fail(
+        fmt::format("не таблица DBF: в файле {} байт, меньше, чем нужно заголовку", file_size));
   unsigned char h[kHeaderSize];
   if (int e = ReadFull(fd, h, kHeaderSize, 0); e != 0)
     throw Fail(fmt::format("заголовок не читается: {}", SystemReason(e)));
   version = h[0];
   switch (version) {
-    case 0x03: case 0x04: case 0x83: case 0x8B: case 0xF5: break;
-    default:
-      throw Fail(fmt::format("не таблица dBase III/IV (байт версии 0x{:02X})", version));
+    case 0x03:
+    case 0x04:
+    case 0x83:
+    case 0x8B:
+    case 0xF5: break;
+    default: throw Fail(fmt::format("не таблица dBase III/IV (байт версии 0x{:02X})", version));
   }
   count = Le32(h + 4);
   header_len = Le16(h + 8);
@@ -546,8 +559,8 @@ void Table::Impl::ParseHeader(uint64_t file_size) {
   if (header_len < kHeaderSize + kDescriptorSize + 1)
     throw Fail(fmt::format("длина заголовка {} мала для таблицы с полем", header_len));
   if (header_len > file_size)
-    throw Fail(fmt::format("длина заголовка {} выходит за конец файла ({} байт)", header_len,
-                           file_size));
+    throw Fail(
+        fmt::format("длина заголовка {} выходит за конец файла ({} байт)", header_len, file_size));
   if (record_len < 2) throw Fail(fmt::format("длина записи {} слишком мала", record_len));
 
   std::vector<unsigned char> hdr(header_len);
@@ -571,10 +584,10 @@ void Table::Impl::ParseHeader(uint64_t file_size) {
   uint64_t data_end = header_len + static_cast<uint64_t>(count) * record_len;
   if (data_end > file_size) {
     uint64_t complete = (file_size - header_len) / record_len;
-    throw Fail(fmt::format(
-        "файл обрезан: заголовок считает {} записей по {} байт, в файле {} "
-        "полных записей",
-        count, record_len, complete));
+    throw Fail(
+        fmt::format("файл обрезан: заголовок считает {} записей по {} байт, в файле {} "
+                    "полных записей",
+                    count, record_len, complete));
   }
 }
 
@@ -621,8 +634,7 @@ void Table::Impl::ParseDescriptor(const unsigned char* d, int number, uint32_t& 
       dec = 0;
       has_memo = true;
       break;
-    default:
-      throw bad(fmt::format("тип {} не поддерживается", TypeText(type)));
+    default: throw bad(fmt::format("тип {} не поддерживается", TypeText(type)));
   }
   FieldDef def;
   def.name = name;
@@ -638,13 +650,10 @@ void Table::Impl::ParseDescriptor(const unsigned char* d, int number, uint32_t& 
 
 DataKind KindOf(const FieldDef& def) {
   switch (def.type) {
-    case FieldType::kChar:
-      return DataKind::kString;
+    case FieldType::kChar: return DataKind::kString;
     case FieldType::kNumeric:
-    case FieldType::kFloat:
-      return def.decimals > 0 ? DataKind::kFloat : DataKind::kInteger;
-    default:
-      return DataKind::kOther;
+    case FieldType::kFloat: return def.decimals > 0 ? DataKind::kFloat : DataKind::kInteger;
+    default: return DataKind::kOther;
   }
 }
 
@@ -674,7 +683,8 @@ Table::~Table() { Close(); }
 
 std::optional<CodePage> CodePageOfLanguageByte(uint8_t byte) {
   switch (byte) {
-    case 0x26: case 0x65: return CodePage::k866;
+    case 0x26:
+    case 0x65: return CodePage::k866;
     case 0xC9: return CodePage::k1251;
     default: return std::nullopt;
   }
@@ -702,16 +712,19 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   im->fd = ::open(path.c_str(), (o.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (im->fd < 0) throw im->Fail(fmt::format("не открывается: {}", SystemReason(errno)));
   struct stat st {};
-  if (::fstat(im->fd, &st) != 0) throw im->Fail(fmt::format("не открывается: {}", SystemReason(errno)));
+  if (::fstat(im->fd, &st) != 0)
+    throw im->Fail(fmt::format("не открывается: {}", SystemReason(errno)));
   if (!S_ISREG(st.st_mode)) throw im->Fail("не обычный файл");
   // The lock before the first read: what is read is what no other writer is changing.
-  if (!o.lock && !o.read_only) throw im->Fail("таблица без блокировки открывается только для чтения");
+  if (!o.lock && !o.read_only)
+    throw im->Fail("таблица без блокировки открывается только для чтения");
   switch (o.lock ? detail::LockWholeFile(im->fd, !o.read_only) : detail::LockResult::kLocked) {
     case detail::LockResult::kLocked: break;
     case detail::LockResult::kBusy:
       throw TableBusy(im->shown + ": таблица занята другой программой");
     case detail::LockResult::kFailed:
-      if (!o.read_only) throw im->Fail(fmt::format("не удается заблокировать: {}", SystemReason(errno)));
+      if (!o.read_only)
+        throw im->Fail(fmt::format("не удается заблокировать: {}", SystemReason(errno)));
       break;  // reading goes on unlocked where the file system has no locks
   }
   // The language byte decides the translation of the field names too.
@@ -721,8 +734,9 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   const std::optional<CodePage> named_by_byte = CodePageOfLanguageByte(im->language);
   if (named_by_byte && o.code_page_named && *named_by_byte != o.code_page)
     throw CodePageMismatch(
-        fmt::format("{}: байт языка 0x{:02X} говорит о кодовой странице {}, а названа {}", im->shown,
-                    im->language, CodePageNumber(*named_by_byte), CodePageNumber(o.code_page)),
+        fmt::format("{}: байт языка 0x{:02X} говорит о кодовой странице {}, а названа {}",
+                    im->shown, im->language, CodePageNumber(*named_by_byte),
+                    CodePageNumber(o.code_page)),
         *named_by_byte, o.code_page, im->language);
   im->text_cp = named_by_byte.value_or(o.code_page);
   if (im->text_cp == CodePage::k1251) {
@@ -737,9 +751,9 @@ void Table::Open(const std::string& path, const OpenOptions& o) {
   im->ParseHeader(static_cast<uint64_t>(st.st_size));
   im->block_cap = std::max<int64_t>(1, static_cast<int64_t>(kReadBlockBytes / im->record_len));
   if (im->has_memo) {
-    detail::MemoKind kind = im->version == 0xF5                           ? detail::MemoKind::kFpt
+    detail::MemoKind kind = im->version == 0xF5                          ? detail::MemoKind::kFpt
                             : im->version == 0x8B || im->version == 0x04 ? detail::MemoKind::kDbt4
-                                                                          : detail::MemoKind::kDbt3;
+                                                                         : detail::MemoKind::kDbt3;
     auto candidates = MemoCandidates(path, kind == detail::MemoKind::kFpt ? ".fpt" : ".dbt");
     for (const auto& c : candidates)
       if (im->memo.Open(c, kind, o.read_only, o.lock)) break;
@@ -757,8 +771,10 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
   };
   if (fields.empty()) throw fail("не задано ни одного поля");
   if (static_cast<int>(fields.size()) > kMaxCreateFields)
-    throw fail(fmt::format("задано полей: {}, допустимо не больше {}", fields.size(), kMaxCreateFields));
-  const uint32_t header_len = static_cast<uint32_t>(kHeaderSize + kDescriptorSize * fields.size() + 1);
+    throw fail(
+        fmt::format("задано полей: {}, допустимо не больше {}", fields.size(), kMaxCreateFields));
+  const uint32_t header_len =
+      static_cast<uint32_t>(kHeaderSize + kDescriptorSize * fields.size() + 1);
   std::vector<unsigned char> h(header_len + 1, 0);
   std::vector<std::string> seen;
   uint32_t offset = 1;
@@ -767,22 +783,25 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
     const FieldDef& f = fields[i];
     std::string name = f.name;
     bool ok = !name.empty() && name.size() <= 10 &&
-              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z') || name[0] == '_');
+              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z') ||
+               name[0] == '_');
     for (char& c : name) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) ok = false;
     }
     if (!ok)
-      throw fail(fmt::format("имя поля \"{}\" - не от 1 до 10 латинских букв, цифр или _ "
-                             "с буквой в начале",
-                             f.name));
+      throw fail(
+          fmt::format("имя поля \"{}\" - не от 1 до 10 латинских букв, цифр или _ "
+                      "с буквой в начале",
+                      f.name));
     for (const auto& s : seen)
       if (s == name) throw fail(fmt::format("имя поля {} встречается дважды", name));
     seen.push_back(name);
     int len = f.length, dec = f.decimals;
     auto bad = [&]() {
-      return fail(fmt::format("поле {}: невозможная длина {} с {} знаками после запятой для типа {}", name,
-                              f.length, f.decimals, static_cast<char>(f.type)));
+      return fail(
+          fmt::format("поле {}: невозможная длина {} с {} знаками после запятой для типа {}", name,
+                      f.length, f.decimals, static_cast<char>(f.type)));
     };
     switch (f.type) {
       case FieldType::kChar:
@@ -805,8 +824,7 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
         if (len != 10 || dec != 0) throw bad();
         has_memo = true;
         break;
-      default:
-        throw fail(fmt::format("поле {}: неизвестный тип", name));
+      default: throw fail(fmt::format("поле {}: неизвестный тип", name));
     }
     unsigned char* d = h.data() + kHeaderSize + kDescriptorSize * i;
     std::memcpy(d, name.data(), name.size());
@@ -830,7 +848,8 @@ void Table::Create(const std::string& path, const std::vector<FieldDef>& fields,
   h[header_len - 1] = kDescriptorEnd;
   h[header_len] = static_cast<unsigned char>(kEndOfFile);
 
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
     if (errno == EEXIST) throw fail("файл уже есть");
     throw fail(SystemReason(errno));

@@ -121,7 +121,7 @@ enum class FieldType : char {
 struct FieldDef {
   std::string name;  // upper case, at most 10 characters
   FieldType type = FieldType::kChar;
-  int length = 0;    // bytes in the record
+  int length = 0;  // bytes in the record
   int decimals = 0;
   int display_width = 0;  // the grid's width; starts at length
 };
@@ -161,6 +161,7 @@ class Field {
   void SetString(std::string_view cp1251);
   void SetInteger(int64_t v);  // C: the decimal text, which must fit; L: 0 = F, other = T
   void SetNull();
+
  private:
   friend class Table;
   Field(Table* t, int index) : table_(t), index_(index) {}
@@ -194,7 +195,7 @@ class Table {
   const std::string& Path() const;
   bool ReadOnly() const;
   CodePage TextCodePage() const;  // what text fields are translated from
-  uint8_t LanguageByte() const;   // offset 29 of the header
+  uint8_t LanguageByte() const;  // offset 29 of the header
   // Records written by Post since the table was opened.
   int64_t Posts() const;
 
@@ -207,13 +208,13 @@ class Table {
   void Go(int64_t recno);
   bool Eof() const;
   int64_t RecordCount() const;  // records in the file, deleted ones included
-  int64_t RecNo() const;        // 1-based physical number of the current record; 0 at Eof
+  int64_t RecNo() const;  // 1-based physical number of the current record; 0 at Eof
 
   int FieldCount() const;
-  Field FieldAt(int index);                     // 0-based
+  Field FieldAt(int index);  // 0-based
   // Names compare case-insensitively (Latin and Cyrillic letters). Names stored in the
   // table's code page are translated to cp1251 like text.
-  Field FieldByName(std::string_view name);     // throws Error naming field and file
+  Field FieldByName(std::string_view name);  // throws Error naming field and file
   std::optional<Field> FindField(std::string_view name);
   std::vector<std::string> FieldNames() const;  // table order
   // Until the table is closed, messages name it file (cp1251) and its fields by names
@@ -221,12 +222,12 @@ class Table {
   // list when columns is set: a working copy standing in for the operator's file.
   void ShowAs(const std::string& file, const std::vector<std::string>& names = {},
               bool columns = false);
-  std::vector<FieldDef>& Fields();              // display_width may be changed
+  std::vector<FieldDef>& Fields();  // display_width may be changed
 
   // In-place editing of the current record. Edit while editing does nothing; Edit at Eof
   // or on a table opened read only throws.
   void Edit();
-  void Post();    // writes the record back to its place in the file (nothing else)
+  void Post();  // writes the record back to its place in the file (nothing else)
   void Cancel();  // drops the pending changes (an appended record is not added)
   bool Editing() const;
   // Appends a new blank record and starts editing it; Post writes it after the last
@@ -234,6 +235,7 @@ class Table {
   void Append();
 
   struct Impl;
+
  private:
   friend class Field;
   std::unique_ptr<Impl> impl_;

@@ -38,7 +38,8 @@ void CodeLineEdit::paintEvent(QPaintEvent* e) {
   QStyleOptionFrame panel;
   initStyleOption(&panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
-  const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+  const QRect r = style()
+                      ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
                       .adjusted(2 + textMargins().left(), 0, -2 - textMargins().right(), 0);
   const int codeWidth = fontMetrics().horizontalAdvance(line.code);
   p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
@@ -74,7 +75,8 @@ void CodeLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->restore();
 }
 
-QSize CodeLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize CodeLineDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
   QStyleOptionViewItem o = option;
   initStyleOption(&o, index);
   const CodeLine line = SplitCodeLine(o.text);

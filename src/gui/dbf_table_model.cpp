@@ -26,8 +26,7 @@ QVariant DbfTableModel::data(const QModelIndex& index, int role) const {
   if (!frozen_ && t_.IsOpen() && t_.Editing() && t_.RecNo() == recnos_[r]) {
     try {
       return ToQ(t_.FieldAt(index.column()).AsString());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   return ToQ(rows_[r][c]);
 }
@@ -184,8 +183,6 @@ void DbfTableModel::CurrentChanged() {
   if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void DbfTableModel::SetFrozen(bool frozen) {
-  frozen_ = frozen;
-}
+void DbfTableModel::SetFrozen(bool frozen) { frozen_ = frozen; }
 
 }  // namespace norvik::gui

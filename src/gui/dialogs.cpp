@@ -20,8 +20,8 @@ void WidgetDialogs::Tell(QWidget* parent, const QString& text) {
 std::optional<QString> WidgetDialogs::Password(QWidget* parent, const QString& database,
                                                const QString& user) {
   bool ok = false;
-  const QString label = QStringLiteral("База данных: %1\nПользователь: %2\nПароль:")
-                            .arg(database, user);
+  const QString label =
+      QStringLiteral("База данных: %1\nПользователь: %2\nПароль:").arg(database, user);
   QString pw = QInputDialog::getText(parent, QStringLiteral("Вход в базу данных"), label,
                                      QLineEdit::Password, QString(), &ok);
   if (!ok) return std::nullopt;
@@ -29,9 +29,9 @@ std::optional<QString> WidgetDialogs::Password(QWidget* parent, const QString& d
 }
 
 std::optional<QString> WidgetDialogs::OpenTableFile(QWidget* parent, const QString& start) {
-  const QString name = QFileDialog::getOpenFileName(
-      parent, QStringLiteral("Имя файла DBF"), start,
-      QStringLiteral("Файлы  DBF(*.dbf);;Все файлы (*.*)"));
+  const QString name =
+      QFileDialog::getOpenFileName(parent, QStringLiteral("Имя файла DBF"), start,
+                                   QStringLiteral("Файлы  DBF(*.dbf);;Все файлы (*.*)"));
   if (name.isEmpty()) return std::nullopt;
   return name;
 }

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QComboBox>
-#include <QTableView>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,6 +20,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -123,9 +123,7 @@ MainWindow::~MainWindow() {
   session_.reset();
 }
 
-std::string MainWindow::FilesDir() const {
-  return files_dir_.empty() ? GetExeDir() : files_dir_;
-}
+std::string MainWindow::FilesDir() const { return files_dir_.empty() ? GetExeDir() : files_dir_; }
 
 void MainWindow::ShowPage(int page) { tabs_->setCurrentIndex(page); }
 int MainWindow::CurrentPage() const { return tabs_->currentIndex(); }
@@ -266,9 +264,7 @@ void MainWindow::OnTableOpened(int64_t count, const std::vector<std::string>& na
 void MainWindow::Act(const std::function<void()>& action) {
   try {
     action();
-  } catch (const std::exception& e) {
-    Dlg().Tell(this, MessageToQ(e.what()));
-  }
+  } catch (const std::exception& e) { Dlg().Tell(this, MessageToQ(e.what())); }
   UpdateConnection();
 }
 
@@ -335,7 +331,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* e) {
   if (running_) {
     if (finish_agreed_ ||
-        Dlg().Ask(this, QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"))) {
+        Dlg().Ask(this,
+                  QStringLiteral("Идет обработка таблицы. Остановить ее и закончить работу?"))) {
       finish_agreed_ = true;
       close_after_run_ = true;
       S().FStop = true;  // the run ends after the record in hand, then the window closes

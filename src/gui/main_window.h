@@ -52,7 +52,7 @@ class ReportPage;
 class RestorePage;
 
 struct WindowOptions {
-  std::string ini_path;   // zuviduv.ini; empty: beside the executable
+  std::string ini_path;  // zuviduv.ini; empty: beside the executable
   std::string files_dir;  // where report.txt, monitor.txt and REPORT.TXT go; empty: same
   Dialogs* dialogs = nullptr;  // empty: the real dialogs
 };
@@ -118,7 +118,7 @@ class MainWindow : public QMainWindow, public WindowHost {
   std::unique_ptr<console::SqlConsole> console_;
   std::string files_dir_;
   bool running_ = false;
-  int run_page_ = 0;                 // the page a table run was started on
+  int run_page_ = 0;  // the page a table run was started on
   bool run_table_was_open_ = false;  // the table was open when it was started
   bool close_after_run_ = false;
   bool finish_agreed_ = false;

@@ -47,8 +47,9 @@ MatchView::MatchView(QWidget* parent) : QGroupBox(QStringLiteral("Ответ Mat
   auto* col = new QVBoxLayout(this);
   lblMatchMark = new QLabel(this);
   lblMatchMark->setObjectName(QStringLiteral("lblMatchMark"));
-  lblMatchMark->setToolTip(QStringLiteral("Отметка Match: 0 — уверенно; чем больше, тем больше "
-                                          "сомнений (1 слово, 2 тип, 4 объект, 8 другой объект)"));
+  lblMatchMark->setToolTip(
+      QStringLiteral("Отметка Match: 0 — уверенно; чем больше, тем больше "
+                     "сомнений (1 слово, 2 тип, 4 объект, 8 другой объект)"));
   lblMatchMark->setWordWrap(true);
   lblMatchDoubts = new QLabel(this);
   lblMatchDoubts->setObjectName(QStringLiteral("lblMatchDoubts"));
@@ -56,8 +57,9 @@ MatchView::MatchView(QWidget* parent) : QGroupBox(QStringLiteral("Ответ Mat
   lblMatchDoubts->setWordWrap(true);
   lstMatch = new QListWidget(this);
   lstMatch->setObjectName(QStringLiteral("lstMatch"));
-  lstMatch->setToolTip(QStringLiteral("Ответ и близкие варианты: выбранный вариант переносится "
-                                      "в строку адреса"));
+  lstMatch->setToolTip(
+      QStringLiteral("Ответ и близкие варианты: выбранный вариант переносится "
+                     "в строку адреса"));
   lstMatch->setMaximumHeight(5 * lstMatch->fontMetrics().height() + 12);
   auto pick = [this](QListWidgetItem* item) {
     if (item) emit picked(item->data(Qt::UserRole).toString());

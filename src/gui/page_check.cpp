@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 
 #include "check/check_report.h"
-#include "jobs/engine.h"
-#include "session/session.h"
 #include "gui/match_view.h"
 #include "gui/page_report.h"
 #include "gui/page_restore.h"
 #include "gui/qt_text.h"
+#include "jobs/engine.h"
+#include "session/session.h"
 
 namespace norvik::gui {
 
@@ -86,8 +86,9 @@ CheckPage::CheckPage(WindowHost& host, RestorePage& restore, ReportPage& report,
   auto* checkedRow = new QHBoxLayout(checked);
   edtAddress = new QLineEdit(checked);
   edtAddress->setObjectName(QStringLiteral("edtAddress"));
-  edtAddress->setToolTip(QStringLiteral("Адрес для проверки: индекс, регион, район, город, "
-                                        "н/пункт, улица, дом, корпус, квартира"));
+  edtAddress->setToolTip(
+      QStringLiteral("Адрес для проверки: индекс, регион, район, город, "
+                     "н/пункт, улица, дом, корпус, квартира"));
   auto* btnCheckNew2 = new QPushButton(QStringLiteral("Check New"), checked);
   btnCheckNew2->setObjectName(QStringLiteral("btnCheckNew2"));
   btnCheckNew2->setToolTip(QStringLiteral("Проверка адреса по КЛАДРу"));
@@ -102,10 +103,10 @@ CheckPage::CheckPage(WindowHost& host, RestorePage& restore, ReportPage& report,
   match_->hide();
   col->addWidget(match_);
 
-  auto* hint = new QLabel(
-      QStringLiteral("Результат проверки и протокол — на странице «Отчет»; строка "
-                     "КЛАДРа — внизу окна. F1 — справка."),
-      page);
+  auto* hint =
+      new QLabel(QStringLiteral("Результат проверки и протокол — на странице «Отчет»; строка "
+                                "КЛАДРа — внизу окна. F1 — справка."),
+                 page);
   hint->setWordWrap(true);
   col->addWidget(hint);
   col->addStretch(1);

@@ -4,10 +4,10 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,22 +109,20 @@ QLayout* DebugPage::BuildNavigator(QWidget* parent) {
               const int row = dbfModel_->AppendRecord();
               if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, 0));
             });
-  navButton(u"navPost", QStringLiteral("✓"), QStringLiteral("Сохранить изменения записи"),
-            [this] {
-              dbfModel_->Post();
-              grSQL->viewport()->update();
-              if (host_.S().tblDBF.IsOpen()) host_.ShowRecordCount(host_.S().tblDBF.RecordCount());
-            });
+  navButton(u"navPost", QStringLiteral("✓"), QStringLiteral("Сохранить изменения записи"), [this] {
+    dbfModel_->Post();
+    grSQL->viewport()->update();
+    if (host_.S().tblDBF.IsOpen()) host_.ShowRecordCount(host_.S().tblDBF.RecordCount());
+  });
   navButton(u"navCancel", QStringLiteral("✗"), QStringLiteral("Отменить изменения записи (Esc)"),
             [this] {
               dbfModel_->CancelEdit();
               const int row = dbfModel_->CurrentRow();
               if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, 0));
             });
-  navButton(u"navRefresh", QStringLiteral("↻"), QStringLiteral("Перечитать таблицу"),
-            [this] {
-              if (dbfModel_->Post()) dbfModel_->Reload();
-            });
+  navButton(u"navRefresh", QStringLiteral("↻"), QStringLiteral("Перечитать таблицу"), [this] {
+    if (dbfModel_->Post()) dbfModel_->Reload();
+  });
   nav->addStretch(1);
   nav->addWidget(new QLabel(QStringLiteral("Шрифт"), parent));
   RxSpinEdit1 = new QSpinBox(parent);
@@ -140,7 +138,8 @@ QLayout* DebugPage::BuildNavigator(QWidget* parent) {
 QTableView* DebugPage::BuildGrid(QWidget* parent) {
   grSQL = new QTableView(parent);
   grSQL->setObjectName(QStringLiteral("grSQL"));
-  grSQL->setToolTip(QStringLiteral("Таблица DBF или результат запроса; Esc отменяет правку записи"));
+  grSQL->setToolTip(
+      QStringLiteral("Таблица DBF или результат запроса; Esc отменяет правку записи"));
   grSQL->installEventFilter(this);
   QFont gridFont = grSQL->font();
   gridFont.setPointSize(8);
@@ -165,7 +164,10 @@ QTableView* DebugPage::BuildGrid(QWidget* parent) {
     if (grSQL->model() != dbfModel_) return;
     const QFontMetrics fm(grSQL->font());
     for (int c = 0; c < dbfModel_->columnCount(); ++c) {
-      const int w = fm.horizontalAdvance(dbfModel_->data(dbfModel_->index(from.row(), c), Qt::DisplayRole).toString()) + 12;
+      const int w =
+          fm.horizontalAdvance(
+              dbfModel_->data(dbfModel_->index(from.row(), c), Qt::DisplayRole).toString()) +
+          12;
       if (w > grSQL->columnWidth(c)) grSQL->setColumnWidth(c, std::min(w, 360));
     }
   });
@@ -178,29 +180,31 @@ QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
   records->addWidget(Button(parent, u"btnOpenDBF2", QStringLiteral("Open DBF"),
                             QStringLiteral("Открыть таблицу, заданную на странице «Файл»"),
                             [this] { OpenTable(); }));
-  records->addWidget(Button(parent, u"btnDBF2Txt", QStringLiteral("DBF to Text"),
-                            QStringLiteral("Вывести таблицу в текстовый файл REPORT.TXT"), [this] {
-                              host_.RunTable([this] {
-                                // Beside the executable unless the window was given a folder.
-                                const std::string dir = host_.FilesDir();
-                                batch::RunDBF2Txt(host_.S(), dir == GetExeDir()
-                                                                 ? std::string()
-                                                                 : dir + "/REPORT.TXT");
-                              });
-                            }));
-  records->addWidget(Button(parent, u"btnStop2", QStringLiteral("Stop"),
-                            QStringLiteral("Остановить обработку после текущей записи"),
-                            [this] { host_.S().FStop = true; }, false));
+  records->addWidget(Button(
+      parent, u"btnDBF2Txt", QStringLiteral("DBF to Text"),
+      QStringLiteral("Вывести таблицу в текстовый файл REPORT.TXT"), [this] {
+        host_.RunTable([this] {
+          // Beside the executable unless the window was given a folder.
+          const std::string dir = host_.FilesDir();
+          batch::RunDBF2Txt(host_.S(), dir == GetExeDir() ? std::string() : dir + "/REPORT.TXT");
+        });
+      }));
+  records->addWidget(Button(
+      parent, u"btnStop2", QStringLiteral("Stop"),
+      QStringLiteral("Остановить обработку после текущей записи"),
+      [this] { host_.S().FStop = true; }, false));
   records->addSpacing(12);
-  records->addWidget(Button(parent, u"btnCorrectAdr1", QStringLiteral("Правка F2"),
-                            QStringLiteral("Обработать строку с адресом из заданного поля DBF и скопировать вниз"),
-                            [this] { RecordCommand(2); }));
+  records->addWidget(
+      Button(parent, u"btnCorrectAdr1", QStringLiteral("Правка F2"),
+             QStringLiteral("Обработать строку с адресом из заданного поля DBF и скопировать вниз"),
+             [this] { RecordCommand(2); }));
   records->addWidget(Button(parent, u"btnCheckAdr1", QStringLiteral("Проверка F3"),
                             QStringLiteral("Проверка строки на соответствие справочнику КЛАДР"),
                             [this] { RecordCommand(3); }));
-  records->addWidget(Button(parent, u"btnReplaceAdr1", QStringLiteral("Замена F4"),
-                            QStringLiteral("Запись исправленного значения назад в заданное поле таблицы DBF"),
-                            [this] { RecordCommand(4); }));
+  records->addWidget(
+      Button(parent, u"btnReplaceAdr1", QStringLiteral("Замена F4"),
+             QStringLiteral("Запись исправленного значения назад в заданное поле таблицы DBF"),
+             [this] { RecordCommand(4); }));
   records->addStretch(1);
   rows->addLayout(records);
   // The search box with its two commands, on a line of their own.
@@ -209,26 +213,27 @@ QLayout* DebugPage::BuildRecordRow(QWidget* parent) {
   edtSearch = new QLineEdit(parent);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   edtSearch->setPlaceholderText(QStringLiteral("текст или имя объекта"));
-  edtSearch->setToolTip(QStringLiteral("Текст для поиска в поле адреса (Найти) или имя объекта "
-                                       "КЛАДРа, можно с кодом региона и запятой впереди (Объекты)"));
+  edtSearch->setToolTip(
+      QStringLiteral("Текст для поиска в поле адреса (Найти) или имя объекта "
+                     "КЛАДРа, можно с кодом региона и запятой впереди (Объекты)"));
   searchLabel->setBuddy(edtSearch);
   searchLabel->setToolTip(edtSearch->toolTip());
   search->addWidget(searchLabel);
   search->addWidget(edtSearch, 1);
   search->addWidget(Button(parent, u"btnFind", QStringLiteral("Найти"),
-                            QStringLiteral("Поиск в заданном поле DBF файла"), [this] { FindRecord(); }));
-  search->addWidget(Button(parent, u"btnObjectList", QStringLiteral("Объекты"),
-                            QStringLiteral("Поиск в КЛАДРе адресных объектов с заданным наименованием "),
-                            [this] {
-                              host_.Act([this] {
-                                struct Show {
-                                  DebugPage& p;
-                                  ~Show() { p.SyncMemSqlOut(); }
-                                } show{*this};
-                                restore::btnObjectListClick(host_.S(), FromQ(edtSearch->text()),
-                                                            console_.memSQL);
-                              });
-                            }));
+                           QStringLiteral("Поиск в заданном поле DBF файла"),
+                           [this] { FindRecord(); }));
+  search->addWidget(
+      Button(parent, u"btnObjectList", QStringLiteral("Объекты"),
+             QStringLiteral("Поиск в КЛАДРе адресных объектов с заданным наименованием "), [this] {
+               host_.Act([this] {
+                 struct Show {
+                   DebugPage& p;
+                   ~Show() { p.SyncMemSqlOut(); }
+                 } show{*this};
+                 restore::btnObjectListClick(host_.S(), FromQ(edtSearch->text()), console_.memSQL);
+               });
+             }));
   rows->addLayout(search);
   return rows;
 }
@@ -237,7 +242,8 @@ QLayout* DebugPage::BuildSqlPanel(QWidget* parent) {
   auto* sqlRow = new QHBoxLayout;
   memSQL = new QPlainTextEdit(parent);
   memSQL->setObjectName(QStringLiteral("memSQL"));
-  memSQL->setToolTip(QStringLiteral("Текст запроса к базе КЛАДР; сюда же пишутся поиск объектов и монитор SQL"));
+  memSQL->setToolTip(
+      QStringLiteral("Текст запроса к базе КЛАДР; сюда же пишутся поиск объектов и монитор SQL"));
   memSQL->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
   sqlRow->addWidget(memSQL, 1);
   auto* sqlButtons = new QVBoxLayout;
@@ -261,19 +267,25 @@ QLayout* DebugPage::BuildSqlPanel(QWidget* parent) {
                                }));
   sqlButtons->addWidget(Button(parent, u"btnExecSQL", QStringLiteral("&Exec"),
                                QStringLiteral("Execute Query with this SQL"), [] {}));
-  sqlButtons->addWidget(Button(parent, u"btnClearLog", QStringLiteral("Clear"),
-                               QStringLiteral("Save Result with SQL text"), [this] {
-                                 console_.btnClearLogClick();
-                                 SyncMemSqlOut();
-                               }, false));
-  sqlButtons->addWidget(Button(parent, u"btnSaveResult", QStringLiteral("&Save"),
-                               QStringLiteral("Save Result with SQL text"), [this] {
-                                 SyncMemSqlIn();
-                                 host_.Act([this] { console_.btnSaveResultClick(host_.FilesDir()); });
-                               }, false));
+  sqlButtons->addWidget(Button(
+      parent, u"btnClearLog", QStringLiteral("Clear"), QStringLiteral("Save Result with SQL text"),
+      [this] {
+        console_.btnClearLogClick();
+        SyncMemSqlOut();
+      },
+      false));
+  sqlButtons->addWidget(Button(
+      parent, u"btnSaveResult", QStringLiteral("&Save"),
+      QStringLiteral("Save Result with SQL text"),
+      [this] {
+        SyncMemSqlIn();
+        host_.Act([this] { console_.btnSaveResultClick(host_.FilesDir()); });
+      },
+      false));
   auto* chkMonitor = new QCheckBox(QStringLiteral("Monitor"), parent);
   chkMonitor->setObjectName(QStringLiteral("chkMonitor"));
-  chkMonitor->setToolTip(QStringLiteral("Монитор SQL: запросы программы с временем в поле запроса"));
+  chkMonitor->setToolTip(
+      QStringLiteral("Монитор SQL: запросы программы с временем в поле запроса"));
   chkMonitor->setEnabled(false);
   connect(chkMonitor, &QCheckBox::toggled, this, [this](bool on) { console_.chkMonitorClick(on); });
   sqlButtons->addWidget(chkMonitor);
@@ -396,7 +408,8 @@ void DebugPage::FindRecord() {
   host_.Act([this] { batch::Find(host_.S(), boxes_); });
   if (grSQL->model() == dbfModel_) {
     const int row = dbfModel_->CurrentRow();
-    if (row >= 0) grSQL->setCurrentIndex(dbfModel_->index(row, std::max(grSQL->currentIndex().column(), 0)));
+    if (row >= 0)
+      grSQL->setCurrentIndex(dbfModel_->index(row, std::max(grSQL->currentIndex().column(), 0)));
   }
 }
 

@@ -21,8 +21,8 @@
 #include "batch/split_runs.h"
 #include "gui/dialogs.h"
 #include "gui/page_debug.h"
-#include "jobs/session_pool.h"
 #include "gui/qt_text.h"
+#include "jobs/session_pool.h"
 #include "session/session.h"
 
 namespace norvik::gui {
@@ -56,7 +56,7 @@ void FilePage::ShowFileSettings() {
 }
 
 QPushButton* FilePage::RunButton(QWidget* parent, const QString& name, const QString& caption,
-                                   const QString& hint, std::function<void()> run) {
+                                 const QString& hint, std::function<void()> run) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
   b->setToolTip(hint);
@@ -162,22 +162,26 @@ QWidget* FilePage::BuildRoles() {
                     QStringLiteral("Поле с исходным адресом; пусто — первое поле таблицы"));
   rg->addWidget(edtFAdres, 0, 1);
   label(rg, QStringLiteral("Запись в поле"), 0, 2);
-  edtFNewAdres = Combo(roles, u"edtFNewAdres", &f.edtFNewAdres,
-                       {QStringLiteral("ADRFACT"), QStringLiteral("ADRNEW"), QStringLiteral("ADRREG"),
-                        QStringLiteral("FAKT_ADR"), QStringLiteral("NNAME"), QStringLiteral("UNAME")},
-                       QStringLiteral("Поле для результата; пусто — поле с исходным адресом"));
+  edtFNewAdres =
+      Combo(roles, u"edtFNewAdres", &f.edtFNewAdres,
+            {QStringLiteral("ADRFACT"), QStringLiteral("ADRNEW"), QStringLiteral("ADRREG"),
+             QStringLiteral("FAKT_ADR"), QStringLiteral("NNAME"), QStringLiteral("UNAME")},
+            QStringLiteral("Поле для результата; пусто — поле с исходным адресом"));
   rg->addWidget(edtFNewAdres, 0, 3);
   label(rg, QStringLiteral("Счет ошибок"), 0, 4);
   rg->addWidget(Edit(roles, u"edtFErrCount", &f.edtFErrCount,
                      QStringLiteral("Поле для числа ошибок проверки (не больше 9); пусто — нет")),
                 0, 5);
   label(rg, QStringLiteral("Имена полей со старыми данными"), 1, 0);
-  rg->addWidget(Edit(roles, u"edtIDXF", &f.edtIDXF, QStringLiteral("Поле со старым индексом")), 1, 1);
-  rg->addWidget(Edit(roles, u"edtADRF", &f.edtADRF,
-                     QStringLiteral("Поле с адресом для коррекции индекса")), 1, 3);
+  rg->addWidget(Edit(roles, u"edtIDXF", &f.edtIDXF, QStringLiteral("Поле со старым индексом")), 1,
+                1);
+  rg->addWidget(
+      Edit(roles, u"edtADRF", &f.edtADRF, QStringLiteral("Поле с адресом для коррекции индекса")),
+      1, 3);
   label(rg, QStringLiteral("Новый"), 1, 4);
   rg->addWidget(Edit(roles, u"edtIDXCF", &f.edtIDXCF,
-                     QStringLiteral("Поле для нового индекса (и индекса при делении)")), 1, 5);
+                     QStringLiteral("Поле для нового индекса (и индекса при делении)")),
+                1, 5);
   return roles;
 }
 
@@ -187,11 +191,15 @@ QWidget* FilePage::BuildParts() {
   auto* parts = new QGroupBox(QStringLiteral("Имена полей под результат деления"), this);
   auto* pg = new QGridLayout(parts);
   Tight(pg);
-  struct PartDef { const char16_t* name; const char16_t* caption; std::string* target; };
+  struct PartDef {
+    const char16_t* name;
+    const char16_t* caption;
+    std::string* target;
+  };
   const PartDef partDefs[] = {
-      {u"edtFDIST", u"Район", &f.edtFDIST}, {u"edtFTOWN", u"Город", &f.edtFTOWN},
+      {u"edtFDIST", u"Район", &f.edtFDIST},   {u"edtFTOWN", u"Город", &f.edtFTOWN},
       {u"edtFPNKT", u"Н/пункт", &f.edtFPNKT}, {u"edtFSTRT", u"Улица", &f.edtFSTRT},
-      {u"edtFHOUS", u"Дом", &f.edtFHOUS}, {u"edtFCORP", u"Корпус", &f.edtFCORP},
+      {u"edtFHOUS", u"Дом", &f.edtFHOUS},     {u"edtFCORP", u"Корпус", &f.edtFCORP},
       {u"edtFFLAT", u"Квартира", &f.edtFFLAT}};
   pg->addWidget(new QLabel(QStringLiteral("Регион"), parts), 0, 0);
   cbxFREGN = Combo(parts, u"cbxFREGN", &f.cbxFREGN, AddressFields(),
@@ -208,8 +216,9 @@ QWidget* FilePage::BuildParts() {
     ++c;
   }
   pg->addWidget(new QLabel(QStringLiteral("Поле для кода КЛАДР"), parts), 2, 0, 1, 2);
-  pg->addWidget(Edit(parts, u"edtKLADR", &f.edtKLADR, QStringLiteral("Поле для 15-значного кода КЛАДР")),
-                2, 2);
+  pg->addWidget(
+      Edit(parts, u"edtKLADR", &f.edtKLADR, QStringLiteral("Поле для 15-значного кода КЛАДР")), 2,
+      2);
   auto* chkUpdateOKATO = new QCheckBox(QStringLiteral("Обновлять ОКАТО"), parts);
   chkUpdateOKATO->setObjectName(QStringLiteral("chkUpdateOKATO"));
   chkUpdateOKATO->setToolTip(QStringLiteral("«Разбивка» пишет и код ОКАТО"));
@@ -257,9 +266,10 @@ QWidget* FilePage::BuildOptions() {
                                           "«контекст» или «New»")));
   engines->addStretch(1);
   og->addLayout(engines, 1, 1);
-  og->addWidget(Check(opts, u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
-                      QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
-                1, 3);
+  og->addWidget(
+      Check(opts, u"chkCP1251", QStringLiteral("windows cp"), &f.chkCP1251,
+            QStringLiteral("Таблицы открываются в кодировке Windows (1251), иначе DOS (866)")),
+      1, 3);
   // The workers of "Коррекция" and "Check DBF": one per core unless the operator says less.
   auto* jobsRow = new QHBoxLayout;
   auto* jobsLabel = new QLabel(QStringLiteral("Потоков:"), opts);
@@ -267,8 +277,9 @@ QWidget* FilePage::BuildOptions() {
   spnJobs->setObjectName(QStringLiteral("spnJobs"));
   spnJobs->setRange(1, jobs::JobCount(0));
   spnJobs->setValue(jobs::JobCount(0));
-  spnJobs->setToolTip(QStringLiteral("Сколько записей обрабатывается одновременно при «Коррекция» "
-                                     "и «Check DBF» (по умолчанию — по числу ядер)"));
+  spnJobs->setToolTip(
+      QStringLiteral("Сколько записей обрабатывается одновременно при «Коррекция» "
+                     "и «Check DBF» (по умолчанию — по числу ядер)"));
   jobsLabel->setBuddy(spnJobs);
   f.jobs = spnJobs->value();
   connect(spnJobs, &QSpinBox::valueChanged, this, [this](int n) { host_.S().file.jobs = n; });

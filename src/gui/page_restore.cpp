@@ -21,8 +21,7 @@ namespace norvik::gui {
 
 namespace {
 
-const char16_t* const kLevelCaption[5] = {u"Регион", u"Район", u"Город", u"Нас. пункт",
-                                          u"Улица"};
+const char16_t* const kLevelCaption[5] = {u"Регион", u"Район", u"Город", u"Нас. пункт", u"Улица"};
 const char16_t* const kBoxName[5] = {u"edtCREGN", u"edtCDIST", u"edtCTOWN", u"edtCPNKT",
                                      u"edtCSTRT"};
 const char16_t* const kListName[5] = {u"cbxREGNList", u"cbxDISTList", u"cbxTOWNList",
@@ -32,9 +31,9 @@ const char16_t* const kBoxHint[5] = {
     u"Код района (CODDISTR)", u"Код города (CODTOWN); двойной щелчок заполняет список н/пунктов",
     u"Код населенного пункта (CODPUNKT); двойной щелчок заполняет список улиц",
     u"Код улицы (CODSTREET)"};
-const char16_t* const kListHint[5] = {
-    u"Регионы; двойной щелчок копирует список в буфер обмена", u"Районы региона",
-    u"Города района", u"Населенные пункты города", u"Улицы населенного пункта"};
+const char16_t* const kListHint[5] = {u"Регионы; двойной щелчок копирует список в буфер обмена",
+                                      u"Районы региона", u"Города района",
+                                      u"Населенные пункты города", u"Улицы населенного пункта"};
 
 // The line a pick list shows: its text, or, when that is blank or a picked line with
 // another code than the code box says (not 0), the list's line of the box's code (the last one: of
@@ -113,7 +112,8 @@ QLayout* RestorePage::BuildLevels() {
     if (l == 4) {
       auto* btnSelectStreet = new QPushButton(QStringLiteral("Отбор"), this);
       btnSelectStreet->setObjectName(QStringLiteral("btnSelectStreet"));
-      btnSelectStreet->setToolTip(QStringLiteral("Оставить в списке улицы, содержащие набранный текст"));
+      btnSelectStreet->setToolTip(
+          QStringLiteral("Оставить в списке улицы, содержащие набранный текст"));
       connect(btnSelectStreet, &QPushButton::clicked, this,
               [this] { RestoreAct([this] { restore::btnSelectStreetClick(page_); }); });
       grid->addWidget(btnSelectStreet, l + 1, 3);
@@ -145,7 +145,8 @@ QLayout* RestorePage::BuildNumbers() {
   nums->addWidget(new QLabel(QStringLiteral("ФИАС"), this), 2, 0);
   edtFIAS = new QLineEdit(this);
   edtFIAS->setObjectName(QStringLiteral("edtFIAS"));
-  edtFIAS->setToolTip(QStringLiteral("Идентификаторы ГАР (ФИАС) объекта и дома, ОКТМО, ОКАТО и индекс дома"));
+  edtFIAS->setToolTip(
+      QStringLiteral("Идентификаторы ГАР (ФИАС) объекта и дома, ОКТМО, ОКАТО и индекс дома"));
   edtFIAS->setReadOnly(true);
   nums->addWidget(edtFIAS, 2, 1);
   nums->setColumnStretch(1, 1);

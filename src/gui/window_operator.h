@@ -34,8 +34,7 @@ class WindowOperator : public Operator {
   void RecordCount(int64_t record_count) override;
   void ShowNextPage() override;
   void BusyCursor(bool busy) override;
-  std::optional<std::string> AskPassword(std::string_view database,
-                                         std::string_view user) override;
+  std::optional<std::string> AskPassword(std::string_view database, std::string_view user) override;
   // Shows the last progress not shown yet (the end of a run).
   void FlushProgress();
 

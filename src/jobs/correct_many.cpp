@@ -14,8 +14,7 @@ std::vector<Outcome<Corrected>> CorrectMany(Session& main, Engine e,
   std::unique_ptr<SessionPool> pool;
   if (workers > 1)
     pool = std::make_unique<SessionPool>(
-        SessionSource::Like(main),
-        PoolOptions{.workers = workers, .connect = e != Engine::kMatch});
+        SessionSource::Like(main), PoolOptions{.workers = workers, .connect = e != Engine::kMatch});
   std::vector<Outcome<Corrected>> answers;
   answers.reserve(texts.size());
   InOrder<const std::string*, Corrected> in_order(

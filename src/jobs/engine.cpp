@@ -1,8 +1,8 @@
 #include "jobs/engine.h"
 
+#include <sys/stat.h>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "check/check_address.h"
 #include "classifier/fb/lock_folder.h"
@@ -109,12 +109,9 @@ std::string RunEngine(Session& s, Engine e, const std::string& text, TParsedAddr
       context.Codes = s.FAddress.Codes;
       return result;
     }
-    case Engine::kWords:
-      return CorrectByWordIndex(s, text);
-    case Engine::kStreet:
-      return CorrectStreet(s, context, text);
-    default:
-      return CorrectAddressInContext(s, context, text);
+    case Engine::kWords: return CorrectByWordIndex(s, text);
+    case Engine::kStreet: return CorrectStreet(s, context, text);
+    default: return CorrectAddressInContext(s, context, text);
   }
 }
 

@@ -23,11 +23,11 @@
 namespace norvik::jobs {
 
 enum class Engine {
-  kMatch,    // our own engine over the mapped index (takes no codes, reads no database)
+  kMatch,  // our own engine over the mapped index (takes no codes, reads no database)
   kContext,  // CorrectAddressInContext: within the codes of the context
-  kFree,     // CorrectAddress: the free-text engine
-  kWords,    // CorrectByWordIndex: by the word index (takes no codes)
-  kStreet    // CorrectStreet: the street engine within the codes of the context
+  kFree,  // CorrectAddress: the free-text engine
+  kWords,  // CorrectByWordIndex: by the word index (takes no codes)
+  kStreet  // CorrectStreet: the street engine within the codes of the context
 };
 
 // The engines' names, the default (match) first: "match", "context", "free", "words",
@@ -63,7 +63,7 @@ std::string WithLeadingComma(std::string text);
 struct Corrected {
   std::string text;  // with its leading comma: the classifier's own text when the check
                      // found no error, else the engine's
-  int mark = 0;      // the check's error count (match: the engine's mark)
+  int mark = 0;  // the check's error count (match: the engine's mark)
   std::string code;  // the 15-digit code the check found (match: the engine's)
   // The check's error lines when the session's log is on (match: the engine's doubts).
   std::vector<std::string> doubts;

@@ -52,8 +52,12 @@ class InOrder {
   // window: batches in flight (both at least 1).
   InOrder(SessionPool* pool, Session* own, Work work, Deliver deliver, std::size_t batch = 64,
           std::size_t window = 16)
-      : pool_(pool), own_(own), work_(std::move(work)), deliver_(std::move(deliver)),
-        batch_(pool ? std::max<std::size_t>(batch, 1) : 1), window_(std::max<std::size_t>(window, 1)) {}
+      : pool_(pool),
+        own_(own),
+        work_(std::move(work)),
+        deliver_(std::move(deliver)),
+        batch_(pool ? std::max<std::size_t>(batch, 1) : 1),
+        window_(std::max<std::size_t>(window, 1)) {}
   // Waits for the batches in flight (they are never delivered).
   ~InOrder() {
     for (auto& f : flight_)
@@ -90,9 +94,7 @@ class InOrder {
     Outcome<Out> o;
     try {
       o.value.emplace(work(s, item));
-    } catch (...) {
-      o.error = std::current_exception();
-    }
+    } catch (...) { o.error = std::current_exception(); }
     return o;
   }
 

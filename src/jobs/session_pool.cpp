@@ -74,8 +74,7 @@ Worker::~Worker() {
   try {
     if (session_->Connected()) session_->CloseQueries();
     session_->Disconnect();
-  } catch (...) {
-  }
+  } catch (...) {}
   if (!writes_settings_) return;
   std::lock_guard lk(g_session_end);
   session_.reset();
@@ -115,9 +114,9 @@ struct SessionPool::Shared {
   std::vector<Slot*> idle;
   bool closing = false;
   bool grow_failed = false;  // a worker could not connect: no more are made by growth
-  int live = 0;              // threads not yet ended
-  int serving = 0;           // of them, not retired nor failed
-  int connecting = 0;        // of them, not yet connected
+  int live = 0;  // threads not yet ended
+  int serving = 0;  // of them, not retired nor failed
+  int connecting = 0;  // of them, not yet connected
   int busy = 0;
   long replaced = 0, failed = 0;
   std::exception_ptr first_failure;
@@ -184,7 +183,9 @@ void WorkerLoop(std::shared_ptr<Shared> sh, std::unique_ptr<Worker> worker) {
     try {
       worker->S().ConnectDatabase();
     } catch (const std::exception& e) {
-      if (sh->source.message) sh->source.message(std::string("обработчик не смог подключиться к базе данных: ") + e.what());
+      if (sh->source.message)
+        sh->source.message(std::string("обработчик не смог подключиться к базе данных: ") +
+                           e.what());
       std::exception_ptr why = std::current_exception();
       worker.reset();
       std::lock_guard lk(sh->m);
@@ -210,9 +211,7 @@ void WorkerLoop(std::shared_ptr<Shared> sh, std::unique_ptr<Worker> worker) {
     lk.unlock();
     try {
       task->job(*worker, task->abandoned);
-    } catch (...) {
-      task->error = std::current_exception();
-    }
+    } catch (...) { task->error = std::current_exception(); }
     lk.lock();
     --sh->busy;
     task->state = Task::kFinished;
@@ -239,7 +238,7 @@ bool Place(Shared& sh, const std::shared_ptr<Task>& task) {
   }
   sh.queue.push_back(task);
   const bool grow = sh.options.grow && !sh.grow_failed && !sh.closing &&
-                    sh.serving < sh.options.workers && int(sh.queue.size()) > sh.connecting;
+                    sh.serving<sh.options.workers&& int(sh.queue.size())> sh.connecting;
   if (grow) Reserve(sh);
   return grow;
 }
@@ -267,8 +266,9 @@ SessionPool::SessionPool(SessionSource source, PoolOptions options, bool throw_i
     std::lock_guard lk(shared_->m);
     for (int i = 0; i < options.start; ++i) Reserve(*shared_);
   }
-  std::thread([sh = shared_, w = std::move(first)]() mutable { WorkerLoop(sh, std::move(w)); })
-      .detach();
+  std::thread([sh = shared_, w = std::move(first)]() mutable {
+    WorkerLoop(sh, std::move(w));
+  }).detach();
   for (int i = 1; i < options.start; ++i) StartWorker(shared_);
   std::unique_lock lk(shared_->m);
   shared_->ready.wait(lk, [&] { return shared_->connecting == 0; });
@@ -340,8 +340,7 @@ SessionPool::Outcome SessionPool::Run(Job job, Clock::time_point deadline) {
       task->state = Task::kDropped;
       std::erase(sh.queue, task);
       return Outcome::kTimedOut;
-    case Task::kRunning:
-      break;
+    case Task::kRunning: break;
   }
   task->abandoned = true;
   // A statement the job is waiting on is stopped now, so the old worker ends soon and
@@ -400,9 +399,7 @@ long SessionPool::Failed() const {
 std::unique_ptr<SessionPool> WorkersIfAny(Session& main, int workers) {
   try {
     return std::make_unique<SessionPool>(main, workers);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  } catch (const std::exception&) { return nullptr; }
 }
 
 }  // namespace norvik::jobs

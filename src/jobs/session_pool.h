@@ -81,10 +81,10 @@ struct SessionSource {
 };
 
 struct PoolOptions {
-  int workers = 1;     // at most this many (at least 1)
-  int start = 1;       // made with the pool (1 .. workers)
-  bool grow = true;    // more made as the work needs them, up to workers
-  bool connect = true; // false: sessions not connected (work that needs no classifier)
+  int workers = 1;  // at most this many (at least 1)
+  int start = 1;  // made with the pool (1 .. workers)
+  bool grow = true;  // more made as the work needs them, up to workers
+  bool connect = true;  // false: sessions not connected (work that needs no classifier)
 };
 
 // A worker's own state: the operator its session talks to and the session.
@@ -145,12 +145,12 @@ class SessionPool {
   // wait. True when every worker has ended.
   bool Drain(Clock::duration wait);
 
-  int Size() const;          // workers made and not failed (connected or connecting)
-  int Workers() const;       // workers serving now
-  int Threads() const;       // worker threads not yet ended, replaced ones included
-  int Busy() const;          // jobs running now
-  long Replaced() const;     // workers replaced after a timed-out job
-  long Failed() const;       // workers that could not make their session or connect
+  int Size() const;  // workers made and not failed (connected or connecting)
+  int Workers() const;  // workers serving now
+  int Threads() const;  // worker threads not yet ended, replaced ones included
+  int Busy() const;  // jobs running now
+  long Replaced() const;  // workers replaced after a timed-out job
+  long Failed() const;  // workers that could not make their session or connect
 
   // The state the pool and its threads share (session_pool.cpp); a thread keeps it alive.
   struct Shared;

@@ -66,7 +66,8 @@ WordHit MatchWord(const Token& tok, std::string_view word, int slack = 0) {
       std::string_view sb = word.substr(0, word.size() - eb);
       const int l2 = TypoLimit(std::max(sa.size(), sb.size())) + (sa.size() >= 5 ? slack : 0);
       if (l2 > 0 && (d = EditDistance(sa, sb, l2)) <= l2)
-        return {kWordStemTypo - kPerTypo * d, d, false, d > TypoLimit(std::max(sa.size(), sb.size()))};
+        return {kWordStemTypo - kPerTypo * d, d, false,
+                d > TypoLimit(std::max(sa.size(), sb.size()))};
     }
   }
   return {};
@@ -127,7 +128,8 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
   // only join a name to it ("УЛ. ИМ. ГАГАРИНА", "ПЕР. ИМЕНИ ФРУНЗЕ").
   int start = int(first);
   while (start > 0 && tk[size_t(start - 1)].role == TokenRole::kNoise &&
-         IsJoiningWord(tk[size_t(start - 1)].text) && tk[size_t(start - 1)].group == tk[first].group)
+         IsJoiningWord(tk[size_t(start - 1)].text) &&
+         tk[size_t(start - 1)].group == tk[first].group)
     --start;
   for (int j = start - 1; j >= 0 && j >= start - 3; --j)
     if (tk[size_t(j)].type_span > 0 && j + tk[size_t(j)].type_span == start) {
@@ -166,7 +168,8 @@ bool MatchNameText(const MatchIndex& index, const Tokens& t, uint32_t name, size
   auto in_brackets = [&](size_t wi) {
     const size_t at = size_t(words[wi].data() - text.data());
     const std::string_view before = text.substr(0, std::min(at, text.size()));
-    return std::count(before.begin(), before.end(), '(') > std::count(before.begin(), before.end(), ')');
+    return std::count(before.begin(), before.end(), '(') >
+           std::count(before.begin(), before.end(), ')');
   };
   for (size_t oi = 0; oi < count; ++oi) {
     const size_t wi = order[oi];
@@ -268,8 +271,7 @@ bool Better(const NameMatch& a, const NameMatch& b) {
 // Collects names from key hits, verifies each once per anchor, keeps the best per object.
 class Collector {
  public:
-  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used,
-            int slack = 0)
+  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used, int slack = 0)
       : index_(index), t_(t), used_(used), slack_(slack) {}
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
@@ -319,6 +321,7 @@ class Collector {
   bool Empty() const { return tables_->best.Empty(); }
   // Whether some name was verified at this anchor.
   bool Found(size_t anchor) const { return anchor < found_.size() && found_[anchor]; }
+
  private:
   const MatchIndex& index_;
   const Tokens& t_;
@@ -335,9 +338,9 @@ class Collector {
   };
   // What was seen and kept, in tables the thread reuses from one address to the next.
   struct Tables {
-    ScratchMap<uint8_t> seen;     // (name, anchor) already verified
+    ScratchMap<uint8_t> seen;  // (name, anchor) already verified
     ScratchMap<TextMatch> texts;  // (text, anchor): the verified match of a name text
-    ScratchMap<Kept> best;        // object: its best matches
+    ScratchMap<Kept> best;  // object: its best matches
     void Clear() {
       seen.Clear();
       texts.Clear();
@@ -573,7 +576,8 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
     // Nothing else of the address in that region: searched for everywhere, where the
     // region's word will stand unexplained against what is found.
     // (A federal city holds its streets itself.)
-    if (!place_in_it && index.objects[size_t(o)].streets_count == 0 && std::any_of(t.items.begin(), t.items.end(), [&](const Token& k) {
+    if (!place_in_it && index.objects[size_t(o)].streets_count == 0 &&
+        std::any_of(t.items.begin(), t.items.end(), [&](const Token& k) {
           return k.role == TokenRole::kName && !k.number && !k.type_only && k.region_name == 0;
         }))
       return SearchPlaces(index, t, 0);

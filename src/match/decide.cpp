@@ -72,7 +72,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     if (k.number) continue;
     r.mark |= kDoubtWord;
     r.errors.push_back((NamesArea(index, k) ? "word names another region or district: "
-                                             : "word not recognised: ") +
+                                            : "word not recognised: ") +
                        k.text);
   }
   // A type word that no object of the chain took: an object was named and not found (a
@@ -92,9 +92,8 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
       return std::find(words, words + n, std::string_view(k.text)) != words + n;
     });
     if (taken) continue;
-    bool street = std::all_of(k.types.begin(), k.types.end(), [&](uint16_t ty) {
-      return index.types[ty].kind == kKindStreet;
-    });
+    bool street = std::all_of(k.types.begin(), k.types.end(),
+                              [&](uint16_t ty) { return index.types[ty].kind == kKindStreet; });
     if (street) {
       street_type_left = true;
     } else if (k.type_only) {
@@ -126,10 +125,9 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     const Chain& c = chains[i];
     if (IsAncestor(index, c.deepest, best.deepest) || IsAncestor(index, best.deepest, c.deepest))
       continue;
-    bool listed = std::any_of(r.alternatives.begin(), r.alternatives.end(),
-                              [&](const MatchAlternative& a) {
-                                return a.codes == Codes(index.objects[c.deepest]);
-                              });
+    bool listed = std::any_of(
+        r.alternatives.begin(), r.alternatives.end(),
+        [&](const MatchAlternative& a) { return a.codes == Codes(index.objects[c.deepest]); });
     if (listed) continue;
     if (second < -1e8) second = c.score;
     if (c.score < best.score - options.close_margin ||

@@ -176,7 +176,8 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       ++looked;
       for (const auto& [pos, word_stems] : stems) {
         if (std::find(m.tokens.begin(), m.tokens.end(), pos) != m.tokens.end()) continue;
-        for (const std::string& stem : word_stems) probes.push_back(Probe{k, ScopedKey(m.object, stem)});
+        for (const std::string& stem : word_stems)
+          probes.push_back(Probe{k, ScopedKey(m.object, stem)});
       }
     }
     constexpr size_t kFar = 16, kNear = 6;
@@ -221,8 +222,8 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
         free_words = true;
     std::vector<NameMatch> streets;
     if (free_words && index.objects[c.deepest].streets_count > 0)
-      streets = FindStreets(index, t, c.deepest, c.used,
-                            ci < kFuzzyStreetChains && ci < kMaxSettlements);
+      streets =
+          FindStreets(index, t, c.deepest, c.used, ci < kFuzzyStreetChains && ci < kMaxSettlements);
     for (const NameMatch& s : streets) {
       Chain sc = c;
       sc.parts.insert(sc.parts.begin(), s);

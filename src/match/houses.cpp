@@ -14,7 +14,8 @@ namespace {
 long LeadingNumber(std::string_view s) {
   if (s.empty() || !IsDigitChar(s[0])) return -1;
   long v = 0;
-  for (size_t i = 0; i < s.size() && IsDigitChar(s[i]) && v < 100000; ++i) v = v * 10 + (s[i] - '0');
+  for (size_t i = 0; i < s.size() && IsDigitChar(s[i]) && v < 100000; ++i)
+    v = v * 10 + (s[i] - '0');
   return v;
 }
 

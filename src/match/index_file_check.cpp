@@ -12,7 +12,9 @@ bool InPool(const MatchIndex& x, uint64_t offset, uint64_t len) {
 }
 
 // A range first..first+count inside a section of size n.
-bool InRange(uint64_t first, uint64_t count, uint64_t n) { return first <= n && count <= n - first; }
+bool InRange(uint64_t first, uint64_t count, uint64_t n) {
+  return first <= n && count <= n - first;
+}
 
 std::string Fault(const char* section, size_t record, const char* what) {
   return fmt::format("раздел {}, запись {}: {}", section, record, what);
@@ -28,7 +30,8 @@ std::string CheckDirectory(const char* section, std::span<const uint32_t> dir, s
     if (dir[i] > keys || (i > 0 && dir[i] < dir[i - 1]))
       return Fault(section, i, "начало корзины вне таблицы ключей");
   }
-  if (dir.back() != keys) return Fault(section, dir.size() - 1, "конец не совпадает с таблицей ключей");
+  if (dir.back() != keys)
+    return Fault(section, dir.size() - 1, "конец не совпадает с таблицей ключей");
   return {};
 }
 
@@ -74,13 +77,16 @@ std::string CheckIndexRecords(const MatchIndex& x) {
       return Fault("houses", i, "текст вне словаря");
   }
   for (size_t i = 0; i < x.street_names.size(); ++i)
-    if (x.street_names[i] >= n_names) return Fault("street_names", i, "ссылка на имя вне таблицы имён");
+    if (x.street_names[i] >= n_names)
+      return Fault("street_names", i, "ссылка на имя вне таблицы имён");
   for (size_t i = 0; i < x.places.size(); ++i)
-    if (x.places[i] >= n_objects) return Fault("places", i, "ссылка на объект вне таблицы объектов");
+    if (x.places[i] >= n_objects)
+      return Fault("places", i, "ссылка на объект вне таблицы объектов");
   if (x.by_code_.size() != n_objects)
     return fmt::format("раздел by_code: {} записей на {} объектов", x.by_code_.size(), n_objects);
   for (size_t i = 0; i < n_objects; ++i)
-    if (x.by_code_[i] >= n_objects) return Fault("by_code", i, "ссылка на объект вне таблицы объектов");
+    if (x.by_code_[i] >= n_objects)
+      return Fault("by_code", i, "ссылка на объект вне таблицы объектов");
   const std::span<const KeyRec> tables[3] = {x.word_keys, x.street_keys, x.fuzzy_keys};
   static const char* const kKeys[3] = {"word_keys", "street_keys", "fuzzy_keys"};
   static const char* const kDirs[3] = {"word_dir", "street_dir", "fuzzy_dir"};

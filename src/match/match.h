@@ -40,9 +40,9 @@ struct MatchOptions {
 
 // Doubts, summed into MatchResult::mark (0: sure).
 enum MatchDoubt : int {
-  kDoubtWord = 1,       // a word of the address was not recognised, or recognised loosely
-  kDoubtType = 2,       // a type word disagrees with the object found
-  kDoubtObject = 4,     // no object found, or the street the address names was not found
+  kDoubtWord = 1,  // a word of the address was not recognised, or recognised loosely
+  kDoubtType = 2,  // a type word disagrees with the object found
+  kDoubtObject = 4,  // no object found, or the street the address names was not found
   kDoubtAmbiguous = 8,  // another object fits about as well
 };
 
@@ -57,21 +57,21 @@ struct MatchLevel {
 
 struct MatchAlternative {
   std::array<int32_t, 5> codes{};
-  std::string text;   // the object's address text (cp1251)
+  std::string text;  // the object's address text (cp1251)
   double score = 0;
 };
 
 struct MatchResult {
-  bool found = false;                // an object was found
-  std::array<int32_t, 5> codes{};    // of the deepest object found; all 0 when none
-  int32_t postal_index = 0;          // written into the text; 0 none
+  bool found = false;  // an object was found
+  std::array<int32_t, 5> codes{};  // of the deepest object found; all 0 when none
+  int32_t postal_index = 0;  // written into the text; 0 none
   std::array<MatchLevel, 5> levels;  // region, district, town, locality, street
-  std::string house, building, flat; // as the address gives them (upper case)
-  std::string post_box;              // a post box or military unit ("А/Я 15", "В/Ч 12345")
+  std::string house, building, flat;  // as the address gives them (upper case)
+  std::string post_box;  // a post box or military unit ("А/Я 15", "В/Ч 12345")
   int mark = kDoubtObject | kDoubtWord;  // sum of MatchDoubt
-  double confidence = 0;             // 0..1
+  double confidence = 0;  // 0..1
   double score = 0;
-  std::vector<std::string> errors;   // what the doubts are about (cp1251)
+  std::vector<std::string> errors;  // what the doubts are about (cp1251)
   std::vector<MatchAlternative> alternatives;
   // "index,region SOCR,district SOCR,town SOCR,locality SOCR,street SOCR,house,building,
   // flat" as the classifier writes an address; the input text (upper case) when nothing

@@ -21,8 +21,8 @@
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "match/index_file_check.h"
-#include "match/type_forms.h"
 #include "match/internal/words.h"
+#include "match/type_forms.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::match {
@@ -48,21 +48,34 @@ struct Header {
   char content[kContentLen];  // hex digits; all zero when the database has none
   uint64_t offset[kSections];
   uint64_t size[kSections];  // bytes
-  uint64_t sum[kSections];   // XXH3-64 of each section's bytes
-  uint64_t header_sum;       // XXH3-64 of the header up to this field
+  uint64_t sum[kSections];  // XXH3-64 of each section's bytes
+  uint64_t header_sum;  // XXH3-64 of the header up to this field
 };
 static_assert(sizeof(Header) % 8 == 0);
 
 constexpr const char* kSectionNames[kSections] = {
-    "objects", "names", "types", "type_forms", "houses", "street_names", "word_keys",
-    "street_keys", "fuzzy_keys", "pool", "by_code", "places", "word_dir", "street_dir",
-    "fuzzy_dir"};
+    "objects",      "names",     "types",       "type_forms", "houses",
+    "street_names", "word_keys", "street_keys", "fuzzy_keys", "pool",
+    "by_code",      "places",    "word_dir",    "street_dir", "fuzzy_dir"};
 
 uint64_t HeaderSum(const Header& h) { return XXH3_64bits(&h, offsetof(Header, header_sum)); }
 
 enum Section {
-  kObjects, kNames, kTypes, kTypeForms, kHouses, kStreetNames, kWordKeys, kStreetKeys,
-  kFuzzyKeys, kPool, kByCode, kPlaces, kWordDir, kStreetDir, kFuzzyDir
+  kObjects,
+  kNames,
+  kTypes,
+  kTypeForms,
+  kHouses,
+  kStreetNames,
+  kWordKeys,
+  kStreetKeys,
+  kFuzzyKeys,
+  kPool,
+  kByCode,
+  kPlaces,
+  kWordDir,
+  kStreetDir,
+  kFuzzyDir
 };
 
 }  // namespace
@@ -133,13 +146,15 @@ const std::vector<uint16_t>* MatchIndex::TypesOfForm(std::string_view form) cons
 
 std::span<const KeyRec> MatchIndex::Find(Keys table, uint64_t key, int32_t region) const {
   const int t = int(table);
-  const std::span<const KeyRec> keys =
-      table == Keys::kWord ? word_keys : table == Keys::kStreet ? street_keys : fuzzy_keys;
+  const std::span<const KeyRec> keys = table == Keys::kWord     ? word_keys
+                                       : table == Keys::kStreet ? street_keys
+                                                                : fuzzy_keys;
   if (keys.empty()) return {};
   const uint64_t bucket = dir_shift_[t] >= 64 ? 0 : key >> dir_shift_[t];
   const KeyRec* first = keys.data() + dir_[t][bucket];
   const KeyRec* last = keys.data() + dir_[t][bucket + 1];
-  auto lo = std::lower_bound(first, last, key, [](const KeyRec& r, uint64_t k) { return r.key < k; });
+  auto lo =
+      std::lower_bound(first, last, key, [](const KeyRec& r, uint64_t k) { return r.key < k; });
   auto hi = lo;
   while (hi != last && hi->key == key) ++hi;
   if (region != 0) {
@@ -159,8 +174,9 @@ void MatchIndex::Prefetch(Keys table, uint64_t key, int stage) const {
     __builtin_prefetch(&dir_[t][bucket]);
     return;
   }
-  const std::span<const KeyRec> keys =
-      table == Keys::kWord ? word_keys : table == Keys::kStreet ? street_keys : fuzzy_keys;
+  const std::span<const KeyRec> keys = table == Keys::kWord     ? word_keys
+                                       : table == Keys::kStreet ? street_keys
+                                                                : fuzzy_keys;
   const uint32_t first = dir_[t][bucket];
   if (first < keys.size()) __builtin_prefetch(&keys[first]);
 }
@@ -185,12 +201,14 @@ std::span<const uint32_t> MatchIndex::PlacesUnder(uint32_t object) const {
   };
   auto last = std::partition_point(begin, places.end(), under);
   end = last;
-  return std::span<const uint32_t>(&*places.begin() + (begin - places.begin()), size_t(end - begin));
+  return std::span<const uint32_t>(&*places.begin() + (begin - places.begin()),
+                                   size_t(end - begin));
 }
 
 int32_t MatchIndex::ObjectByCodes(const int32_t code[5]) const {
-  auto it = std::lower_bound(by_code_.begin(), by_code_.end(), code,
-                             [&](uint32_t o, const int32_t* c) { return CodesLess(objects[o].code, c); });
+  auto it =
+      std::lower_bound(by_code_.begin(), by_code_.end(), code,
+                       [&](uint32_t o, const int32_t* c) { return CodesLess(objects[o].code, c); });
   if (it == by_code_.end() || !std::equal(code, code + 5, objects[*it].code)) return -1;
   return int32_t(*it);
 }
@@ -223,15 +241,15 @@ struct Builder {
     return it->second;
   }
   int32_t ByCodes(const int32_t c[5]) const {
-    auto it = std::lower_bound(by_code.begin(), by_code.end(), c, [&](uint32_t o, const int32_t* k) {
-      return CodesLess(objects[o].code, k);
-    });
+    auto it = std::lower_bound(
+        by_code.begin(), by_code.end(), c,
+        [&](uint32_t o, const int32_t* k) { return CodesLess(objects[o].code, k); });
     if (it == by_code.end() || !std::equal(c, c + 5, objects[*it].code)) return -1;
     return int32_t(*it);
   }
   uint32_t AddName(uint32_t object, std::string_view text, uint16_t type, bool former) {
-    names.push_back(NameRec{object, Pool(text), uint16_t(text.size()), type,
-                            uint8_t(former ? 1 : 0), {}});
+    names.push_back(
+        NameRec{object, Pool(text), uint16_t(text.size()), type, uint8_t(former ? 1 : 0), {}});
     return uint32_t(names.size() - 1);
   }
 };
@@ -360,9 +378,7 @@ void ReadFormerNames(fb::Connection& conn, Builder& b) {
   try {
     q.SetSQL("SELECT NAME, SOCR, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET FROM CLALTNAME");
     q.Execute();
-  } catch (const std::exception&) {
-    return;
-  }
+  } catch (const std::exception&) { return; }
   for (; !q.Eof(); q.Next()) {
     int32_t c[5];
     for (int k = 0; k < 5; ++k) c[k] = q.Int(k + 3);
@@ -379,9 +395,7 @@ void ReadHouses(fb::Connection& conn, Builder& b) {
         "SELECT CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, NAME, KORP, INDX FROM CLHOUSE "
         "ORDER BY CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
     q.Execute();
-  } catch (const std::exception&) {
-    return;
-  }
+  } catch (const std::exception&) { return; }
   for (; !q.Eof(); q.Next()) {
     int32_t c[5];
     for (int k = 0; k < 5; ++k) c[k] = q.Int(k + 1);
@@ -401,11 +415,16 @@ void ReadHouses(fb::Connection& conn, Builder& b) {
 void ClassifyTypes(Builder& b) {
   for (TypeRec& t : b.types) {
     std::string_view s(b.pool.data() + t.text, t.len);
-    if (t.levels & (1u << 5)) t.kind = kKindStreet;
-    else if (t.levels & (1u << 1)) t.kind = kKindRegion;
-    else if (t.levels & (1u << 2)) t.kind = kKindDistrict;
-    else if (s == "Г") t.kind = kKindCity;
-    else if (t.levels & ((1u << 3) | (1u << 4))) t.kind = kKindSettlement;
+    if (t.levels & (1u << 5))
+      t.kind = kKindStreet;
+    else if (t.levels & (1u << 1))
+      t.kind = kKindRegion;
+    else if (t.levels & (1u << 2))
+      t.kind = kKindDistrict;
+    else if (s == "Г")
+      t.kind = kKindCity;
+    else if (t.levels & ((1u << 3) | (1u << 4)))
+      t.kind = kKindSettlement;
   }
   for (TypeRec& t : b.types)
     if (std::string_view(b.pool.data() + t.text, t.len) == "Г") t.kind = kKindCity;
@@ -424,7 +443,8 @@ void BuildKeys(Builder& b) {
       by_parent.emplace_back(uint32_t(o.parent), n);
       for (uint32_t w = 0; w < words.size(); ++w)
         for (const std::string& s : WordStems(words[w]))
-          b.street_keys.push_back(KeyRec{ScopedKey(uint32_t(o.parent), s), n, uint16_t(w | (o.level << 8)), region});
+          b.street_keys.push_back(
+              KeyRec{ScopedKey(uint32_t(o.parent), s), n, uint16_t(w | (o.level << 8)), region});
       continue;
     }
     for (uint32_t w = 0; w < words.size(); ++w) {
@@ -501,9 +521,9 @@ std::shared_ptr<MatchIndex::Storage> Serialise(Builder& b, const std::string& co
   // One allocation: the sections' sizes, each padded to 8 bytes.
   auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]) + 8; };
   blob.reserve(sizeof(Header) + bytes(b.objects) + bytes(b.names) + bytes(b.types) +
-               bytes(b.type_forms) + bytes(b.houses) + bytes(b.street_names) +
-               bytes(b.word_keys) + bytes(b.street_keys) + bytes(b.fuzzy_keys) + b.pool.size() +
-               8 + 2 * bytes(b.by_code) + bytes(b.dirs[0]) + bytes(b.dirs[1]) + bytes(b.dirs[2]));
+               bytes(b.type_forms) + bytes(b.houses) + bytes(b.street_names) + bytes(b.word_keys) +
+               bytes(b.street_keys) + bytes(b.fuzzy_keys) + b.pool.size() + 8 +
+               2 * bytes(b.by_code) + bytes(b.dirs[0]) + bytes(b.dirs[1]) + bytes(b.dirs[2]));
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof(kMagic));
   h.version = kVersion;
@@ -531,7 +551,8 @@ std::shared_ptr<MatchIndex::Storage> Serialise(Builder& b, const std::string& co
   Put(blob, h, kStreetDir, b.dirs[1]);
   Put(blob, h, kFuzzyDir, b.dirs[2]);
   std::memcpy(h.content, content.data(), std::min(content.size(), kContentLen));
-  for (int sct = 0; sct < kSections; ++sct) h.sum[sct] = XXH3_64bits(blob.data() + h.offset[sct], h.size[sct]);
+  for (int sct = 0; sct < kSections; ++sct)
+    h.sum[sct] = XXH3_64bits(blob.data() + h.offset[sct], h.size[sct]);
   h.header_sum = HeaderSum(h);
   std::memcpy(blob.data(), &h, sizeof(h));
   auto st = std::make_shared<MatchIndex::Storage>();
@@ -551,9 +572,7 @@ bool FileStamp(const std::string& path, uint64_t& size, int64_t& mtime_ns) {
 std::string ContentOf(fb::Connection& conn) {
   try {
     return classifier::StoredContentChecksum(conn).value_or("");
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const fb::Error&) {
+  } catch (const fb::Fault&) { throw; } catch (const fb::Error&) {
     return {};
   }
 }
@@ -561,20 +580,33 @@ std::string ContentOf(fb::Connection& conn) {
 // The layout of a block of `bytes` bytes read from a file: "" when its header and the
 // place and checksum of every section are sound, else the fault (cp1251).
 std::string CheckLayout(const char* base, size_t bytes) {
-  if (bytes < sizeof(Header))
-    return fmt::format("файл обрезан: {} байт, меньше заголовка", bytes);
+  if (bytes < sizeof(Header)) return fmt::format("файл обрезан: {} байт, меньше заголовка", bytes);
   Header h;
   std::memcpy(&h, base, sizeof(h));
   if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) != 0) return "это не файл индекса";
   if (HeaderSum(h) != h.header_sum) return "заголовок повреждён (контрольная сумма не сходится)";
-  static const size_t kRecord[kSections] = {
-      sizeof(ObjectRec), sizeof(NameRec), sizeof(TypeRec), sizeof(TypeFormRec),
-      sizeof(HouseRec), 4, sizeof(KeyRec), sizeof(KeyRec), sizeof(KeyRec), 1, 4, 4, 4, 4, 4};
+  static const size_t kRecord[kSections] = {sizeof(ObjectRec),
+                                            sizeof(NameRec),
+                                            sizeof(TypeRec),
+                                            sizeof(TypeFormRec),
+                                            sizeof(HouseRec),
+                                            4,
+                                            sizeof(KeyRec),
+                                            sizeof(KeyRec),
+                                            sizeof(KeyRec),
+                                            1,
+                                            4,
+                                            4,
+                                            4,
+                                            4,
+                                            4};
   for (int s = 0; s < kSections; ++s) {
     const uint64_t off = h.offset[s], size = h.size[s];
     if (off < sizeof(Header) || off % 8 != 0 || off > bytes || size > bytes - off)
-      return fmt::format("раздел {} лежит вне файла ({} байт с {}, в файле {}): файл обрезан или "
-                         "повреждён", kSectionNames[s], size, off, bytes);
+      return fmt::format(
+          "раздел {} лежит вне файла ({} байт с {}, в файле {}): файл обрезан или "
+          "повреждён",
+          kSectionNames[s], size, off, bytes);
     if (size % kRecord[s] != 0)
       return fmt::format("раздел {}: {} байт, не целое число записей", kSectionNames[s], size);
   }
@@ -615,7 +647,8 @@ void SaveMatchIndex(const MatchIndex& index, const std::string& database_file,
   Header h;
   std::memcpy(&h, block, sizeof(h));
   if (!FileStamp(database_file, h.db_size, h.db_mtime_ns))
-    throw MatchIndexError(Utf8ToCp1251Lossy(database_file) + ": нельзя прочитать размер и время файла");
+    throw MatchIndexError(Utf8ToCp1251Lossy(database_file) +
+                          ": нельзя прочитать размер и время файла");
   if (!content_checksum.empty()) {
     std::memset(h.content, 0, kContentLen);
     std::memcpy(h.content, content_checksum.data(), std::min(content_checksum.size(), kContentLen));
@@ -624,14 +657,17 @@ void SaveMatchIndex(const MatchIndex& index, const std::string& database_file,
   // A file of this writer's own (several processes may rebuild the cache at once).
   std::string part = path + ".XXXXXX";
   int fd = ::mkstemp(part.data());
-  if (fd < 0) throw MatchIndexError(label + ": нельзя создать файл рядом с ним: " + std::strerror(errno));
+  if (fd < 0)
+    throw MatchIndexError(label + ": нельзя создать файл рядом с ним: " + std::strerror(errno));
   ::fchmod(fd, 0644);
   bool ok = ::write(fd, &h, sizeof(h)) == ssize_t(sizeof(h));
   size_t done = sizeof(h);
   while (ok && done < index.Bytes()) {
     ssize_t n = ::write(fd, block + done, index.Bytes() - done);
-    if (n <= 0) ok = false;
-    else done += size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
   }
   const int err = ok ? 0 : errno;
   ok = ::fsync(fd) == 0 && ok;
@@ -639,7 +675,8 @@ void SaveMatchIndex(const MatchIndex& index, const std::string& database_file,
   std::error_code ec;
   if (!ok) {
     std::filesystem::remove(part, ec);
-    throw MatchIndexError(label + ": нельзя записать файл" + (err ? std::string(": ") + std::strerror(err) : ""));
+    throw MatchIndexError(label + ": нельзя записать файл" +
+                          (err ? std::string(": ") + std::strerror(err) : ""));
   }
   std::filesystem::rename(part, path, ec);
   if (ec) {
@@ -671,7 +708,8 @@ std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_fil
   const size_t bytes = size_t(st.st_size);
   if (bytes < sizeof(Header)) {
     ::close(fd);
-    return fail(CacheState::kDamaged, fmt::format("файл обрезан: {} байт, меньше заголовка", bytes));
+    return fail(CacheState::kDamaged,
+                fmt::format("файл обрезан: {} байт, меньше заголовка", bytes));
   }
   void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
   ::close(fd);
@@ -684,7 +722,8 @@ std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_fil
   std::memcpy(&h, base, sizeof(h));
   if (std::memcmp(h.magic, kMagic, sizeof(kMagic)) == 0 &&
       (h.version != kVersion || h.sections != kSections))
-    return fail(CacheState::kStale, fmt::format("записан другой версией программы (формат {})", h.version));
+    return fail(CacheState::kStale,
+                fmt::format("записан другой версией программы (формат {})", h.version));
   if (std::string fault = CheckLayout(base, bytes); !fault.empty())
     return fail(CacheState::kDamaged, std::move(fault));
   const std::string stamp(h.content, strnlen(h.content, kContentLen));
@@ -786,7 +825,9 @@ std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
   std::string why;
   switch (out.found.kind) {
     case CacheState::kMissing: why = "индекса сопоставления " + label + " нет"; break;
-    case CacheState::kStale: why = "индекс сопоставления " + label + " устарел (" + out.found.detail + ")"; break;
+    case CacheState::kStale:
+      why = "индекс сопоставления " + label + " устарел (" + out.found.detail + ")";
+      break;
     default: why = "индекс сопоставления " + label + " повреждён (" + out.found.detail + ")"; break;
   }
   try {
@@ -798,8 +839,10 @@ std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
                "); пока так, каждый запуск строит его заново, а это несколько секунд";
   }
   // A first index written where there was none is no news; anything else is said.
-  if (out.found.kind == CacheState::kMissing && out.saved) out.note.clear();
-  else (note ? note : WriteNote)(out.note);
+  if (out.found.kind == CacheState::kMissing && out.saved)
+    out.note.clear();
+  else
+    (note ? note : WriteNote)(out.note);
   return index;
 }
 

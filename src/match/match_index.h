@@ -19,8 +19,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,28 +34,28 @@ namespace norvik::match {
 
 // One actual object or street.
 struct ObjectRec {
-  int32_t code[5];       // CODREG .. CODSTREET
-  int32_t parent;        // the nearest existing object above, -1 for none
-  uint32_t name;         // its current name (NameRec index)
-  uint16_t type;         // TypeRec index
-  uint8_t level;         // 1 region .. 5 street
-  uint8_t status;        // KLADR STATUS (1, 2, 3: district or region centre)
-  int32_t index;         // own postal index, or the nearest ancestor's; 0 none
-  int32_t idx_min;       // range of postal indexes served by it and what lies under it
+  int32_t code[5];  // CODREG .. CODSTREET
+  int32_t parent;  // the nearest existing object above, -1 for none
+  uint32_t name;  // its current name (NameRec index)
+  uint16_t type;  // TypeRec index
+  uint8_t level;  // 1 region .. 5 street
+  uint8_t status;  // KLADR STATUS (1, 2, 3: district or region centre)
+  int32_t index;  // own postal index, or the nearest ancestor's; 0 none
+  int32_t idx_min;  // range of postal indexes served by it and what lies under it
   int32_t idx_max;
   uint32_t streets_first;  // its streets' names (current and former): street_names[]
   uint32_t streets_count;
-  uint32_t houses_first;   // its house lists: houses[]
+  uint32_t houses_first;  // its house lists: houses[]
   uint32_t houses_count;
 };
 
 // A name of an object: the current one, or a former one (of a renamed object).
 struct NameRec {
-  uint32_t object;   // ObjectRec index
-  uint32_t text;     // offset into the text pool; upper case, Ё written Е
+  uint32_t object;  // ObjectRec index
+  uint32_t text;  // offset into the text pool; upper case, Ё written Е
   uint16_t len;
-  uint16_t type;     // TypeRec index the name was written with
-  uint8_t former;    // 1: a former name
+  uint16_t type;  // TypeRec index the name was written with
+  uint8_t former;  // 1: a former name
   uint8_t pad[3];
 };
 
@@ -63,42 +63,42 @@ struct NameRec {
 struct TypeRec {
   uint32_t text;
   uint16_t len;
-  uint8_t levels;    // bit L: objects of level L have it
-  uint8_t kind;      // TypeKind
+  uint8_t levels;  // bit L: objects of level L have it
+  uint8_t kind;  // TypeKind
 };
 
 // What a type stands for, as far as the engine cares.
 enum TypeKind : uint8_t {
   kKindOther = 0,
-  kKindRegion = 1,    // ОБЛ, КРАЙ, РЕСП, АО, Г (of a region) ...
+  kKindRegion = 1,  // ОБЛ, КРАЙ, РЕСП, АО, Г (of a region) ...
   kKindDistrict = 2,  // Р-Н, У
-  kKindCity = 3,      // Г
+  kKindCity = 3,  // Г
   kKindSettlement = 4,  // П, С, Д, ПГТ, РП, СТ-ЦА, Х ...
-  kKindStreet = 5,    // every type of level 5
+  kKindStreet = 5,  // every type of level 5
 };
 
 // A written form of a type word ("УЛИЦА", "ПР-Т", "П Г Т") and the type it stands for.
 struct TypeFormRec {
-  uint32_t text;     // words joined by one blank
+  uint32_t text;  // words joined by one blank
   uint16_t len;
   uint16_t type;
 };
 
 // A house list of DOMA.DBF.
 struct HouseRec {
-  uint32_t text;     // "Н(1-35)", "1,3,5А,7К1"
+  uint32_t text;  // "Н(1-35)", "1,3,5А,7К1"
   uint16_t len;
   uint16_t korp_len;
   uint32_t korp;
-  int32_t index;     // postal index of the row, 0 none
+  int32_t index;  // postal index of the row, 0 none
 };
 
 // A key table entry: a key and the name it leads to. Tables are sorted by key, then region.
 struct KeyRec {
   uint64_t key;
-  uint32_t name;     // NameRec index
-  uint16_t word;     // position of the word in the name (0-based) | the object's level << 8
-  uint16_t region;   // CODREG of the name's object
+  uint32_t name;  // NameRec index
+  uint16_t word;  // position of the word in the name (0-based) | the object's level << 8
+  uint16_t region;  // CODREG of the name's object
 };
 
 // The key tables.
@@ -117,10 +117,10 @@ class MatchIndex {
   std::span<const TypeFormRec> type_forms;
   std::span<const HouseRec> houses;
   std::span<const uint32_t> street_names;  // NameRec indexes grouped by parent object
-  std::span<const KeyRec> word_keys;       // stems of names of levels 1..4
-  std::span<const KeyRec> street_keys;     // parent object and stem of street names
-  std::span<const KeyRec> fuzzy_keys;      // deletions of words of levels 1..4
-  std::span<const uint32_t> places;        // objects of levels 1..4 in code order
+  std::span<const KeyRec> word_keys;  // stems of names of levels 1..4
+  std::span<const KeyRec> street_keys;  // parent object and stem of street names
+  std::span<const KeyRec> fuzzy_keys;  // deletions of words of levels 1..4
+  std::span<const uint32_t> places;  // objects of levels 1..4 in code order
 
   std::string_view Text(uint32_t offset, uint16_t len) const {
     return std::string_view(pool_ + offset, len);
@@ -200,7 +200,7 @@ struct CacheState {
   enum Kind {
     kMissing,  // no cache file
     kCurrent,  // sound and written for this database: mapped
-    kStale,    // sound, written for another state of the database (or another layout)
+    kStale,  // sound, written for another state of the database (or another layout)
     kDamaged,  // cut short, or its header, a section or a record fails its check
   } kind = kMissing;
   std::string detail;  // for kStale and kDamaged: what, in Russian (cp1251)
@@ -217,10 +217,10 @@ std::shared_ptr<const MatchIndex> LoadMatchIndex(const std::string& database_fil
 
 // Where OpenMatchIndex's index came from, and what the user is told of it.
 struct OpenedIndex {
-  CacheState found;    // what the cache was
+  CacheState found;  // what the cache was
   bool built = false;  // built from the database (the cache was not current or not sound)
   bool saved = false;  // and written back beside the database
-  std::string note;    // the one line said about it, in Russian (cp1251); "" when mapped
+  std::string note;  // the one line said about it, in Russian (cp1251); "" when mapped
 };
 
 // Receives OpenMatchIndex's note (cp1251). The default writes it to standard error.
@@ -232,7 +232,8 @@ using IndexNote = void (*)(const std::string& cp1251_line);
 // once, naming the file and why: rebuilt and saved, or why it cannot be saved, so that
 // every run builds it again (a missing one written for the first time is not said).
 // A cache this process mapped and checked is taken again while it is still in use, without
-// a second check (the same file, the same stamp of the database). database_file: the file the connection opened.
+// a second check (the same file, the same stamp of the database). database_file: the file the
+// connection opened.
 std::shared_ptr<const MatchIndex> OpenMatchIndex(fb::Connection& conn,
                                                  const std::string& database_file,
                                                  OpenedIndex* opened = nullptr,

@@ -14,8 +14,8 @@ namespace {
 // How a name fits the unfinished word, best first; kNoFit when it does not.
 enum Fit : int {
   kFirstWordBegins = 0,  // the name's first word begins with it
-  kWordBegins = 1,       // a later word does
-  kFirstWordTypo = 2,    // one typing mistake (or another ending) away
+  kWordBegins = 1,  // a later word does
+  kFirstWordTypo = 2,  // one typing mistake (or another ending) away
   kWordTypo = 3,
   kNoFit = 9,
 };
@@ -24,7 +24,7 @@ enum Fit : int {
 char Fold(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u == 0xA8 || u == 0xB8) return static_cast<char>(0xC5);  // Ё ё -> Е
-  if (u >= 0xE0) return static_cast<char>(u - 0x20);           // а..я
+  if (u >= 0xE0) return static_cast<char>(u - 0x20);  // а..я
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   return c;
 }
@@ -55,7 +55,8 @@ bool WithinOneMistake(std::string_view a, std::string_view b) {
   while (i < b.size() && a[i] == b[i]) ++i;
   if (a.size() == b.size()) {
     if (i == a.size() || a.substr(i + 1) == b.substr(i + 1)) return true;
-    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
+    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+           a.substr(i + 2) == b.substr(i + 2);
   }
   return a.size() == b.size() + 1 && a.substr(i + 1) == b.substr(i);
 }
@@ -130,7 +131,8 @@ constexpr uint32_t kLargePlace = 100;
 Suggester::Suggester(const MatchIndex& index)
     : id_(++g_suggesters), index_(index), weight_(index.objects.size(), 0) {
   for (uint32_t p : index.places) {
-    weight_[p] = index.objects[p].streets_count + static_cast<uint32_t>(index.PlacesUnder(p).size());
+    weight_[p] =
+        index.objects[p].streets_count + static_cast<uint32_t>(index.PlacesUnder(p).size());
     const std::string_view name = index.NameText(index.objects[p].name);
     int position = 0;
     ForEachWord(name, [&](std::string_view word, std::size_t) {
@@ -202,7 +204,8 @@ std::vector<MatchResult> Suggester::Suggest(std::string_view cp1251_text,
       context = -1;
   }
   // A house number after a street: the address with that house.
-  if (context >= 0 && head_match.levels[4].present() && !prefix.empty() && AllDigits(prefix.substr(0, 1))) {
+  if (context >= 0 && head_match.levels[4].present() && !prefix.empty() &&
+      AllDigits(prefix.substr(0, 1))) {
     MatchResult whole = MatchAddress(index_, text);
     if (whole.found && whole.levels[4].present()) out.push_back(std::move(whole));
     return out;
@@ -239,21 +242,24 @@ std::vector<MatchResult> Suggester::Suggest(std::string_view cp1251_text,
     }
     // Deeper objects first, then by name.
     const std::size_t top = std::min(found.size(), static_cast<std::size_t>(count) * 4);
-    std::partial_sort(found.begin(), found.begin() + static_cast<long>(top), found.end(),
-                      [&](const Candidate& a, const Candidate& b) {
-      const ObjectRec &x = index_.objects[a.object], &y = index_.objects[b.object];
-      if (a.fit != b.fit) return a.fit < b.fit;
-      if (typed_as(a.object) != typed_as(b.object)) return typed_as(a.object);
-      if (x.level != y.level) return x.level > y.level;
-      const std::string_view nx = index_.NameText(x.name), ny = index_.NameText(y.name);
-      return nx != ny ? nx < ny : a.object < b.object;
-    });
+    std::partial_sort(
+        found.begin(), found.begin() + static_cast<long>(top), found.end(),
+        [&](const Candidate& a, const Candidate& b) {
+          const ObjectRec &x = index_.objects[a.object], &y = index_.objects[b.object];
+          if (a.fit != b.fit) return a.fit < b.fit;
+          if (typed_as(a.object) != typed_as(b.object)) return typed_as(a.object);
+          if (x.level != y.level) return x.level > y.level;
+          const std::string_view nx = index_.NameText(x.name), ny = index_.NameText(y.name);
+          return nx != ny ? nx < ny : a.object < b.object;
+        });
     found.resize(top);
     // The context itself when nothing is being typed after it.
     if (prefix.empty()) {
       MatchResult self = head_match;
-      if (self.levels[4].present()) out.push_back(std::move(self));
-      else found.insert(found.begin(), {static_cast<uint32_t>(context), kFirstWordBegins});
+      if (self.levels[4].present())
+        out.push_back(std::move(self));
+      else
+        found.insert(found.begin(), {static_cast<uint32_t>(context), kFirstWordBegins});
     }
   } else if (!prefix.empty()) {
     auto in_region = [&](uint32_t o) {
@@ -266,7 +272,8 @@ std::vector<MatchResult> Suggester::Suggest(std::string_view cp1251_text,
     std::size_t scanned = 0;
     for (auto it = from; it != table.end() && it->text.starts_with(prefix) && scanned < kMaxScan;
          ++it, ++scanned)
-      if (in_region(it->object)) found.push_back({it->object, it->first ? kFirstWordBegins : kWordBegins});
+      if (in_region(it->object))
+        found.push_back({it->object, it->first ? kFirstWordBegins : kWordBegins});
     if (prefix.size() >= 4 && found.size() < static_cast<std::size_t>(count)) {
       // Mistyped: the names whose words begin with the same two letters.
       const std::string_view two = prefix.substr(0, 2);
@@ -274,21 +281,21 @@ std::vector<MatchResult> Suggester::Suggest(std::string_view cp1251_text,
                                  [](const Word& w, std::string_view p) { return w.text < p; });
       for (scanned = 0; it != words_.end() && it->text.starts_with(two) && scanned < kMaxScan;
            ++it, ++scanned)
-        if (!it->text.starts_with(prefix) && in_region(it->object) &&
-            Begins(it->text, prefix) == 1)
+        if (!it->text.starts_with(prefix) && in_region(it->object) && Begins(it->text, prefix) == 1)
           found.push_back({it->object, kFirstWordTypo});
     }
     // Larger places (more streets and places under them) first, then by name.
     for (Candidate& c : found) c.weight = weight_[c.object];
     const std::size_t top = std::min(found.size(), static_cast<std::size_t>(count) * 4);
-    std::partial_sort(found.begin(), found.begin() + static_cast<long>(top), found.end(),
-                      [&](const Candidate& a, const Candidate& b) {
-      const ObjectRec &x = index_.objects[a.object], &y = index_.objects[b.object];
-      if (a.fit != b.fit) return a.fit < b.fit;
-      if (a.weight != b.weight) return a.weight > b.weight;
-      const std::string_view nx = index_.NameText(x.name), ny = index_.NameText(y.name);
-      return nx != ny ? nx < ny : a.object < b.object;
-    });
+    std::partial_sort(
+        found.begin(), found.begin() + static_cast<long>(top), found.end(),
+        [&](const Candidate& a, const Candidate& b) {
+          const ObjectRec &x = index_.objects[a.object], &y = index_.objects[b.object];
+          if (a.fit != b.fit) return a.fit < b.fit;
+          if (a.weight != b.weight) return a.weight > b.weight;
+          const std::string_view nx = index_.NameText(x.name), ny = index_.NameText(y.name);
+          return nx != ny ? nx < ny : a.object < b.object;
+        });
     found.resize(top);
   }
   std::vector<uint32_t> taken;

@@ -35,7 +35,7 @@
 namespace norvik::match {
 
 struct SuggestOptions {
-  int count = 10;      // suggestions at most
+  int count = 10;  // suggestions at most
   int32_t region = 0;  // only this region's objects (CODREG), 0 any
 };
 
@@ -47,7 +47,8 @@ class Suggester {
   // Each suggestion as a match result: found, codes, levels and postal index of its
   // object, house parts when the text gave a house, text as the engine writes it, mark 0
   // for a name that begins with the word as typed, kDoubtWord for a mistyped one.
-  std::vector<MatchResult> Suggest(std::string_view cp1251_text, const SuggestOptions& options) const;
+  std::vector<MatchResult> Suggest(std::string_view cp1251_text,
+                                   const SuggestOptions& options) const;
 
   // The deepest level (0 region .. 4 street) of a suggestion.
   static int LevelOf(const MatchResult& r);

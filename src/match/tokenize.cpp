@@ -3,8 +3,8 @@
 #include <array>
 
 #include "match/internal/steps.h"
-#include "match/type_forms.h"
 #include "match/internal/words.h"
+#include "match/type_forms.h"
 
 namespace norvik::match {
 
@@ -180,18 +180,20 @@ std::string ReadHouseNumber(std::vector<Token>& tk, const std::vector<char>& joi
 
 // The value of an ordinal written as a word in any case and gender, 0 when it is none.
 int OrdinalWordValue(std::string_view w) {
-  static const std::array<std::pair<std::string_view, int>, 20> stems = {{
-      {"ПЕРВ", 1}, {"ВТОР", 2}, {"ТРЕТ", 3}, {"ЧЕТВЕРТ", 4}, {"ПЯТ", 5}, {"ШЕСТ", 6},
-      {"СЕДЬМ", 7}, {"ВОСЬМ", 8}, {"ДЕВЯТ", 9}, {"ДЕСЯТ", 10}, {"ОДИННАДЦАТ", 11},
-      {"ДВЕНАДЦАТ", 12}, {"ТРИНАДЦАТ", 13}, {"ЧЕТЫРНАДЦАТ", 14}, {"ПЯТНАДЦАТ", 15},
-      {"ШЕСТНАДЦАТ", 16}, {"СЕМНАДЦАТ", 17}, {"ВОСЕМНАДЦАТ", 18}, {"ДЕВЯТНАДЦАТ", 19},
-      {"ДВАДЦАТ", 20}}};
-  static const std::array<std::string_view, 16> endings = {
-      "ЫЙ", "АЯ", "ОЕ", "ОЙ", "ИЙ", "ЬЯ", "ЬЕ", "ЬЕЙ", "ЬЕГО", "ОГО", "ЫЕ", "УЮ", "ЬЮ", "ОМ", "ЬИ", "ЫХ"};
+  static const std::array<std::pair<std::string_view, int>, 20> stems = {
+      {{"ПЕРВ", 1},       {"ВТОР", 2},         {"ТРЕТ", 3},         {"ЧЕТВЕРТ", 4},
+       {"ПЯТ", 5},        {"ШЕСТ", 6},         {"СЕДЬМ", 7},        {"ВОСЬМ", 8},
+       {"ДЕВЯТ", 9},      {"ДЕСЯТ", 10},       {"ОДИННАДЦАТ", 11},  {"ДВЕНАДЦАТ", 12},
+       {"ТРИНАДЦАТ", 13}, {"ЧЕТЫРНАДЦАТ", 14}, {"ПЯТНАДЦАТ", 15},   {"ШЕСТНАДЦАТ", 16},
+       {"СЕМНАДЦАТ", 17}, {"ВОСЕМНАДЦАТ", 18}, {"ДЕВЯТНАДЦАТ", 19}, {"ДВАДЦАТ", 20}}};
+  static const std::array<std::string_view, 16> endings = {"ЫЙ", "АЯ",  "ОЕ",   "ОЙ",  "ИЙ", "ЬЯ",
+                                                           "ЬЕ", "ЬЕЙ", "ЬЕГО", "ОГО", "ЫЕ", "УЮ",
+                                                           "ЬЮ", "ОМ",  "ЬИ",   "ЫХ"};
   int best = 0;
   size_t best_len = 0;
   for (const auto& [stem, value] : stems) {
-    if (w.size() <= stem.size() || w.substr(0, stem.size()) != stem || stem.size() < best_len) continue;
+    if (w.size() <= stem.size() || w.substr(0, stem.size()) != stem || stem.size() < best_len)
+      continue;
     std::string_view rest = w.substr(stem.size());
     if (std::find(endings.begin(), endings.end(), rest) != endings.end()) {
       best = value;
@@ -225,9 +227,9 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk, std::string& b
     }
     // A post-office box ("а/я 242", "абонентский ящик 7") or a military unit ("в/ч
     // 12345"): no part of the place, kept beside it.
-    const bool post_box = i + 1 < tk.size() &&
-                          ((k.text == "А" && tk[i + 1].text == "Я" && k.glued) ||
-                           (k.text == "АБОНЕНТСКИЙ" && tk[i + 1].text == "ЯЩИК"));
+    const bool post_box =
+        i + 1 < tk.size() && ((k.text == "А" && tk[i + 1].text == "Я" && k.glued) ||
+                              (k.text == "АБОНЕНТСКИЙ" && tk[i + 1].text == "ЯЩИК"));
     const bool unit = i + 1 < tk.size() && k.text == "В" && tk[i + 1].text == "Ч" && k.glued;
     if (post_box || unit) {
       noise(i);
@@ -264,12 +266,12 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk, std::string& b
       return types && std::any_of(types->begin(), types->end(),
                                   [&](uint16_t ty) { return index.types[ty].kind == kind; });
     };
-    const bool district_then_place = i + 2 < tk.size() && of_kind(i + 1, kKindDistrict) &&
-                                     of_kind(i + 2, kKindSettlement);
+    const bool district_then_place =
+        i + 2 < tk.size() && of_kind(i + 1, kKindDistrict) && of_kind(i + 2, kKindSettlement);
     if (!district_then_place && k.text.size() >= 3 && i + 2 < tk.size() &&
-        tk[i + 1].text.size() == 1 && tk[i + 1].dot &&
-        tk[i + 2].text.size() == 1 && !tk[i + 1].number && !tk[i + 2].number &&
-        tk[i + 1].group == k.group && tk[i + 2].group == k.group) {
+        tk[i + 1].text.size() == 1 && tk[i + 1].dot && tk[i + 2].text.size() == 1 &&
+        !tk[i + 1].number && !tk[i + 2].number && tk[i + 1].group == k.group &&
+        tk[i + 2].group == k.group) {
       noise(i);
       noise(i + 1);
       noise(i + 2);
@@ -384,16 +386,15 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
   MarkRemarks(index, tk, t.post_box);
 
   // House parts with a marker: "Д 5", "д.5", "дом3", "корп. 2", "стр 3", "лит. А", "кв.7".
-  const bool directory = !text.empty() && text[0] == ',' &&
-                         std::count(text.begin(), text.end(), ',') >= 7;
+  const bool directory =
+      !text.empty() && text[0] == ',' && std::count(text.begin(), text.end(), ',') >= 7;
   int house_group = -1;
   for (size_t i = 0; i < tk.size(); ++i) {
     if (tk[i].role != TokenRole::kName || tk[i].number) continue;
     HousePart part = MarkerOf(tk[i].text);
     // "С" right after a house number and before a number is the structure ("5 с1", "5с1").
     if (tk[i].text == "С" && i > 0 && i + 1 < tk.size() && tk[i + 1].number &&
-        tk[i - 1].group == tk[i].group &&
-        (tk[i - 1].number || tk[i - 1].role == TokenRole::kHouse))
+        tk[i - 1].group == tk[i].group && (tk[i - 1].number || tk[i - 1].role == TokenRole::kHouse))
       part = HousePart::kStructure;
     // "Н." right after a name's word is rather a shortened word of it ("НОВАЯ Н.") than "№".
     if (part == HousePart::kHouse && tk[i].text == "Н" && tk[i].dot && i > 0 &&
@@ -424,10 +425,9 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     }
     // "К" stands for a building once a house is known or right after a number ("54к4",
     // "1А к3"); the building may be a letter ("д 2 кА").
-    const bool after_number =
-        i > 0 && tk[i - 1].group == tk[i].group &&
-        (tk[i - 1].number || (i > 1 && tk[i - 2].number && tk[i - 2].glued &&
-                              tk[i - 1].text.size() == 1));
+    const bool after_number = i > 0 && tk[i - 1].group == tk[i].group &&
+                              (tk[i - 1].number || (i > 1 && tk[i - 2].number && tk[i - 2].glued &&
+                                                    tk[i - 1].text.size() == 1));
     if (part == HousePart::kBuilding && tk[i].text == "К" && t.house.empty() && !after_number)
       continue;
     if (!next.number) {
@@ -485,8 +485,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     Token& k = tk[i];
     if (k.role != TokenRole::kName || k.number) continue;
     // "В" after a number may be the house's letter ("12 в"): no preposition there.
-    const bool letter_after_number = k.text == "В" && HouseLetterAt(tk, i) &&
-                                     tk[i - 1].number;
+    const bool letter_after_number = k.text == "В" && HouseLetterAt(tk, i) && tk[i - 1].number;
     if ((IsNoiseWord(k.text) && !(k.text == "В" && k.dot) && !letter_after_number) ||
         IsJoiningWord(k.text)) {
       k.role = TokenRole::kNoise;
@@ -515,12 +514,12 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
     }
     if (k.type_span > 0) {
       // A type word that is no plausible name word: abbreviations, hyphenated forms.
-      k.type_only = k.type_span > 1 || k.text.size() <= 3 || k.dot ||
-                    k.text.find('-') != std::string::npos ||
-                    IsAny(k.text, {"УЛИЦА", "ОБЛАСТЬ", "РАЙОН", "ГОРОД", "ПЕРЕУЛОК", "ПРОСПЕКТ",
-                                   "РЕСПУБЛИКА", "ПОСЕЛОК", "ДЕРЕВНЯ", "МИКРОРАЙОН", "БУЛЬВАР",
-                                   "КРАЙ", "КРАЯ", "ОБЛАСТИ", "РАЙОНА", "РЕСПУБЛИКИ", "ГОРОДА",
-                                   "ПОСЕЛКА", "ПРОЕЗД", "ШОССЕ", "ТУПИК", "ПЛОЩАДЬ"});
+      k.type_only =
+          k.type_span > 1 || k.text.size() <= 3 || k.dot || k.text.find('-') != std::string::npos ||
+          IsAny(k.text, {"УЛИЦА",      "ОБЛАСТЬ", "РАЙОН",   "ГОРОД",      "ПЕРЕУЛОК", "ПРОСПЕКТ",
+                         "РЕСПУБЛИКА", "ПОСЕЛОК", "ДЕРЕВНЯ", "МИКРОРАЙОН", "БУЛЬВАР",  "КРАЙ",
+                         "КРАЯ",       "ОБЛАСТИ", "РАЙОНА",  "РЕСПУБЛИКИ", "ГОРОДА",   "ПОСЕЛКА",
+                         "ПРОЕЗД",     "ШОССЕ",   "ТУПИК",   "ПЛОЩАДЬ"});
       i += size_t(k.type_span - 1);
     }
   }
@@ -546,8 +545,8 @@ void TakeBareHouse(Tokens& t, const std::vector<bool>& used) {
       v += "/" + tk[j].text;
       take(j++);
     }
-    const bool house_flat = j < tk.size() && tk[j].number && tk[j].role == TokenRole::kName &&
-                            tk[j - 1].joiner == '-';
+    const bool house_flat =
+        j < tk.size() && tk[j].number && tk[j].role == TokenRole::kName && tk[j - 1].joiner == '-';
     if (t.house.empty()) {
       t.house = v;
       if (house_flat && t.flat.empty()) {  // "15-3": house 15, flat 3

@@ -72,8 +72,8 @@ int RegionOfName(std::string_view w) {
 
 bool IsNoiseWord(std::string_view w) {
   static const std::array<std::string_view, 14> words = {
-      "РОССИЯ", "РФ", "РОССИЙСКАЯ", "ФЕДЕРАЦИЯ", "ИНДЕКС", "В", "НА", "БЫВШ", "БЫВШИЙ",
-      "БЫВШАЯ", "БЫВ", "RUSSIA", "ТЕЛ", "АДРЕС"};
+      "РОССИЯ", "РФ",     "РОССИЙСКАЯ", "ФЕДЕРАЦИЯ", "ИНДЕКС", "В",   "НА",
+      "БЫВШ",   "БЫВШИЙ", "БЫВШАЯ",     "БЫВ",       "RUSSIA", "ТЕЛ", "АДРЕС"};
   return std::find(words.begin(), words.end(), w) != words.end();
 }
 

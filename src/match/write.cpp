@@ -72,12 +72,11 @@ std::string WriteMatchJson(const MatchResult& r) {
   static const char* const kLevels[5] = {"region", "district", "town", "locality", "street"};
   for (int l = 0; l < 5; ++l) {
     const MatchLevel& level = r.levels[size_t(l)];
-    parts[kLevels[l]] = level.present()
-                            ? json{{"code", Code15(level.codes)},
-                                   {"name", u(level.name)},
-                                   {"socr", u(level.socr)},
-                                   {"text", u(level.name + " " + level.socr)}}
-                            : json(nullptr);
+    parts[kLevels[l]] = level.present() ? json{{"code", Code15(level.codes)},
+                                               {"name", u(level.name)},
+                                               {"socr", u(level.socr)},
+                                               {"text", u(level.name + " " + level.socr)}}
+                                        : json(nullptr);
   }
   parts["house"] = u(r.house);
   parts["building"] = u(r.building);

@@ -67,8 +67,7 @@ class QuietOperator : public Operator {
 std::string ToCp1251(const std::string& utf8) {
   std::string bad;
   std::optional<std::string> text = Utf8ToCp1251(utf8, &bad);
-  if (!text)
-    throw Failure("адрес содержит знак, которого нет в кодовой странице 1251: ", bad);
+  if (!text) throw Failure("адрес содержит знак, которого нет в кодовой странице 1251: ", bad);
   return *text;
 }
 
@@ -92,9 +91,7 @@ class Matcher {
     Worker& w = WorkerAt(0);
     try {
       index_ = match::OpenMatchIndex(w.session->Cls().Connection());
-    } catch (const std::exception& e) {
-      throw Error(Cp1251ToUtf8(e.what()));
-    }
+    } catch (const std::exception& e) { throw Error(Cp1251ToUtf8(e.what())); }
     if (!index_) throw Error(db_path_ + Cp1251ToUtf8(": индекс классификатора не открыт"));
     register_ids_ = w.gar != nullptr;
   }
@@ -146,9 +143,7 @@ class Matcher {
               return workers_[worker]->WithIds(
                   match::WriteMatchJson(match::MatchAddress(*index_, ToCp1251(texts[i]))));
             });
-        } catch (const std::exception& e) {
-          out[i] = nlohmann::json{{"error", Message(e)}}.dump();
-        }
+        } catch (const std::exception& e) { out[i] = nlohmann::json{{"error", Message(e)}}.dump(); }
       }
     };
     std::vector<std::thread> threads;
@@ -175,9 +170,7 @@ class Matcher {
   static std::string Guarded(F&& f) {
     try {
       return f();
-    } catch (const Error&) {
-      throw;
-    } catch (const std::exception& e) {
+    } catch (const Error&) { throw; } catch (const std::exception& e) {
       throw Error(Cp1251ToUtf8(e.what()));
     }
   }
@@ -222,8 +215,8 @@ class Matcher {
   std::string db_path_;
   std::shared_ptr<const match::MatchIndex> index_;  // read-only; shared by every thread
   bool register_ids_ = false;  // the classifier has the register's ids (set once, read-only)
-  std::mutex mutex_;                                // guards workers_ and their sessions
-  std::vector<std::unique_ptr<Worker>> workers_;    // guarded by mutex_
+  std::mutex mutex_;  // guards workers_ and their sessions
+  std::vector<std::unique_ptr<Worker>> workers_;  // guarded by mutex_
 };
 
 py::object Loads(const std::string& json_text) {
@@ -237,8 +230,8 @@ py::object Loads(const std::string& json_text) {
 }  // namespace norvik::python
 
 PYBIND11_MODULE(norvik, m) {
-  using norvik::python::Matcher;
   using norvik::python::Loads;
+  using norvik::python::Matcher;
   m.doc() = "Norvik: Russian postal addresses checked and corrected against KLADR";
   py::register_exception<norvik::python::Error>(m, "Error");
   py::class_<Matcher>(m, "Matcher")
@@ -294,5 +287,6 @@ PYBIND11_MODULE(norvik, m) {
             }
             return Loads(json);
           },
-          py::arg("text"), "An address in directory form checked: code, text, mark, errors, parts.");
+          py::arg("text"),
+          "An address in directory form checked: code, text, mark, errors, parts.");
 }

@@ -14,7 +14,7 @@ namespace norvik::restore {
 // window's combo box keeps its edit text.
 struct TCodeList {
   std::vector<std::string> Items;  // "NAME SOCR" TAB code; cp1251
-  std::string Text;                // the text shown: a picked line or what was typed
+  std::string Text;  // the text shown: a picked line or what was typed
 };
 
 // The blank line every list filled from the database starts with.

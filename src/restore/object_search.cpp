@@ -63,9 +63,7 @@ bool OpenObjectSearch(Session& s, std::string_view Name, int32_t Region) {
     if (Region > 0) q.SetParam("CREGN", Region);
     q.SetParam("EXACT", Name);
     return q.ExecuteFindsRow();
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const fb::Fault&) { throw; } catch (const std::exception&) {
     if (s.Connected()) s.Cls().qNAME().Close();
     return false;
   }

@@ -96,9 +96,7 @@ void CodeListChange(Session& s, TRestorePage& page, Level level) {
   if (!code) return;
   try {
     SetCodeText(s, page, level, std::move(*code));
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const fb::Fault&) { throw; } catch (const std::exception&) {
     // A failed copy, or a failed list query after it, leaves the lists as they were.
   }
 }

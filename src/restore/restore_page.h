@@ -28,7 +28,7 @@ struct TRestorePage {
   // Pick lists of the five levels; the region list starts with the preset lines.
   TCodeList cbxREGNList{PresetRegionList(), {}};
   TCodeList cbxDISTList, cbxTOWNList, cbxSUBTOWNList, cbxSTREETList;
-  std::string edtNums;    // "house,building,flat"
+  std::string edtNums;  // "house,building,flat"
   std::string edtCKLADR;  // the classifier code "Restore Obj" built
   bool chkCommaFirst = false;  // "с запятой": the restored text gets a leading ","
   // True while "Fill Codes" sets the code boxes: setting one then runs no handler.

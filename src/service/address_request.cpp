@@ -28,8 +28,10 @@ std::string NameList(const std::vector<std::string>& names) {
 }
 
 TKladrCodes ReadCodes(const std::string& field, const json& v) {
-  if (!v.is_array()) throw FieldError(field, "must be an array of at most 5 integers, not " + TypeName(v));
-  if (v.size() > 5) throw FieldError(field, "holds " + std::to_string(v.size()) + " items; at most 5");
+  if (!v.is_array())
+    throw FieldError(field, "must be an array of at most 5 integers, not " + TypeName(v));
+  if (v.size() > 5)
+    throw FieldError(field, "holds " + std::to_string(v.size()) + " items; at most 5");
   TKladrCodes codes;
   codes.Fill(-1);
   for (std::size_t i = 0; i < v.size(); ++i) {

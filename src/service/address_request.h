@@ -25,8 +25,8 @@ inline constexpr std::size_t kMaxBatch = 1000;
 
 struct AddressRequest {
   std::string address;  // as sent (UTF-8)
-  std::string text;     // the same in cp1251
-  std::string engine;   // the engine asked for, or the default
+  std::string text;  // the same in cp1251
+  std::string engine;  // the engine asked for, or the default
   // The codes given (unset items -1); nullopt when "codes" is absent.
   std::optional<TKladrCodes> codes;
 };

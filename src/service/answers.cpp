@@ -61,15 +61,15 @@ json CorrectAnswer(Session& s, const AddressRequest& r) {
   const std::string address_text =
       c.mark == 0 ? c.classifier_text : s.Cls().GetAddressText(s.FAddress);
   json answer = {{"address", r.address},
-          {"engine", r.engine},
-          {"found", s.FAddress.Codes.CODREG > 0},
-          {"code", c.code},
-          {"text", Cp1251ToUtf8(c.text)},
-          {"mark", c.mark},
-          {"errors", Utf8Lines(c.doubts, true)},
-          {"confidence", c.mark == 0 ? 1.0 : 0.0},
-          {"parts", PartsJson(s, s.FAddress, address_text)},
-          {"alternatives", json::array()}};
+                 {"engine", r.engine},
+                 {"found", s.FAddress.Codes.CODREG > 0},
+                 {"code", c.code},
+                 {"text", Cp1251ToUtf8(c.text)},
+                 {"mark", c.mark},
+                 {"errors", Utf8Lines(c.doubts, true)},
+                 {"confidence", c.mark == 0 ? 1.0 : 0.0},
+                 {"parts", PartsJson(s, s.FAddress, address_text)},
+                 {"alternatives", json::array()}};
   if (r.codes && jobs::GivesCodes(engine))
     answer["context"] = {context.Codes.CODREG, context.Codes.CODDISTR, context.Codes.CODTOWN,
                          context.Codes.CODPUNKT, context.Codes.CODSTREET};
@@ -98,11 +98,12 @@ json SearchAnswer(Session& s, std::string_view name, int32_t region) {
     for (int row = 0; row < restore::kObjectListRows && !q.Eof(); ++row, q.Next()) {
       TKladrCodes codes;
       for (int level = 0; level < 5; ++level) codes[level] = q.Int(level + 2);
-      objects.push_back({{"name", Cp1251ToUtf8(q.Str(1))},
-                         {"socr", Cp1251ToUtf8(q.Str(7))},
-                         {"codes", {codes.CODREG, codes.CODDISTR, codes.CODTOWN,
-                                    codes.CODPUNKT, codes.CODSTREET}},
-                         {"code", FormatKladrCode(codes)}});
+      objects.push_back(
+          {{"name", Cp1251ToUtf8(q.Str(1))},
+           {"socr", Cp1251ToUtf8(q.Str(7))},
+           {"codes",
+            {codes.CODREG, codes.CODDISTR, codes.CODTOWN, codes.CODPUNKT, codes.CODSTREET}},
+           {"code", FormatKladrCode(codes)}});
     }
   }
   return {{"objects", std::move(objects)}};
@@ -119,8 +120,8 @@ json LevelListAnswer(Session& s, int level, const TKladrCodes& codes, std::strin
   for (const std::string& line : list.Items) {
     if (line == restore::kBlankCodeLine) continue;
     const std::size_t tab = line.find('\t');
-    objects.push_back({{"text", Cp1251ToUtf8(line.substr(0, tab))},
-                       {"code", std::stoi(line.substr(tab + 1))}});
+    objects.push_back(
+        {{"text", Cp1251ToUtf8(line.substr(0, tab))}, {"code", std::stoi(line.substr(tab + 1))}});
   }
   return {{"level", kLevelNames[level]}, {"objects", std::move(objects)}};
 }

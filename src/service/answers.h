@@ -20,7 +20,8 @@ AddressBodyRules CorrectRules();
 
 // One address corrected by the context, free, words or street engine (the match engine
 // writes its own answer), then checked as the batch correction does:
-//   {"address", "engine", "found" (the check found an object), "code" (15 digits), "text" (the classifier's text when the check
+//   {"address", "engine", "found" (the check found an object), "code" (15 digits), "text" (the
+//   classifier's text when the check
 //    found no error, else the engine's, with a leading ","), "mark" (the check's error
 //    count), "errors" (its error lines), "confidence" (1 when the mark is 0, else 0: these
 //    engines know no degrees), "parts" (PartsJson), "alternatives" ([]: these engines
@@ -43,7 +44,7 @@ nlohmann::ordered_json SearchAnswer(Session& s, std::string_view name, int32_t r
 // it, without its blank line; filter (cp1251), when not empty, keeps the lines that
 // contain it: {"level", "objects": [{"text" ("NAME SOCR"), "code" (the level's code)}, ...]}.
 nlohmann::ordered_json LevelListAnswer(Session& s, int level, const TKladrCodes& codes,
-                               std::string_view filter);
+                                       std::string_view filter);
 
 // The address of codes with house, building and flat (cp1251, at most 15 characters each)
 // as "Restore Obj" builds it: {"text", "code" (down to the deepest level given), "parts"}.

@@ -38,9 +38,9 @@ std::string Param(const httplib::Request& req, const char* name) {
 // Answers 503 when the pool gave no answer: out of time, or shutting down.
 void SetNoAnswer(Endpoints& e, httplib::Response& res, WorkerPool::Outcome outcome) {
   if (outcome == WorkerPool::Outcome::kTimedOut) e.metrics.Timeout();
-  SetError(res, 503, "", outcome == WorkerPool::Outcome::kTimedOut
-                             ? "no answer within the time limit"
-                             : "the service is shutting down");
+  SetError(res, 503, "",
+           outcome == WorkerPool::Outcome::kTimedOut ? "no answer within the time limit"
+                                                     : "the service is shutting down");
 }
 
 // Runs work(session) on a worker under the time limit and answers with its JSON; any fault
@@ -50,14 +50,10 @@ void Answer(Endpoints& e, httplib::Response& res, std::function<json(Session&)> 
   auto answer = std::make_shared<json>();
   WorkerPool::Outcome outcome;
   try {
-    outcome = e.pool.Run(
-        [answer, work = std::move(work)](Worker& w, const std::atomic<bool>&) {
-          *answer = work(w.S());
-        },
-        WorkerPool::Clock::now() + e.time_limit);
-  } catch (const std::exception& ex) {
-    return SetError(res, 500, "", Cp1251ToUtf8(ex.what()));
-  }
+    outcome = e.pool.Run([answer, work = std::move(work)](
+                             Worker& w, const std::atomic<bool>&) { *answer = work(w.S()); },
+                         WorkerPool::Clock::now() + e.time_limit);
+  } catch (const std::exception& ex) { return SetError(res, 500, "", Cp1251ToUtf8(ex.what())); }
   if (outcome != WorkerPool::Outcome::kDone) return SetNoAnswer(e, res, outcome);
   res.set_content(Dump(*answer), kJson);
 }
@@ -71,9 +67,7 @@ void AnswerAddresses(Endpoints& e, const httplib::Request& req, const std::strin
   AddressBody body;
   try {
     body = ParseAddressBody(text, rules);
-  } catch (const FieldError& fe) {
-    return SetError(res, 400, fe.field(), fe.reason());
-  }
+  } catch (const FieldError& fe) { return SetError(res, 400, fe.field(), fe.reason()); }
   struct Batch {
     AddressBody body;
     std::vector<std::string> items;
@@ -90,8 +84,8 @@ void AnswerAddresses(Endpoints& e, const httplib::Request& req, const std::strin
             batch->items[i] = one(w, requests[i]);
           } catch (const std::exception& ex) {
             batch->failed = true;
-            batch->items[i] = Dump({{"address", requests[i].address},
-                                    {"error", Cp1251ToUtf8(ex.what())}});
+            batch->items[i] =
+                Dump({{"address", requests[i].address}, {"error", Cp1251ToUtf8(ex.what())}});
           }
         }
       },
@@ -156,9 +150,7 @@ void Objects(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
     if (name.empty()) throw FieldError("q", "empty");
     const int32_t region = req.has_param("region") ? ReadCode("region", Param(req, "region")) : 0;
     Answer(e, res, [=](Session& s) { return SearchAnswer(s, name, region); });
-  } catch (const FieldError& fe) {
-    SetError(res, 400, fe.field(), fe.reason());
-  }
+  } catch (const FieldError& fe) { SetError(res, 400, fe.field(), fe.reason()); }
 }
 
 // GET /v1/suggest?q=TEXT[&count=N][&region=R]: {"suggestions": [{"code", "text", "level",
@@ -202,9 +194,7 @@ void Suggest(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
         item["parts"] = json::parse(gar.AddToJson(Dump({{"parts", item["parts"]}})))["parts"];
       return json{{"suggestions", std::move(list)}};
     });
-  } catch (const FieldError& fe) {
-    SetError(res, 400, fe.field(), fe.reason());
-  }
+  } catch (const FieldError& fe) { SetError(res, 400, fe.field(), fe.reason()); }
 }
 
 void Address(Endpoints& e, const httplib::Request& req, httplib::Response& res) {
@@ -228,9 +218,7 @@ void Address(Endpoints& e, const httplib::Request& req, httplib::Response& res) 
                           (above.empty() ? "" : " under the codes " + above));
     }
     Answer(e, res, [=](Session& s) { return RestoreAnswer(s, address); });
-  } catch (const FieldError& fe) {
-    SetError(res, 400, fe.field(), fe.reason());
-  }
+  } catch (const FieldError& fe) { SetError(res, 400, fe.field(), fe.reason()); }
 }
 
 }  // namespace
@@ -251,24 +239,22 @@ void Endpoints::AddTo(httplib::Server& server) {
                                     const httplib::ContentReader& reader) {
     std::string body;
     if (!ReadBody(*this, res, reader, body)) return;
-    AnswerAddresses(*this, req, body, res, CorrectRules(),
-                    [index = index](Worker& w, const AddressRequest& r) {
-                      // The match engine writes its own JSON, as "correct --json" does;
-                      // the address register's ids join either (import-gar classifiers).
-                      classifier::GarLookup gar(w.S().Cls().Connection());
-                      if (r.engine == "match")
-                        return gar.AddToJson(
-                            match::WriteMatchJson(match::MatchAddress(*index, r.text)));
-                      return gar.AddToJson(Dump(CorrectAnswer(w.S(), r)));
-                    });
+    AnswerAddresses(
+        *this, req, body, res, CorrectRules(), [index = index](Worker& w, const AddressRequest& r) {
+          // The match engine writes its own JSON, as "correct --json" does;
+          // the address register's ids join either (import-gar classifiers).
+          classifier::GarLookup gar(w.S().Cls().Connection());
+          if (r.engine == "match")
+            return gar.AddToJson(match::WriteMatchJson(match::MatchAddress(*index, r.text)));
+          return gar.AddToJson(Dump(CorrectAnswer(w.S(), r)));
+        });
   });
   server.Post("/v1/check", [this](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {
     std::string body;
     if (!ReadBody(*this, res, reader, body)) return;
-    AnswerAddresses(*this, req, body, res, AddressBodyRules{}, [](Worker& w, const AddressRequest& r) {
-      return Dump(CheckAnswer(w.S(), r));
-    });
+    AnswerAddresses(*this, req, body, res, AddressBodyRules{},
+                    [](Worker& w, const AddressRequest& r) { return Dump(CheckAnswer(w.S(), r)); });
   });
   server.Get("/v1/objects", [this](const httplib::Request& req, httplib::Response& res) {
     Objects(*this, req, res);
@@ -282,9 +268,10 @@ void Endpoints::AddTo(httplib::Server& server) {
   // The web page: served from memory, loading nothing from elsewhere.
   for (const WebAsset& asset : WebAssets())
     server.Get(asset.path, [&asset](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Content-Security-Policy",
-                     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
-                     "img-src 'self' data:; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
+      res.set_header(
+          "Content-Security-Policy",
+          "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+          "img-src 'self' data:; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
       res.set_header("X-Content-Type-Options", "nosniff");
       res.set_header("Cache-Control", "no-cache");
       res.set_content(reinterpret_cast<const char*>(asset.data), asset.size, asset.type);
@@ -298,12 +285,13 @@ void Endpoints::AddTo(httplib::Server& server) {
                     kJson);
   });
   server.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics.Text({{"norvik_workers", {"Workers serving.", double(pool.Workers())}},
-                                  {"norvik_workers_busy", {"Workers running a request.", double(pool.Busy())}},
-                                  {"norvik_workers_replaced",
-                                   {"Workers replaced after a request ran out of time.",
-                                    double(pool.Replaced())}}}),
-                    "text/plain; version=0.0.4; charset=utf-8");
+    res.set_content(
+        metrics.Text(
+            {{"norvik_workers", {"Workers serving.", double(pool.Workers())}},
+             {"norvik_workers_busy", {"Workers running a request.", double(pool.Busy())}},
+             {"norvik_workers_replaced",
+              {"Workers replaced after a request ran out of time.", double(pool.Replaced())}}}),
+        "text/plain; version=0.0.4; charset=utf-8");
   });
   auto not_allowed = [](const char* allow) {
     return [allow](const httplib::Request&, httplib::Response& res) {

@@ -11,7 +11,8 @@ class FieldError : public std::runtime_error {
   // field: the JSON path of the value ("address", "[3].codes[1]", "q"; "body" for the whole
   // body). reason: plain ASCII English.
   FieldError(std::string field, std::string reason)
-      : std::runtime_error(field + ": " + reason), field_(std::move(field)),
+      : std::runtime_error(field + ": " + reason),
+        field_(std::move(field)),
         reason_(std::move(reason)) {}
   const std::string& field() const { return field_; }
   const std::string& reason() const { return reason_; }

@@ -34,8 +34,7 @@ constexpr int kSlice = 50;  // milliseconds between looks at the server's state
 constexpr auto kHeaderGrace = std::chrono::seconds(1);
 
 bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -43,7 +42,8 @@ bool IEquals(std::string_view a, std::string_view b) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -51,8 +51,7 @@ std::string_view Trim(std::string_view s) {
 int PollFor(int sock, short events, int ms) {
   pollfd p{sock, events, 0};
   int r;
-  while ((r = poll(&p, 1, ms)) < 0 && errno == EINTR) {
-  }
+  while ((r = poll(&p, 1, ms)) < 0 && errno == EINTR) {}
   return r;
 }
 
@@ -119,8 +118,7 @@ class GuardedStream : public httplib::Stream {
       if (r > 0) {
         char c;
         ssize_t n;
-        while ((n = recv(sock_, &c, 1, MSG_PEEK)) < 0 && errno == EINTR) {
-        }
+        while ((n = recv(sock_, &c, 1, MSG_PEEK)) < 0 && errno == EINTR) {}
         return n > 0;
       }
       if (give_way(Clock::now() - idle_since)) return false;
@@ -139,10 +137,12 @@ class GuardedStream : public httplib::Stream {
 
   bool is_readable() const override {
     // read answers at once: from the buffer, the end of a body that is not there, a cut.
-    return off_ < buf_.size() || (in_body_ && (!declares_body_ || body_read_ >= body_budget_)) || PollFor(sock_, POLLIN, MillisUntil(deadline_)) > 0;
+    return off_ < buf_.size() || (in_body_ && (!declares_body_ || body_read_ >= body_budget_)) ||
+           PollFor(sock_, POLLIN, MillisUntil(deadline_)) > 0;
   }
   bool is_writable() const override {
-    return PollFor(sock_, POLLOUT, static_cast<int>(std::chrono::milliseconds(kWriteTimeout).count())) > 0;
+    return PollFor(sock_, POLLOUT,
+                   static_cast<int>(std::chrono::milliseconds(kWriteTimeout).count())) > 0;
   }
 
   ssize_t read(char* ptr, size_t size) override {
@@ -184,8 +184,7 @@ class GuardedStream : public httplib::Stream {
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
     ssize_t n;
-    while ((n = send(sock_, ptr, size, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
+    while ((n = send(sock_, ptr, size, MSG_NOSIGNAL)) < 0 && errno == EINTR) {}
     return n;
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -209,15 +208,15 @@ class GuardedStream : public httplib::Stream {
       if (r > 0) break;
       if (r < 0) return false;
       // Out of time; or still in its headers while other connections wait for a thread.
-      if (left <= kSlice || (!in_body_ && server_.Starved() && Clock::now() - begun_ >= kHeaderGrace)) {
+      if (left <= kSlice ||
+          (!in_body_ && server_.Starved() && Clock::now() - begun_ >= kHeaderGrace)) {
         Cut(CutReason::kTooSlow);
         return false;
       }
     }
     char chunk[16384];
     ssize_t n;
-    while ((n = recv(sock_, chunk, sizeof chunk, 0)) < 0 && errno == EINTR) {
-    }
+    while ((n = recv(sock_, chunk, sizeof chunk, 0)) < 0 && errno == EINTR) {}
     if (n <= 0) return false;
     buf_.assign(chunk, static_cast<std::size_t>(n));
     off_ = 0;
@@ -249,17 +248,19 @@ class GuardedStream : public httplib::Stream {
         unsigned long long v = 0;
         bool digits = !value.empty();
         for (char c : value) {
-          if (c < '0' || c > '9' || v > (1ull << 50)) digits = false;
-          else v = v * 10 + (c - '0');
+          if (c < '0' || c > '9' || v > (1ull << 50))
+            digits = false;
+          else
+            v = v * 10 + (c - '0');
         }
         if (digits && v > limits_.max_body) {
           body_budget_ = 0;
           budget_reason_ = CutReason::kBodyTooLarge;
         }
       } else if (IEquals(name, "Content-Encoding") && !IEquals(value, "identity")) {
-        const bool decoded =
-            method == "POST" && std::find(limits_.decoding_paths.begin(), limits_.decoding_paths.end(),
-                                          path) != limits_.decoding_paths.end();
+        const bool decoded = method == "POST" &&
+                             std::find(limits_.decoding_paths.begin(), limits_.decoding_paths.end(),
+                                       path) != limits_.decoding_paths.end();
         if (!decoded) {
           body_budget_ = 0;
           budget_reason_ = CutReason::kEncoding;
@@ -345,7 +346,7 @@ class GuardedServer::Pool : public httplib::TaskQueue {
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;  // guarded by m_
-  bool shutdown_ = false;                   // guarded by m_
+  bool shutdown_ = false;  // guarded by m_
   std::vector<std::thread> threads_;
 };
 
@@ -378,7 +379,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
                              std::to_string(limits_.max_client_connections) + ")\"}";
     const std::string answer =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
-        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     GuardedStream strm(sock, limits_, *this);
     strm.write(answer.data(), answer.size());
   } else {
@@ -412,8 +414,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   return ok;
 }
 
-bool ReadDecodedBody(const httplib::ContentReader& reader, std::size_t max_body,
-                     std::string& body, bool* over) {
+bool ReadDecodedBody(const httplib::ContentReader& reader, std::size_t max_body, std::string& body,
+                     bool* over) {
   body.clear();
   bool too_much = false;
   const bool ok = reader([&](const char* data, std::size_t n) {

@@ -41,15 +41,15 @@ namespace norvik::service {
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
 struct FrontLimits {
-  std::size_t max_body = 1 << 20;               // decoded body bytes
+  std::size_t max_body = 1 << 20;  // decoded body bytes
   std::chrono::milliseconds request_read{10000};  // headers and body of one request
   int keep_alive_requests = 1000;
-  std::chrono::milliseconds keep_alive{5000};     // idle time between requests
+  std::chrono::milliseconds keep_alive{5000};  // idle time between requests
   int max_client_connections = 128;
   // Whether the cap applies to loopback clients too: a proxy or balancer on this machine
   // speaks for many clients, so by default it does not.
   bool limit_loopback = false;
-  int threads = 256;                             // connections served at once
+  int threads = 256;  // connections served at once
   // Paths whose POST handlers decode a compressed body themselves (ReadDecodedBody).
   std::vector<std::string> decoding_paths;
 };
@@ -78,7 +78,7 @@ class GuardedServer : public httplib::Server {
   FrontLimits limits_;
   class Pool;
   std::atomic<int> waiting_{0};  // connections accepted, not yet taken up
-  std::atomic<int> free_{0};     // threads waiting for a connection
+  std::atomic<int> free_{0};  // threads waiting for a connection
   std::mutex clients_m_;
   std::map<std::string, int> clients_;  // connections open per peer address; guarded by clients_m_
 };
@@ -87,7 +87,7 @@ class GuardedServer : public httplib::Server {
 // more than max_body decoded bytes have come: returns false then with *over set, or when
 // the body could not be read (over unset). Closes the connection after the answer when it
 // stopped early.
-bool ReadDecodedBody(const httplib::ContentReader& reader, std::size_t max_body,
-                     std::string& body, bool* over);
+bool ReadDecodedBody(const httplib::ContentReader& reader, std::size_t max_body, std::string& body,
+                     bool* over);
 
 }  // namespace norvik::service

@@ -11,7 +11,8 @@ namespace norvik::service {
 namespace {
 
 constexpr std::array<std::string_view, 8> kRoutes = {
-    "/v1/correct", "/v1/check", "/v1/objects", "/v1/address", "/v1/suggest", "/health", "/metrics", "/"};
+    "/v1/correct", "/v1/check", "/v1/objects", "/v1/address",
+    "/v1/suggest", "/health",   "/metrics",    "/"};
 
 std::string Number(double v) {
   char buf[32];
@@ -80,12 +81,12 @@ std::string Metrics::Text(
     std::sort(sorted.begin(), sorted.end());
     for (double q : {0.5, 0.9, 0.99}) {
       const auto at = static_cast<std::size_t>(std::ceil(q * sorted.size())) - 1;
-      t += "norvik_request_duration_seconds{" + label(route) + ",quantile=\"" + Number(q) +
-           "\"} " + Number(sorted[std::min(at, sorted.size() - 1)]) + "\n";
+      t += "norvik_request_duration_seconds{" + label(route) + ",quantile=\"" + Number(q) + "\"} " +
+           Number(sorted[std::min(at, sorted.size() - 1)]) + "\n";
     }
     t += "norvik_request_duration_seconds_sum{" + label(route) + "} " + Number(r.sum) + "\n";
-    t += "norvik_request_duration_seconds_count{" + label(route) + "} " +
-         std::to_string(r.count) + "\n";
+    t += "norvik_request_duration_seconds_count{" + label(route) + "} " + std::to_string(r.count) +
+         "\n";
   }
   t += "# HELP norvik_addresses_total Addresses corrected or checked.\n"
        "# TYPE norvik_addresses_total counter\n";
@@ -94,7 +95,8 @@ std::string Metrics::Text(
       t += "norvik_addresses_total{" + label(route) + "} " + std::to_string(r.addresses) + "\n";
   t += "# HELP norvik_request_timeouts_total Requests that ran out of their time limit.\n"
        "# TYPE norvik_request_timeouts_total counter\n"
-       "norvik_request_timeouts_total " + std::to_string(timeouts_) + "\n";
+       "norvik_request_timeouts_total " +
+       std::to_string(timeouts_) + "\n";
   for (const auto& [name, g] : gauges)
     t += "# HELP " + name + " " + g.first + "\n# TYPE " + name + " gauge\n" + name + " " +
          Number(g.second) + "\n";

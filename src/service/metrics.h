@@ -27,7 +27,8 @@ class Metrics {
   void Addresses(std::string_view path, std::size_t n);
   void Timeout();
   // The text of GET /metrics; gauges (name, help, value) are appended as they are.
-  std::string Text(const std::vector<std::pair<std::string, std::pair<std::string, double>>>& gauges) const;
+  std::string Text(
+      const std::vector<std::pair<std::string, std::pair<std::string, double>>>& gauges) const;
 
  private:
   struct Route {

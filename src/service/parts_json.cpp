@@ -29,7 +29,8 @@ int32_t IndexOf(const TParsedAddress& address, std::string_view text) {
 
 }  // namespace
 
-nlohmann::ordered_json PartsJson(Session& s, const TParsedAddress& address, std::string_view address_text) {
+nlohmann::ordered_json PartsJson(Session& s, const TParsedAddress& address,
+                                 std::string_view address_text) {
   nlohmann::ordered_json parts = nlohmann::ordered_json::object();
   const int32_t index = IndexOf(address, address_text);
   parts["index"] = index > 0 ? nlohmann::ordered_json(index) : nlohmann::ordered_json(nullptr);

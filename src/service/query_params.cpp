@@ -12,8 +12,8 @@ int32_t ReadCode(std::string_view param, std::string_view text) {
   int32_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0)
-    throw FieldError(std::string(param), "\"" + std::string(text) +
-                                             "\" is not a whole number 0 .. 2147483647");
+    throw FieldError(std::string(param),
+                     "\"" + std::string(text) + "\" is not a whole number 0 .. 2147483647");
   return v;
 }
 

@@ -109,45 +109,45 @@ Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
     t_request_start = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  srv.set_error_handler(httplib::Server::HandlerWithResponse(
-      [max_body = m.options.max_body](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
-        const CutReason cut = CurrentCut();
-        if (cut != CutReason::kNone) res.set_header("Connection", "close");
-        if (cut == CutReason::kBodyTooLarge) res.status = 413;
-        if (cut == CutReason::kEncoding)
-          SetError(res, 415, "body", "compressed bodies are taken on POST /v1/correct and /v1/check only");
-        else if (cut == CutReason::kHeadersTooLarge)
-          SetError(res, 431, "", "headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
-        else if (cut == CutReason::kTooSlow)
-          SetError(res, 408, "", "the request did not arrive in time");
-        else if (res.status == 413)
-          // The library keeps form-encoded bodies (curl -d's default type) to 8 KB.
-          SetError(res, 413, "body",
-                   req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")
-                       ? "a form-encoded body over 8 KB; send Content-Type: application/json"
-                       : "larger than " + std::to_string(max_body) + " bytes");
-        else
-          SetError(res, res.status, "", StatusReason(res.status));
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  srv.set_exception_handler([](const httplib::Request&, httplib::Response& res,
-                               std::exception_ptr ep) {
-    std::string what = "internal error";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    SetError(res, 500, "", what);
-  });
+  srv.set_error_handler(httplib::Server::HandlerWithResponse([max_body = m.options.max_body](
+                                                                 const httplib::Request& req,
+                                                                 httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
+    const CutReason cut = CurrentCut();
+    if (cut != CutReason::kNone) res.set_header("Connection", "close");
+    if (cut == CutReason::kBodyTooLarge) res.status = 413;
+    if (cut == CutReason::kEncoding)
+      SetError(res, 415, "body",
+               "compressed bodies are taken on POST /v1/correct and /v1/check only");
+    else if (cut == CutReason::kHeadersTooLarge)
+      SetError(res, 431, "", "headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
+    else if (cut == CutReason::kTooSlow)
+      SetError(res, 408, "", "the request did not arrive in time");
+    else if (res.status == 413)
+      // The library keeps form-encoded bodies (curl -d's default type) to 8 KB.
+      SetError(res, 413, "body",
+               req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")
+                   ? "a form-encoded body over 8 KB; send Content-Type: application/json"
+                   : "larger than " + std::to_string(max_body) + " bytes");
+    else
+      SetError(res, res.status, "", StatusReason(res.status));
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  srv.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "internal error";
+        try {
+          if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) { what = e.what(); } catch (...) {
+        }
+        SetError(res, 500, "", what);
+      });
   // Counted before the answer is written: a client that has its answer finds it counted.
   srv.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     double seconds = -1;
     if (t_request_start != std::chrono::steady_clock::time_point{}) {
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request_start)
-                    .count();
+      seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request_start).count();
       t_request_start = {};
     }
     impl_->metrics.Request(req.path, res.status, seconds);

@@ -19,9 +19,10 @@
 // Bodies and answers are UTF-8 JSON (the engines work on cp1251: converted here). A body
 // that is not JSON, a value of the wrong type, an address over the engines' width or a
 // batch over its limit: 400 {"error", "field", "reason"}; an unknown path 404, a known
-// path with another method 405 with Allow; a body over max_body (as sent or decoded) 413; a request that runs out of its time limit 503; a database fault 500 (in a
-// batch, that item alone carries "error"). Nothing a client sends becomes SQL text: every
-// value reaches the classifier as a bound parameter.
+// path with another method 405 with Allow; a body over max_body (as sent or decoded) 413; a request
+// that runs out of its time limit 503; a database fault 500 (in a batch, that item alone carries
+// "error"). Nothing a client sends becomes SQL text: every value reaches the classifier as a bound
+// parameter.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -35,8 +36,8 @@ namespace norvik::service {
 
 struct ServiceOptions {
   std::string host = "127.0.0.1";  // loopback unless told otherwise
-  int port = 8080;                 // 0: any free port (Bind tells which)
-  int workers = 0;                 // 0: one a core
+  int port = 8080;  // 0: any free port (Bind tells which)
+  int workers = 0;  // 0: one a core
   SessionConfig session;
   std::chrono::milliseconds time_limit{30000};  // per request, waiting for a worker included
   std::size_t max_body = 1 << 20;

@@ -12,7 +12,7 @@ namespace norvik::service {
 // operator answers no to every question and writes messages to standard error.
 struct SessionConfig {
   std::string ini_path;  // empty: zuviduv.ini beside the executable
-  std::string db;        // cp1251; empty: DBName of the settings file
+  std::string db;  // cp1251; empty: DBName of the settings file
   operator jobs::SessionSource() const;
 };
 

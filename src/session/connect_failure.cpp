@@ -31,8 +31,7 @@ ConnectFailure DescribeConnectFailure(const fb::Error& e, const std::string& nam
              (e.Has(isc_sys_request) && !lock.empty() && what.find(lock) != std::string::npos)) {
     f.reason = "папка блокировок " + lock + " недоступна";
     if (e.OsErrno()) f.reason += " (" + SystemReason(e.OsErrno()) + ")";
-  } else if (e.Has(isc_network_error) || e.Has(isc_net_connect_err) ||
-             e.Has(isc_net_lookup_err)) {
+  } else if (e.Has(isc_network_error) || e.Has(isc_net_connect_err) || e.Has(isc_net_lookup_err)) {
     f.reason = "сервер недоступен";
   } else if (e.Has(isc_io_error) && e.OsErrno() == ENOENT) {
     f.reason = "файла базы данных нет";
@@ -41,7 +40,9 @@ ConnectFailure DescribeConnectFailure(const fb::Error& e, const std::string& nam
   } else if (e.Has(isc_io_error) || e.Has(isc_sys_request)) {
     f.reason = "ошибка системы (" + SystemReason(e.OsErrno()) + ")";
   } else if (e.Has(isc_no_priv)) {
-    f.reason = "нет нужных прав доступа (файл базы, открываемый на запись, должен быть доступен вам на запись)";
+    f.reason =
+        "нет нужных прав доступа (файл базы, открываемый на запись, должен быть доступен вам на "
+        "запись)";
   } else if (fb::IsFault(e)) {
     f.reason = "база данных повреждена или это не база Firebird";
   } else {

@@ -10,8 +10,8 @@ namespace norvik {
 
 struct ConnectFailure {
   bool login_refused = false;  // the one failure a password can mend
-  std::string reason;          // e.g. "the database file does not exist"
-  std::string text;            // "cannot connect to the database NAME: REASON (client text)"
+  std::string reason;  // e.g. "the database file does not exist"
+  std::string text;  // "cannot connect to the database NAME: REASON (client text)"
 };
 
 // Describes the engine's error of a failed attachment to name (cp1251).

@@ -66,8 +66,7 @@ std::optional<ChildEnd> RunWatched() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaction(sig, &sa, nullptr);
   int ws = 0;
-  while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {}
   // Nothing is left to pass signals on to: from now on they end this process as usual.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) signal(sig, SIG_DFL);
   g_child = 0;

@@ -19,8 +19,8 @@ inline constexpr int kCrashedStatus = 70;
 
 // How the watched child ended.
 struct ChildEnd {
-  int status = 0;        // its exit status; kCrashedStatus when it crashed
-  int signal = 0;        // the signal that ended it when it crashed, else 0
+  int status = 0;  // its exit status; kCrashedStatus when it crashed
+  int signal = 0;  // the signal that ended it when it crashed, else 0
   std::string database;  // the database it last noted (UTF-8), empty if none
 };
 

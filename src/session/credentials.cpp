@@ -13,7 +13,8 @@ namespace {
 std::string CredentialsPath() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
     return std::string(x) + "/norvik/credentials";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/norvik/credentials";
+  if (const char* h = std::getenv("HOME"); h && *h)
+    return std::string(h) + "/.config/norvik/credentials";
   return {};
 }
 
@@ -41,8 +42,10 @@ Credentials LoadCredentials(std::string* warning) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("user=", 0) == 0) c.user = line.substr(5);
-    else if (line.rfind("password=", 0) == 0) c.password = line.substr(9);
+    if (line.rfind("user=", 0) == 0)
+      c.user = line.substr(5);
+    else if (line.rfind("password=", 0) == 0)
+      c.password = line.substr(9);
   }
   return c;
 }

@@ -9,13 +9,13 @@
 namespace norvik {
 
 struct FileSettings {
-  std::string fedtDBF;                  // full path of the table file, cp1251 like all page text
-  std::string edtFAdres = "ADRFACT";    // source field; empty = the table's first field
+  std::string fedtDBF;  // full path of the table file, cp1251 like all page text
+  std::string edtFAdres = "ADRFACT";  // source field; empty = the table's first field
   std::string edtFNewAdres = "ADRNEW";  // target field; empty = the source field
-  std::string edtFErrCount = "MARK";    // error-mark field; empty = none
-  std::string edtIDXF = "IDX";          // old postal index (postal-index correction)
-  std::string edtADRF = "ADDRESS";      // address field of the postal-index correction
-  std::string edtIDXCF = "IDXNEW";      // new postal index
+  std::string edtFErrCount = "MARK";  // error-mark field; empty = none
+  std::string edtIDXF = "IDX";  // old postal index (postal-index correction)
+  std::string edtADRF = "ADDRESS";  // address field of the postal-index correction
+  std::string edtIDXCF = "IDXNEW";  // new postal index
   // Fields receiving the parts of a split address.
   std::string cbxFREGN = "FREGN";
   std::string edtFDIST = "FDIST";
@@ -25,23 +25,23 @@ struct FileSettings {
   std::string edtFHOUS = "FHOUS";
   std::string edtFCORP = "FCORP";
   std::string edtFFLAT = "FFLAT";
-  std::string edtKLADR = "FKLADR";      // 15-digit classifier code
-  std::string edtOKATO = "FOKATO";      // OKATO code
+  std::string edtKLADR = "FKLADR";  // 15-digit classifier code
+  std::string edtOKATO = "FOKATO";  // OKATO code
   // The address register's FIAS id (the house's, else the deepest object's) and OKTMO code,
   // written by "Разбивка" on a classifier imported by import-gar; empty: not written.
   std::string edtFIAS;
   std::string edtOKTMO;
 
   // Processing options.
-  bool chkReplace = false;              // find-and-replace pre-edit
-  std::string edtFind = " КВАРТАЛ,";    // text to find (used as typed)
+  bool chkReplace = false;  // find-and-replace pre-edit
+  std::string edtFind = " КВАРТАЛ,";  // text to find (used as typed)
   std::string edtReplace = "-Й КВАРТАЛ,";
-  bool chkFromStart = false;            // replace only: a match counts only at the start
-  bool chkNew = false;                  // word-index engine / street engine
-  bool chkUseInfo = true;               // context correction engine
-  bool chkMatch = false;                // "Коррекция" with the match engine (before the above)
+  bool chkFromStart = false;  // replace only: a match counts only at the start
+  bool chkNew = false;  // word-index engine / street engine
+  bool chkUseInfo = true;  // context correction engine
+  bool chkMatch = false;  // "Коррекция" with the match engine (before the above)
   bool chkUpdateOKATO = false;
-  bool chkCP1251 = false;               // tables opened afterwards are read as 1251
+  bool chkCP1251 = false;  // tables opened afterwards are read as 1251
   // 866 named explicitly (the command line's --cp866; the page has no such box).
   bool cp866_named = false;
   // Workers doing the record work of the correcting and checking runs, each with a

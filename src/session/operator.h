@@ -11,8 +11,8 @@ namespace norvik {
 
 // A table run's progress in numbers, beside the label the window shows.
 struct RunProgress {
-  int64_t done = 0;    // records visited
-  int64_t total = 0;   // records in the table
+  int64_t done = 0;  // records visited
+  int64_t total = 0;  // records in the table
   int64_t errors = 0;  // records whose address the run counted as an error
   int64_t failed = 0;  // records whose work failed and that were left as they were
 };
@@ -25,7 +25,7 @@ class Operator {
   // A message box (errors, end-of-run summaries, "Ошибка при подключении к ").
   virtual void Message(std::string_view text) = 0;
   // Progress text of a run (the "A/B" label), with the records done and the total.
-  virtual void Progress(std::string_view text, int64_t done, int64_t total) { }
+  virtual void Progress(std::string_view text, int64_t done, int64_t total) {}
   // A run's progress point: the label and the numbers. By default the label goes to
   // Progress.
   virtual void RunProgress(std::string_view label, const norvik::RunProgress& p) {
@@ -40,7 +40,7 @@ class Operator {
   // Lets pending input through; returns true when the operator asked to stop.
   virtual bool ProcessPendingInput() { return false; }
   // A line for the report memo.
-  virtual void MemoLine(std::string_view text) { }
+  virtual void MemoLine(std::string_view text) {}
   // Empties the report memo (commands that start it afresh). A front end that cannot take
   // lines back (a terminal) does nothing.
   virtual void ClearMemo() {}
@@ -55,8 +55,7 @@ class Operator {
   virtual void BusyCursor(bool busy) {}
   // Asks for the password of user for database; nullopt when the operator cancels.
   // Never echo, log or store the answer.
-  virtual std::optional<std::string> AskPassword(std::string_view database,
-                                                 std::string_view user) {
+  virtual std::optional<std::string> AskPassword(std::string_view database, std::string_view user) {
     return std::nullopt;
   }
 };
@@ -74,7 +73,9 @@ class ForwardingOperator : public Operator {
   void RunProgress(std::string_view label, const norvik::RunProgress& p) override {
     inner_.RunProgress(label, p);
   }
-  void RunEnded(std::string_view m, bool also_to_memo) override { inner_.RunEnded(m, also_to_memo); }
+  void RunEnded(std::string_view m, bool also_to_memo) override {
+    inner_.RunEnded(m, also_to_memo);
+  }
   bool ProcessPendingInput() override { return inner_.ProcessPendingInput(); }
   void MemoLine(std::string_view t) override { inner_.MemoLine(t); }
   void ClearMemo() override { inner_.ClearMemo(); }

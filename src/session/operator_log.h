@@ -10,18 +10,18 @@ namespace norvik {
 // The codes of the error lines: what kind of fault an engine found. FFirstError keeps the
 // first of them; callers test it against these names.
 enum LogErrorCode : int32_t {
-  kErrorName = 1,      // a word or a name: not found, or replaced by another
-  kErrorType = 2,      // a type word: not found, replaced or inserted
-  kErrorObject = 4,    // an object: no codes found for it
+  kErrorName = 1,  // a word or a name: not found, or replaced by another
+  kErrorType = 2,  // a type word: not found, replaced or inserted
+  kErrorObject = 4,  // an object: no codes found for it
   kErrorConflict = 8,  // conflicting, ambiguous or surplus data
 };
 
 // Owned by the session. Lines are cp1251 text; every engine starts with ClearLog.
 struct OperatorLog {
   std::vector<std::string> FLog;  // lines of the last engine call
-  bool FLogEnabled = true;        // false in batch runs: error lines are counted, not kept
-  int32_t FErrorCount = 0;        // errors logged since the last ClearLog
-  int32_t FFirstError = 0;        // code of the first error since ClearLog, 0 when none
+  bool FLogEnabled = true;  // false in batch runs: error lines are counted, not kept
+  int32_t FErrorCount = 0;  // errors logged since the last ClearLog
+  int32_t FFirstError = 0;  // code of the first error since ClearLog, 0 when none
 
   // Empties FLog; FFirstError and FErrorCount := 0.
   void ClearLog();

@@ -23,9 +23,7 @@ Session::~Session() {
   if (!write_settings_at_end_) return;
   try {
     SaveSettings();
-  } catch (const std::exception& e) {
-    op_->Message(e.what());
-  }
+  } catch (const std::exception& e) { op_->Message(e.what()); }
 }
 
 void Session::SaveSettings() {
@@ -49,7 +47,7 @@ void Session::ConnectDatabase() {
     params_.password = preset.password;
   }
   const std::string& name = settings.DBName;  // cp1251, as the operator typed it
-  params_.database = Cp1251ToUtf8(name);     // the engine takes UTF-8 file names
+  params_.database = Cp1251ToUtf8(name);  // the engine takes UTF-8 file names
   CheckDatabaseFile(name);
   NoteDatabase(name);  // named by the watcher if the engine crashes on it
   try {

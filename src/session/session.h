@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "dbf/dbf_table.h"
-#include "session/file_settings.h"
 #include "classifier/classifier.h"
+#include "dbf/dbf_table.h"
 #include "session/credentials.h"
+#include "session/file_settings.h"
 #include "session/operator.h"
 #include "session/operator_log.h"
 #include "session/settings.h"

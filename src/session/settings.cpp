@@ -35,7 +35,8 @@ std::string CleanValue(const std::string& raw) {
 bool SameKey(std::string a, std::string b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -105,7 +106,6 @@ struct IniFile {
 
 }  // namespace
 
-
 void LoadSettings(const std::string& path, Settings& s) {
   IniFile ini;
   if (!ini.Load(path)) return;
@@ -126,8 +126,7 @@ void SaveSettings(const std::string& path, const Settings& s) {
   // The name is this process's and this call's own: sessions of several threads may write
   // the same file.
   static std::atomic<unsigned> calls{0};
-  const std::string temp =
-      path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+  const std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++calls);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     for (auto& l : ini.lines) out << l << "\r\n";

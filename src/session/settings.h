@@ -10,9 +10,9 @@ inline constexpr std::size_t kUserRoleWidth = 15;
 
 struct Settings {
   std::string DBName = "DB";
-  std::string UserName;   // default: the preset account of the deployment (credentials)
+  std::string UserName;  // default: the preset account of the deployment (credentials)
   std::string UserRole;
-  std::string DBFName;    // default: GetExeDir() + "*.dbf"
+  std::string DBFName;  // default: GetExeDir() + "*.dbf"
 };
 
 // The directory of the running executable, ending in '/'.

@@ -29,7 +29,6 @@ std::string CsvReason(int error) {
   }
 }
 
-
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
 bool ValidUtf8(const std::string& s) {
@@ -145,7 +144,8 @@ std::optional<TextEncoding> ParseEncoding(const std::string& name) {
   if (n == "utf-8" || n == "utf8") return TextEncoding::kUtf8;
   if (n == "utf-8-bom" || n == "utf8-bom") return TextEncoding::kUtf8Bom;
   if (n == "cp1251" || n == "windows-1251") return TextEncoding::kCp1251;
-  throw Error("неизвестная кодировка " + Utf8ToCp1251Lossy(name) + " (auto, utf-8, utf-8-bom, cp1251)");
+  throw Error("неизвестная кодировка " + Utf8ToCp1251Lossy(name) +
+              " (auto, utf-8, utf-8-bom, cp1251)");
 }
 
 Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* found) {
@@ -173,9 +173,11 @@ Sheet ReadCsv(const std::string& path, const CsvOptions& options, CsvFormat* fou
   csv_set_delim(&p, static_cast<unsigned char>(f.delimiter));
   csv_set_space_func(&p, NoSpace);
   Collector c;
-  const std::size_t done = csv_parse(&p, text.data(), text.size(), Collector::Field, Collector::End, &c);
+  const std::size_t done =
+      csv_parse(&p, text.data(), text.size(), Collector::Field, Collector::End, &c);
   if (done != text.size() || csv_fini(&p, Collector::Field, Collector::End, &c) != 0) {
-    const long line = 1 + std::count(text.begin(), text.begin() + std::min(done, text.size()), '\n');
+    const long line =
+        1 + std::count(text.begin(), text.begin() + std::min(done, text.size()), '\n');
     throw Error(path, fmt::format("строка {}: ошибка CSV: {}", line, CsvReason(csv_error(&p))));
   }
   Sheet sheet;

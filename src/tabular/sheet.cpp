@@ -13,7 +13,8 @@ namespace {
 std::string::size_type ExtensionPos(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return std::string::npos;
   if (dot == (slash == std::string::npos ? 0 : slash + 1)) return std::string::npos;  // ".hidden"
   return dot;
 }

@@ -17,16 +17,16 @@ class Error : public std::runtime_error {
 };
 
 struct Cell {
-  std::string text;     // UTF-8
+  std::string text;  // UTF-8
   bool number = false;  // a workbook cell holding a number (its text is the number)
 };
 
 using Row = std::vector<Cell>;
 
 struct Sheet {
-  std::string name;                 // the workbook sheet's name; empty for CSV
+  std::string name;  // the workbook sheet's name; empty for CSV
   std::vector<std::string> header;  // column names, UTF-8
-  std::vector<Row> rows;            // a row may be shorter or longer than the header
+  std::vector<Row> rows;  // a row may be shorter or longer than the header
 };
 
 // The file formats of a table run, by the file name's extension (case-insensitive):

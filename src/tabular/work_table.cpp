@@ -14,9 +14,8 @@ bool IsFieldName(const std::string& s) {
   if (s.empty() || s.size() > 10) return false;
   auto latin = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   if (!latin(s[0])) return false;
-  return std::all_of(s.begin(), s.end(), [&](char c) {
-    return latin(c) || (c >= '0' && c <= '9') || c == '_';
-  });
+  return std::all_of(s.begin(), s.end(),
+                     [&](char c) { return latin(c) || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 std::string Upper(std::string s) {
@@ -54,7 +53,8 @@ std::vector<std::string> WorkFieldNames(const std::vector<std::string>& header) 
     std::string n = Upper(header[i]);
     if (!IsFieldName(n) || used.count(n)) {
       n = "COL" + std::to_string(i + 1);
-      for (int k = 2; used.count(n); ++k) n = "COL" + std::to_string(i + 1) + "_" + std::to_string(k);
+      for (int k = 2; used.count(n); ++k)
+        n = "COL" + std::to_string(i + 1) + "_" + std::to_string(k);
     }
     used.insert(n);
     names.push_back(n);
@@ -107,13 +107,13 @@ void ReadBackWorkTable(const std::string& path, Sheet& sheet,
       const std::string& old = CellText(r, i);
       if (value == Stored(old, widths[i])) continue;
       r[i].text = Cp1251ToUtf8(value);
-      r[i].number = i < integer_columns.size() && integer_columns[i] && !value.empty() &&
-                    IsInteger(value);
+      r[i].number =
+          i < integer_columns.size() && integer_columns[i] && !value.empty() && IsInteger(value);
     }
   }
   if (row != sheet.rows.size())
-    throw Error(path, "в рабочей таблице уже не " + std::to_string(sheet.rows.size()) +
-                          " строк списка");
+    throw Error(path,
+                "в рабочей таблице уже не " + std::to_string(sheet.rows.size()) + " строк списка");
 }
 
 }  // namespace norvik::tabular

@@ -19,8 +19,7 @@ std::string FormatLetters(const std::string& code) {
     const char c = code[i];
     if (c == ';') break;
     if (c == '"') {
-      while (++i < code.size() && code[i] != '"') {
-      }
+      while (++i < code.size() && code[i] != '"') {}
     } else if (c == '\\' || c == '_' || c == '*') {
       ++i;
     } else if (c == '[') {
@@ -88,19 +87,34 @@ std::optional<Civil> CivilOf(double serial, bool date1904) {
 
 // Month and day names as the cells hold text: UTF-8 bytes, spelled out so that the file
 // means the same whatever code page its literals are compiled in (янв, фев, ... вс).
-const char* const kMonthsShort[] = {"\xd1\x8f\xd0\xbd\xd0\xb2", "\xd1\x84\xd0\xb5\xd0\xb2", "\xd0\xbc\xd0\xb0\xd1\x80",
-                                    "\xd0\xb0\xd0\xbf\xd1\x80", "\xd0\xbc\xd0\xb0\xd0\xb9", "\xd0\xb8\xd1\x8e\xd0\xbd",
-                                    "\xd0\xb8\xd1\x8e\xd0\xbb", "\xd0\xb0\xd0\xb2\xd0\xb3", "\xd1\x81\xd0\xb5\xd0\xbd",
-                                    "\xd0\xbe\xd0\xba\xd1\x82", "\xd0\xbd\xd0\xbe\xd1\x8f", "\xd0\xb4\xd0\xb5\xd0\xba"};
-const char* const kMonths[] = {"\xd1\x8f\xd0\xbd\xd0\xb2\xd0\xb0\xd1\x80\xd1\x8c", "\xd1\x84\xd0\xb5\xd0\xb2\xd1\x80\xd0\xb0\xd0\xbb\xd1\x8c", "\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82",
-                               "\xd0\xb0\xd0\xbf\xd1\x80\xd0\xb5\xd0\xbb\xd1\x8c", "\xd0\xbc\xd0\xb0\xd0\xb9",     "\xd0\xb8\xd1\x8e\xd0\xbd\xd1\x8c",
-                               "\xd0\xb8\xd1\x8e\xd0\xbb\xd1\x8c",   "\xd0\xb0\xd0\xb2\xd0\xb3\xd1\x83\xd1\x81\xd1\x82",  "\xd1\x81\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c",
-                               "\xd0\xbe\xd0\xba\xd1\x82\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c", "\xd0\xbd\xd0\xbe\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c", "\xd0\xb4\xd0\xb5\xd0\xba\xd0\xb0\xd0\xb1\xd1\x80\xd1\x8c"};
-const char* const kDaysShort[] = {"\xd0\xbf\xd0\xbd", "\xd0\xb2\xd1\x82", "\xd1\x81\xd1\x80", "\xd1\x87\xd1\x82",
-                                  "\xd0\xbf\xd1\x82", "\xd1\x81\xd0\xb1", "\xd0\xb2\xd1\x81"};
-const char* const kDays[] = {"\xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba", "\xd0\xb2\xd1\x82\xd0\xbe\xd1\x80\xd0\xbd\xd0\xb8\xd0\xba", "\xd1\x81\xd1\x80\xd0\xb5\xd0\xb4\xd0\xb0",
-                             "\xd1\x87\xd0\xb5\xd1\x82\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb3",     "\xd0\xbf\xd1\x8f\xd1\x82\xd0\xbd\xd0\xb8\xd1\x86\xd0\xb0", "\xd1\x81\xd1\x83\xd0\xb1\xd0\xb1\xd0\xbe\xd1\x82\xd0\xb0",
-                             "\xd0\xb2\xd0\xbe\xd1\x81\xd0\xba\xd1\x80\xd0\xb5\xd1\x81\xd0\xb5\xd0\xbd\xd1\x8c\xd0\xb5"};
+const char* const kMonthsShort[] = {
+    "\xd1\x8f\xd0\xbd\xd0\xb2", "\xd1\x84\xd0\xb5\xd0\xb2", "\xd0\xbc\xd0\xb0\xd1\x80",
+    "\xd0\xb0\xd0\xbf\xd1\x80", "\xd0\xbc\xd0\xb0\xd0\xb9", "\xd0\xb8\xd1\x8e\xd0\xbd",
+    "\xd0\xb8\xd1\x8e\xd0\xbb", "\xd0\xb0\xd0\xb2\xd0\xb3", "\xd1\x81\xd0\xb5\xd0\xbd",
+    "\xd0\xbe\xd0\xba\xd1\x82", "\xd0\xbd\xd0\xbe\xd1\x8f", "\xd0\xb4\xd0\xb5\xd0\xba"};
+const char* const kMonths[] = {"\xd1\x8f\xd0\xbd\xd0\xb2\xd0\xb0\xd1\x80\xd1\x8c",
+                               "\xd1\x84\xd0\xb5\xd0\xb2\xd1\x80\xd0\xb0\xd0\xbb\xd1\x8c",
+                               "\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82",
+                               "\xd0\xb0\xd0\xbf\xd1\x80\xd0\xb5\xd0\xbb\xd1\x8c",
+                               "\xd0\xbc\xd0\xb0\xd0\xb9",
+                               "\xd0\xb8\xd1\x8e\xd0\xbd\xd1\x8c",
+                               "\xd0\xb8\xd1\x8e\xd0\xbb\xd1\x8c",
+                               "\xd0\xb0\xd0\xb2\xd0\xb3\xd1\x83\xd1\x81\xd1\x82",
+                               "\xd1\x81\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c",
+                               "\xd0\xbe\xd0\xba\xd1\x82\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c",
+                               "\xd0\xbd\xd0\xbe\xd1\x8f\xd0\xb1\xd1\x80\xd1\x8c",
+                               "\xd0\xb4\xd0\xb5\xd0\xba\xd0\xb0\xd0\xb1\xd1\x80\xd1\x8c"};
+const char* const kDaysShort[] = {"\xd0\xbf\xd0\xbd", "\xd0\xb2\xd1\x82", "\xd1\x81\xd1\x80",
+                                  "\xd1\x87\xd1\x82", "\xd0\xbf\xd1\x82", "\xd1\x81\xd0\xb1",
+                                  "\xd0\xb2\xd1\x81"};
+const char* const kDays[] = {
+    "\xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba",
+    "\xd0\xb2\xd1\x82\xd0\xbe\xd1\x80\xd0\xbd\xd0\xb8\xd0\xba",
+    "\xd1\x81\xd1\x80\xd0\xb5\xd0\xb4\xd0\xb0",
+    "\xd1\x87\xd0\xb5\xd1\x82\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb3",
+    "\xd0\xbf\xd1\x8f\xd1\x82\xd0\xbd\xd0\xb8\xd1\x86\xd0\xb0",
+    "\xd1\x81\xd1\x83\xd0\xb1\xd0\xb1\xd0\xbe\xd1\x82\xd0\xb0",
+    "\xd0\xb2\xd0\xbe\xd1\x81\xd0\xba\xd1\x80\xd0\xb5\xd1\x81\xd0\xb5\xd0\xbd\xd1\x8c\xd0\xb5"};
 
 struct Token {
   char kind;  // 'y' 'M' (month) 'n' (minute) 'd' 'h' 'H' (elapsed hours) 's' 'a' (AM/PM),
@@ -112,8 +126,10 @@ struct Token {
 std::vector<Token> Tokens(const std::string& code) {
   std::vector<Token> t;
   auto literal = [&](const std::string& s) {
-    if (!t.empty() && t.back().kind == 0) t.back().text += s;
-    else t.push_back({0, 0, s});
+    if (!t.empty() && t.back().kind == 0)
+      t.back().text += s;
+    else
+      t.push_back({0, 0, s});
   };
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
@@ -206,19 +222,31 @@ std::optional<std::string> ShownDate(double serial, const std::string& code, boo
   for (const Token& t : tokens) {
     switch (t.kind) {
       case 0: out += t.text; break;
-      case 'y': out += t.len <= 2 ? fmt::format("{:02}", c->year % 100) : fmt::format("{:04}", c->year); break;
-      case 'M':
-        if (t.len == 1) out += std::to_string(c->month);
-        else if (t.len == 2) out += fmt::format("{:02}", c->month);
-        else if (t.len == 3) out += kMonthsShort[c->month - 1];
-        else out += kMonths[c->month - 1];
+      case 'y':
+        out += t.len <= 2 ? fmt::format("{:02}", c->year % 100) : fmt::format("{:04}", c->year);
         break;
-      case 'n': out += t.len == 1 ? std::to_string(c->minute) : fmt::format("{:02}", c->minute); break;
+      case 'M':
+        if (t.len == 1)
+          out += std::to_string(c->month);
+        else if (t.len == 2)
+          out += fmt::format("{:02}", c->month);
+        else if (t.len == 3)
+          out += kMonthsShort[c->month - 1];
+        else
+          out += kMonths[c->month - 1];
+        break;
+      case 'n':
+        out += t.len == 1 ? std::to_string(c->minute) : fmt::format("{:02}", c->minute);
+        break;
       case 'd':
-        if (t.len == 1) out += std::to_string(c->day);
-        else if (t.len == 2) out += fmt::format("{:02}", c->day);
-        else if (t.len == 3) out += kDaysShort[c->weekday];
-        else out += kDays[c->weekday];
+        if (t.len == 1)
+          out += std::to_string(c->day);
+        else if (t.len == 2)
+          out += fmt::format("{:02}", c->day);
+        else if (t.len == 3)
+          out += kDaysShort[c->weekday];
+        else
+          out += kDays[c->weekday];
         break;
       case 'h': {
         int h = c->hour;
@@ -227,7 +255,9 @@ std::optional<std::string> ShownDate(double serial, const std::string& code, boo
         break;
       }
       case 'H': out += std::to_string(int64_t(std::floor(serial)) * 24 + c->hour); break;
-      case 's': out += t.len == 1 ? std::to_string(c->second) : fmt::format("{:02}", c->second); break;
+      case 's':
+        out += t.len == 1 ? std::to_string(c->second) : fmt::format("{:02}", c->second);
+        break;
       case 'a': out += c->hour < 12 ? "AM" : "PM"; break;
     }
   }

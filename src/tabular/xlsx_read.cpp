@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <system_error>
 #include <memory>
 #include <pugixml.hpp>
+#include <system_error>
 
 #include "tabular/xlsx_file.h"
 #include "tabular/xlsx_number_format.h"
@@ -191,7 +191,8 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     long row_no = long(rows.size());
     if (pugi::xml_attribute a = r.attribute("r")) {
       const long long n = a.as_llong();
-      if (n > kMaxRows) throw Error(path, "поврежденный номер строки " + Utf8ToCp1251Lossy(a.value()));
+      if (n > kMaxRows)
+        throw Error(path, "поврежденный номер строки " + Utf8ToCp1251Lossy(a.value()));
       if (n >= 1) row_no = long(n - 1);
     }
     if (row_no < long(rows.size()) - 1) row_no = long(rows.size());
@@ -200,7 +201,8 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
     for (pugi::xml_node c : r.children("c")) {
       long col = next_col, ref_row = row_no;
       if (c.attribute("r") && !ParseRef(c.attribute("r").value(), col, ref_row))
-        throw Error(path, "поврежденная ссылка на ячейку " + Utf8ToCp1251Lossy(c.attribute("r").value()));
+        throw Error(path,
+                    "поврежденная ссылка на ячейку " + Utf8ToCp1251Lossy(c.attribute("r").value()));
       next_col = col + 1;
       const std::string type = c.attribute("t").value();
       Cell cell;
@@ -218,7 +220,8 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
         const int style = c.attribute("s").as_int(-1);
         if (cell.number && style >= 0 && style < int(date_codes.size()) &&
             !date_codes[style].empty()) {
-          if (auto shown = ShownDate(c.child("v").text().as_double(), date_codes[style], date1904)) {
+          if (auto shown =
+                  ShownDate(c.child("v").text().as_double(), date_codes[style], date1904)) {
             cell.text = std::move(*shown);
             cell.number = false;
           }
@@ -231,8 +234,8 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheet_name) {
         // right in many rows would take gigabytes for nothing.
         spread += std::uint64_t(col + 1) - row.size();
         if (spread > kCellSlack + kCellSpread * cells)
-          throw TooLarge(path, "ячейки разбросаны по " + std::to_string(spread) +
-                                   " местам при " + std::to_string(cells) + " непустых");
+          throw TooLarge(path, "ячейки разбросаны по " + std::to_string(spread) + " местам при " +
+                                   std::to_string(cells) + " непустых");
         row.resize(col + 1);
       }
       row[col] = std::move(cell);

@@ -38,7 +38,9 @@ void WriteXlsx(const std::string& path, const Sheet& sheet) {
       }
       // Cut at Excel's limit, never inside a character.
       std::size_t n = std::min(cell.text.size(), kMaxCellChars);
-      while (n < cell.text.size() && n > 0 && (static_cast<unsigned char>(cell.text[n]) & 0xC0) == 0x80) --n;
+      while (n < cell.text.size() && n > 0 &&
+             (static_cast<unsigned char>(cell.text[n]) & 0xC0) == 0x80)
+        --n;
       const std::string text = cell.text.substr(0, n);
       Check(worksheet_write_string(ws, r, c, text.c_str(), nullptr), path);
     };

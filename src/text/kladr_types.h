@@ -8,10 +8,10 @@ namespace norvik {
 // The five-level classifier code of an object. 0 means "no object at that level";
 // the correction engines use -1 for "not set yet".
 struct TKladrCodes {
-  int32_t CODREG = 0;     // region, two digits
-  int32_t CODDISTR = 0;   // district, three digits
-  int32_t CODTOWN = 0;    // town, three digits
-  int32_t CODPUNKT = 0;   // locality, three digits
+  int32_t CODREG = 0;  // region, two digits
+  int32_t CODDISTR = 0;  // district, three digits
+  int32_t CODTOWN = 0;  // town, three digits
+  int32_t CODPUNKT = 0;  // locality, three digits
   int32_t CODSTREET = 0;  // street, four digits
 
   // Level access 0..4 (CODREG..CODSTREET). Precondition: 0 <= level <= 4; any other

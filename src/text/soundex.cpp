@@ -8,26 +8,47 @@ namespace {
 // signs, Й, Ё, Latin letters and every other byte.
 char Group(char c) {
   switch (c) {
-    case 'Б': case 'б': case 'П': case 'п':
-      return 'P';
-    case 'В': case 'в': case 'Ф': case 'ф':
-      return 'F';
-    case 'Г': case 'г': case 'К': case 'к': case 'Х': case 'х':
-      return 'K';
-    case 'Д': case 'д': case 'Т': case 'т':
-      return 'T';
-    case 'Ж': case 'ж': case 'Ш': case 'ш': case 'Щ': case 'щ': case 'Ч': case 'ч':
-      return 'S';
-    case 'З': case 'з': case 'С': case 'с': case 'Ц': case 'ц':
-      return 'Z';
-    case 'Л': case 'л':
-      return 'L';
-    case 'М': case 'м': case 'Н': case 'н':
-      return 'M';
-    case 'Р': case 'р':
-      return 'R';
-    default:
-      return 0;
+    case 'Б':
+    case 'б':
+    case 'П':
+    case 'п': return 'P';
+    case 'В':
+    case 'в':
+    case 'Ф':
+    case 'ф': return 'F';
+    case 'Г':
+    case 'г':
+    case 'К':
+    case 'к':
+    case 'Х':
+    case 'х': return 'K';
+    case 'Д':
+    case 'д':
+    case 'Т':
+    case 'т': return 'T';
+    case 'Ж':
+    case 'ж':
+    case 'Ш':
+    case 'ш':
+    case 'Щ':
+    case 'щ':
+    case 'Ч':
+    case 'ч': return 'S';
+    case 'З':
+    case 'з':
+    case 'С':
+    case 'с':
+    case 'Ц':
+    case 'ц': return 'Z';
+    case 'Л':
+    case 'л': return 'L';
+    case 'М':
+    case 'м':
+    case 'Н':
+    case 'н': return 'M';
+    case 'Р':
+    case 'р': return 'R';
+    default: return 0;
   }
 }
 

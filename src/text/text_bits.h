@@ -7,7 +7,9 @@
 namespace norvik {
 
 // True when s begins with prefix (byte for byte).
-inline bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+inline bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.starts_with(prefix);
+}
 
 // True when s ends with tail (byte for byte).
 inline bool EndsWith(std::string_view s, std::string_view tail) { return s.ends_with(tail); }

@@ -9,7 +9,8 @@ namespace norvik {
 std::string UpperCyr(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (static_cast<unsigned char>(c) >= 0xE0) c = static_cast<char>(static_cast<unsigned char>(c) - 32);
+    if (static_cast<unsigned char>(c) >= 0xE0)
+      c = static_cast<char>(static_cast<unsigned char>(c) - 32);
   return out;
 }
 

@@ -37,10 +37,8 @@ class Reader {
       case 0xB8:  // ё
         return '\xC5';  // Е
       case '"':
-      case '\'':
-        return ' ';
-      default:
-        return c;
+      case '\'': return ' ';
+      default: return c;
     }
   }
 
@@ -125,11 +123,16 @@ void SplitAddress(TWordList& list, std::string_view text) {
       item.Sep = kSepDash;
     } else {
       const char c = in.cur();
-      if (IsBlank(c) || in.ended()) item.Sep = kSepSpace;
-      else if (c == '.') item.Sep = kSepDot;
-      else if (c == ',' || c == ';') item.Sep = kSepComma;
-      else if (c == '-') item.Sep = kSepDash;
-      else item.Sep = kSepNone;
+      if (IsBlank(c) || in.ended())
+        item.Sep = kSepSpace;
+      else if (c == '.')
+        item.Sep = kSepDot;
+      else if (c == ',' || c == ';')
+        item.Sep = kSepComma;
+      else if (c == '-')
+        item.Sep = kSepDash;
+      else
+        item.Sep = kSepNone;
       if (item.Sep != kSepNone) {
         in.Next();
         if (item.Sep == kSepDot && in.cur() == ' ' && !in.ended()) {
@@ -216,8 +219,10 @@ void MoveWords(TWordList& list, int a, int b, int target) {
   const int lo = std::min(a, b), hi = std::max(a, b);
   if (target >= lo && target <= hi) return;
   Reverse(list, lo, hi);
-  if (target < lo) Reverse(list, target, lo - 1);
-  else Reverse(list, hi + 1, target);
+  if (target < lo)
+    Reverse(list, target, lo - 1);
+  else
+    Reverse(list, hi + 1, target);
   Reverse(list, std::min(lo, target), std::max(hi, target));
 }
 

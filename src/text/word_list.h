@@ -16,24 +16,24 @@ inline constexpr std::size_t kMaxWordLen = 63;
 
 // Token kinds.
 enum : uint8_t {
-  kKindEmpty = 0,   // a comma/semicolon not following a token, or an emptied token
-  kKindOther = 1,   // any other single character, or (SplitWords) a run of spaces
-  kKindWord = 2,    // letters only
+  kKindEmpty = 0,  // a comma/semicolon not following a token, or an emptied token
+  kKindOther = 1,  // any other single character, or (SplitWords) a run of spaces
+  kKindWord = 2,  // letters only
   kKindNumber = 3,  // digits only
   kKindNumberTail = 4,  // number followed by '-' or '/' and further letters or digits
-  kKindDashWord = 5,    // a word with '-' or '/' after its first letter
-  kKindTypeWord = 6,    // a type word inserted by the correction engines
+  kKindDashWord = 5,  // a word with '-' or '/' after its first letter
+  kKindTypeWord = 6,  // a type word inserted by the correction engines
 };
 
 // Separators: what followed the token in the source text.
 enum : uint8_t {
   kSepNone = 0,
   kSepUnused = 1,
-  kSepSpace = 2,     // written back as " "
-  kSepDot = 3,       // "."
+  kSepSpace = 2,  // written back as " "
+  kSepDot = 3,  // "."
   kSepDotSpace = 4,  // ". "
-  kSepComma = 5,     // ","  (the segment boundary)
-  kSepDash = 6,      // "-"
+  kSepComma = 5,  // ","  (the segment boundary)
+  kSepDash = 6,  // "-"
 };
 
 struct TWordItem {

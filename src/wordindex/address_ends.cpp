@@ -8,9 +8,9 @@ namespace norvik::wordindex {
 
 namespace {
 
-constexpr std::size_t kLongToken = 12;   // a token this long is never a house part
+constexpr std::size_t kLongToken = 12;  // a token this long is never a house part
 constexpr std::size_t kLongNumber = 10;  // nor a number this long
-constexpr int kMaxGroups = 3;            // house, building, flat
+constexpr int kMaxGroups = 3;  // house, building, flat
 constexpr std::size_t kIndexDigits = 6;
 
 // A single capital between first and last (cp1251 order), both inclusive.
@@ -38,8 +38,7 @@ std::string_view Designator(std::string_view t) {
 // list), the group being read and the groups done.
 class TailSplitter {
  public:
-  explicit TailSplitter(TWordList& words)
-      : w_(words), hi_(words.Count), cur_(words.Count) {
+  explicit TailSplitter(TWordList& words) : w_(words), hi_(words.Count), cur_(words.Count) {
     Load();
   }
 
@@ -186,7 +185,9 @@ class TailSplitter {
 int SplitHouseTail(TWordList& words) { return TailSplitter(words).Run(); }
 
 int TakePostalIndex(const TWordList& words, std::string& buffer) {
-  auto kind = [&](int p) { return p >= 1 && p <= words.Count ? words[p].Kind : uint8_t{kKindEmpty}; };
+  auto kind = [&](int p) {
+    return p >= 1 && p <= words.Count ? words[p].Kind : uint8_t{kKindEmpty};
+  };
   int cur = 1;
   while (kind(cur) == kKindOther) ++cur;
   buffer.assign(1, ',');

@@ -10,7 +10,11 @@ namespace norvik::wordindex {
 
 WordMatcher::WordMatcher(Session& session, MatchVariant variant, const TParsedAddress& context,
                          const TKladrCodes& base, MatchSteps& steps)
-    : Context(context), Base(base), s_(session), cls_(session.Cls()), variant_(variant),
+    : Context(context),
+      Base(base),
+      s_(session),
+      cls_(session.Cls()),
+      variant_(variant),
       steps_(steps) {}
 
 void WordMatcher::FillWordIds(int first, int last) {

@@ -23,9 +23,10 @@ bool WordMatcher::ConfirmMatchedObject(int pass_start) {
       found = true;
       std::string socr = cls_.qSOCR().Str(1);
       TypeWordLeft = TypeWordPos > ObjEnd && NameWordAfter(TypeWordPos);
-      std::string typed = TypeWordPos == -1 || TypeWordLeft ? std::string()
-                                                           : s_.FWords[TypeWordPos].Str();
-      log.LogError(kErrorType, pass_start, "Замена сокращения " + Quoted(typed) + " на  " + Quoted(socr));
+      std::string typed =
+          TypeWordPos == -1 || TypeWordLeft ? std::string() : s_.FWords[TypeWordPos].Str();
+      log.LogError(kErrorType, pass_start,
+                   "Замена сокращения " + Quoted(typed) + " на  " + Quoted(socr));
       if (TypeWordPos >= pass_start && !TypeWordLeft) s_.FWords[TypeWordPos].SetText(socr);
       IDS = t;
     }

@@ -32,10 +32,11 @@ TParsedAddress UnsetContext() {
 }  // namespace
 
 WordIndexEngine::WordIndexEngine(Session& session)
-    : MatchRun(session,
-               MatchVariant{.SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true,
-                            .RegionFirst = true},
-               UnsetContext(), TKladrCodes{}) {}
+    : MatchRun(
+          session,
+          MatchVariant{
+              .SkipNumbersBeforeTypes = true, .NumbersAloneInRegion = true, .RegionFirst = true},
+          UnsetContext(), TKladrCodes{}) {}
 
 std::string WordIndexEngine::Run(std::string_view text) {
   Start(text);
@@ -56,7 +57,8 @@ std::string WordIndexEngine::Run(std::string_view text) {
   m_.RecognizeSegments(Lo, Hi);
 
   // The house part is always kept (and nothing is added without one); the trace only
-  // shows the result. It opens a field of its own: the commas and spaces SplitHouseTail left around it give way to one "," before it.
+  // shows the result. It opens a field of its own: the commas and spaces SplitHouseTail left around
+  // it give way to one "," before it.
   std::string house = ConcatWords(w, Hi + 1, w.Count);
   house.erase(0, house.find_first_not_of(", "));
   house.erase(house.find_last_not_of(", ") + 1);

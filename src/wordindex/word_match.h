@@ -23,10 +23,10 @@
 
 namespace norvik::wordindex {
 
-inline constexpr int kMaxCands = 32;            // candidates kept per token
-inline constexpr int kMaxVotes = 1024;          // distinct names a tally counts
-inline constexpr int32_t kConsumed = -3;        // a token taken by a chosen object
-inline constexpr int32_t kTypeWordTail = -2;    // IdS of the further tokens of a type word
+inline constexpr int kMaxCands = 32;  // candidates kept per token
+inline constexpr int kMaxVotes = 1024;  // distinct names a tally counts
+inline constexpr int32_t kConsumed = -3;  // a token taken by a chosen object
+inline constexpr int32_t kTypeWordTail = -2;  // IdS of the further tokens of a type word
 inline constexpr int32_t kLastReservedId = 24;  // word ids 1..24 never name an object
 inline constexpr int32_t kLastSeparatorId = 4;  // ids 0..4 also end a type-word group
 inline constexpr std::size_t kMaxTypeGroup = 16;  // longer groups are no type words
@@ -43,9 +43,9 @@ inline bool IsReservedId(int32_t idw) { return idw >= 1 && idw <= kLastReservedI
 
 // One entry of the match table, for the token at the same position of the word list.
 struct TWordMatch {
-  int32_t IDW = 0;          // word id; -1 not in the word table; kConsumed
-  int32_t CandCount = 0;    // valid entries of Cands (0 also: not collected); kConsumed
-  int32_t IdS = 0;          // type id of a type word starting here; kTypeWordTail; kConsumed
+  int32_t IDW = 0;  // word id; -1 not in the word table; kConsumed
+  int32_t CandCount = 0;  // valid entries of Cands (0 also: not collected); kConsumed
+  int32_t IdS = 0;  // type id of a type word starting here; kTypeWordTail; kConsumed
   int32_t WordNameIdn = 0;  // name that is exactly this word, -1 none; kConsumed
   std::array<int32_t, kMaxCands> Cands{};  // candidate names, 1..CandCount used
 

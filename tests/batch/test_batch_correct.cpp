@@ -250,8 +250,7 @@ TEST_F(BatchCorrect, StopFinishesTheRecordInHand) {
   EXPECT_TRUE(out.stopped);
   EXPECT_EQ(out.counters.n, 3);
   Rows after = ReadTable(path_);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(after[i][2], i < 3 ? "0" : "7") << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i][2], i < 3 ? "0" : "7") << i;
   EXPECT_EQ(U(Op().messages.at(0)), U("3 записи с 0 ошибками (записано 3, сбоев 0, осталось 3)"));
   EXPECT_EQ(Op().memo.size(), 2u);
   EXPECT_FALSE(S().tblDBF.IsOpen());
@@ -262,7 +261,8 @@ TEST_F(BatchCorrect, StopFinishesTheRecordInHand) {
 TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
   // The classifier's text of nothing is empty and fits a numeric target; any other does not.
   WriteTable(path_, {CharField("ADRFACT", 120), NumField("ADRNEW", 6), NumField("MARK", 2)},
-             {{"муром г,ленина ул", "1", "7"}, {"МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89", "2", "7"},
+             {{"муром г,ленина ул", "1", "7"},
+              {"МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89", "2", "7"},
               {"муром г,ленина ул", "3", "7"}});
   batch::RunOutcome out = batch::RunCheckDB(S());
   EXPECT_EQ(out.counters.n, 3);
@@ -284,7 +284,8 @@ TEST_F(BatchCorrect, AFailingRecordIsCancelledAndTheRunGoesOn) {
   out = batch::RunCorrectDB(S());
   EXPECT_EQ(out.counters.n, 3);
   EXPECT_FALSE(out.stopped);
-  EXPECT_EQ(ReadTable(path_), (Rows{{",", "", "1"}, {"муром г,ленина ул", "2", "7"}, {".", "", "1"}}));
+  EXPECT_EQ(ReadTable(path_),
+            (Rows{{",", "", "1"}, {"муром г,ленина ул", "2", "7"}, {".", "", "1"}}));
   ASSERT_EQ(Op().messages.size(), 2u);
   EXPECT_EQ(U(Op().messages[0]), U("3 записи с 2 ошибками (записано 2, сбоев 1, осталось 0)"));
   EXPECT_EQ(U(Op().messages[1]).rfind(U("Из-за сбоя не обработано записей: 1 "), 0), 0u);
@@ -336,7 +337,8 @@ TEST_F(BatchCorrect, CorrectIdxSeventhCharacterRule) {
 // records before it keep their new index, the ones after it are not reached.
 TEST_F(BatchCorrect, CorrectIdxUnreadableOldIndexEndsTheRun) {
   WriteTable(path_, {CharField("IDX", 7), CharField("ADDRESS", 100), NumField("IDXNEW", 6)},
-             {{"0", "муром г ленина ул", "9"}, {"ИНДЕКС", "муром г ленина ул", "9"},
+             {{"0", "муром г ленина ул", "9"},
+              {"ИНДЕКС", "муром г ленина ул", "9"},
               {"0", "муром г ленина ул", "9"}});
   EXPECT_THROW(batch::RunCorrectIDX(S()), dbf::Error);
   Rows after = ReadTable(path_);
@@ -383,7 +385,8 @@ TEST_F(BatchCorrect, ReplaceOnlyPromptAndProgress) {
   batch::RunReplaceOnly(S());
   EXPECT_EQ(U(Op().questions.at(0)),
             U("Начать замену строки \" КВАРТАЛ,\" на строку \"-Й КВАРТАЛ,\" в поле \"ADRFACT\" "
-              "таблицы " + path_ + "?"));
+              "таблицы " +
+              path_ + "?"));
   // Every tenth record, counted first: replacements/visited.
   EXPECT_EQ(Op().progress, (std::vector<std::string>{"9/10", "19/20", "25/25"}));
   EXPECT_EQ(U(Op().messages.at(0)), U("25 замен (записано 25, сбоев 0, осталось 0)"));

@@ -37,10 +37,9 @@ TEST(DirectoryDistricts, TwentyEntriesTheFirstFourWithoutNames) {
 // --- Set NSP
 
 const std::vector<dbf::FieldDef> kNspFields = {
-    NumField("ID", 5),      NumField("KODR", 4),    CharField("NAME", 40),
-    NumField("CODREG", 2),  NumField("CODDIST", 3), NumField("CODTOWN", 3),
-    NumField("CODPNKT", 3), CharField("NNAME", 60), NumField("MARK", 1),
-    CharField("OTHER", 4)};
+    NumField("ID", 5),      NumField("KODR", 4),    CharField("NAME", 40),  NumField("CODREG", 2),
+    NumField("CODDIST", 3), NumField("CODTOWN", 3), NumField("CODPNKT", 3), CharField("NNAME", 60),
+    NumField("MARK", 1),    CharField("OTHER", 4)};
 
 Rows NspRows(const std::vector<Case>& cases) {
   Rows rows = RowsOf(cases, 3);
@@ -65,8 +64,8 @@ TEST_F(SetNspTest, CodesEverySettlementOfTheDirectory) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.where());
-    const std::vector<std::string> want = {c[0], c[1], c[2], c[4], c[5], c[6],
-                                           c[7], c[8], c[9], "KEEP"};
+    const std::vector<std::string> want = {c[0], c[1], c[2], c[4], c[5],
+                                           c[6], c[7], c[8], c[9], "KEEP"};
     EXPECT_EQ(Utf8(rows[i]), Utf8(want));
     if (!c[10].empty()) listed.push_back("N " + c[0] + ",K: " + c[1] + ": ");
   }
@@ -76,14 +75,17 @@ TEST_F(SetNspTest, CodesEverySettlementOfTheDirectory) {
   EXPECT_EQ(op_->memo[1], "VOCNSP: " + std::to_string(cases.size()));
   std::vector<std::string> lines(op_->memo.begin() + 2, op_->memo.end());
   ASSERT_EQ(lines.size(), listed.size());
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(listed[i], 0), 0u) << U(lines[i]);
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(listed[i], 0), 0u) << U(lines[i]);
   EXPECT_EQ(U(lines[0]), U("N 8,K: 840: ,,ВЛАДИМИРСКАЯ ОБЛ,СУЗДАЛЬСКИЙ Р-Н,КУКУЕВО,,"));
 
   EXPECT_EQ(out.counters.n, int64_t(cases.size()));
   EXPECT_EQ(out.counters.p, int64_t(cases.size()));
   EXPECT_EQ(out.counters.e, int64_t(listed.size()));
-  EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработано 10 записей из 10, найдены 3 ошибки (записано 10, сбоев 0, осталось 0)"});
+  EXPECT_EQ(
+      op_->messages,
+      std::vector<std::string>{
+          "Обработано 10 записей из 10, найдены 3 ошибки (записано 10, сбоев 0, осталось 0)"});
   // Progress every 10th record, before counting it, showing the errors; then the final.
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"0/0", "3/10"}));
   EXPECT_FALSE(S().tblDBF.IsOpen());
@@ -103,8 +105,9 @@ TEST_F(SetNspTest, EmptyTable) {
   Write(kNspFields, {});
   RunOutcome out = batch::RunSetNSP(S());
   EXPECT_EQ(out.counters.n, 0);
-  EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработано 0 записей из 0, найдено 0 ошибок (записано 0, сбоев 0, осталось 0)"});
+  EXPECT_EQ(op_->messages,
+            std::vector<std::string>{
+                "Обработано 0 записей из 0, найдено 0 ошибок (записано 0, сбоев 0, осталось 0)"});
   EXPECT_EQ(op_->memo.back(), "VOCNSP: 0");
 }
 
@@ -147,8 +150,8 @@ TEST_F(SetNspTest, ARecordThatFailsToWriteIsCancelledAndTheRunGoesOn) {
   const Rows rows = Read();
   // The failed row keeps nothing of its edit, CODREG included; it still counts.
   EXPECT_EQ(Utf8(rows[0]), Utf8({"1", "840", "Кукуево", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(Utf8(rows[1]), Utf8({"2", "100", "Владимир", "33", "0", "1",
-                                 "0", "ВЛАДИМИР Г", "0", ""}));
+  EXPECT_EQ(Utf8(rows[1]),
+            Utf8({"2", "100", "Владимир", "33", "0", "1", "0", "ВЛАДИМИР Г", "0", ""}));
   EXPECT_EQ(out.counters.n, 2);
   EXPECT_EQ(out.counters.e, 1);
   // The failed row is reported after the end message.
@@ -169,18 +172,18 @@ TEST_F(SetNspTest, AnUnreadableDistrictNumberEndsTheRunKeepingWhatWasWritten) {
   EXPECT_EQ(rows[1][6], "");
   EXPECT_EQ(rows[2][6], "");
   // How far it got: the row in hand and the one after it are left.
-  EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработана 1 запись из 2, найдено 0 ошибок (записано 1, сбоев 0, осталось 2)"});
+  EXPECT_EQ(op_->messages,
+            std::vector<std::string>{
+                "Обработана 1 запись из 2, найдено 0 ошибок (записано 1, сбоев 0, осталось 2)"});
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
 
 // --- Set ULC
 
 const std::vector<dbf::FieldDef> kUlcFields = {
-    NumField("ID", 5),      CharField("STREET", 40), NumField("CODREG", 2),
-    NumField("CODDIST", 3), NumField("CODTOWN", 3),  NumField("CODPNKT", 3),
-    CharField("NNAME", 40), NumField("CODSTRT", 4),  CharField("UNAME", 40),
-    NumField("IDX", 6),     NumField("MARK", 1)};
+    NumField("ID", 5),      CharField("STREET", 40), NumField("CODREG", 2),  NumField("CODDIST", 3),
+    NumField("CODTOWN", 3), NumField("CODPNKT", 3),  CharField("NNAME", 40), NumField("CODSTRT", 4),
+    CharField("UNAME", 40), NumField("IDX", 6),      NumField("MARK", 1)};
 
 class SetUlcTest : public DirectoryRunTest {
  protected:
@@ -205,8 +208,8 @@ TEST_F(SetUlcTest, CodesTheStreetsOfCodedSettlements) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.where());
     // Only CODSTRT, the target, IDX and the mark are ever written.
-    const std::vector<std::string> want = {c[0], c[1], c[2], c[3], c[4], c[5], c[6],
-                                           c[10], c[12], c[11], c[13]};
+    const std::vector<std::string> want = {c[0], c[1],  c[2],  c[3],  c[4], c[5],
+                                           c[6], c[10], c[12], c[11], c[13]};
     EXPECT_EQ(Utf8(rows[i]), Utf8(want));
     if (!c[14].empty()) {
       listed.push_back("E: " + c[0] + ", " + c[1] + "," + c[2] + ": ");
@@ -217,7 +220,8 @@ TEST_F(SetUlcTest, CodesTheStreetsOfCodedSettlements) {
   EXPECT_EQ(op_->memo[0], "Коррекция справочника адресов в " + path_);
   std::vector<std::string> lines(op_->memo.begin() + 1, op_->memo.end());
   ASSERT_EQ(lines.size(), listed.size());
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(listed[i], 0), 0u) << U(lines[i]);
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(listed[i], 0), 0u) << U(lines[i]);
   EXPECT_EQ(out.counters.e, errors);
   EXPECT_EQ(out.counters.p, int64_t(cases.size()));
   // Every row written gets its mark.
@@ -271,8 +275,9 @@ TEST_F(SetUlcTest, EmptyTableAndEmptyStreets) {
   Write(kUlcFields, {});
   RunOutcome out = batch::RunSetULC(S());
   EXPECT_EQ(out.counters.n, 0);
-  EXPECT_EQ(op_->messages, std::vector<std::string>{
-      "Обработано 0 записей из 0, найдено 0 ошибок (записано 0, сбоев 0, осталось 0)"});
+  EXPECT_EQ(op_->messages,
+            std::vector<std::string>{
+                "Обработано 0 записей из 0, найдено 0 ошибок (записано 0, сбоев 0, осталось 0)"});
 }
 
 TEST_F(SetUlcTest, MissingFieldsEndTheRunBeforeAnyRecord) {
@@ -301,7 +306,8 @@ TEST_F(SetUlcTest, ARecordThatFailsToWriteIsCancelledAndTheRunGoesOn) {
   // CODSTRT one digit wide: street 11 does not fit, street 5 does.
   std::vector<dbf::FieldDef> narrow = kUlcFields;
   narrow[7] = NumField("CODSTRT", 1);
-  Write(narrow, {{"1", "Гагарина ул", "33", "0", "1", "0"}, {"2", "Батурина ул", "33", "0", "1", "0"}});
+  Write(narrow,
+        {{"1", "Гагарина ул", "33", "0", "1", "0"}, {"2", "Батурина ул", "33", "0", "1", "0"}});
   RunOutcome out = batch::RunSetULC(S());
   const Rows rows = Read();
   EXPECT_EQ(rows[0][7], "");
@@ -318,7 +324,8 @@ TEST_F(SetNspTest, CommandLineRunWithYes) {
   Write(kNspFields, {{"1", "460", "мстера"}, {"2", "840", "Кукуево"}});
   CliRun r = RunCli({"--yes", "run", "set-nsp", path_}, "");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(U("Обработаны 2 записи из 2, найдена 1 ошибка")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U("Обработаны 2 записи из 2, найдена 1 ошибка")), std::string::npos)
+      << r.err;
   ASSERT_EQ(r.out.size(), 3u) << r.err;
   EXPECT_EQ(r.out[1], "VOCNSP: 2");
   EXPECT_EQ(r.out[2].rfind(U("N 2,K: 840: ")), 0u) << r.out[2];
@@ -329,7 +336,8 @@ TEST_F(SetNspTest, CommandLineRunWithYes) {
 
 TEST_F(SetUlcTest, CommandLineRefusesAnUnnamedStreetField) {
   Write(kUlcFields, {{"1", "Гагарина ул", "33", "0", "1", "0"}});
-  CliRun r = RunCli({"--yes", "run", "set-ulc", path_, "--field-address", "", "--field-target", "UNAME"}, "");
+  CliRun r = RunCli(
+      {"--yes", "run", "set-ulc", path_, "--field-address", "", "--field-target", "UNAME"}, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(U("Не заданы имена полей")), std::string::npos) << r.err;
   EXPECT_EQ(Read()[0][7], "");

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "batch/address_runs.h"
-#include "jobs/session_pool.h"
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
 #include "generated_addresses.h"
+#include "jobs/session_pool.h"
 #include "sample_table_test.h"
 #include "text/utf8_cp1251.h"
 
@@ -38,8 +38,8 @@ class BatchJobs : public SampleTableTest {
     Rows rows;
     for (const std::string& a : addresses_) rows.push_back({a, "", ""});
     original_ = path_ + ".original";
-    WriteTable(original_, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
-               rows);
+    WriteTable(original_,
+               {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
   }
   void TearDown() override {
     fs::remove(original_);

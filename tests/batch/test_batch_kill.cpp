@@ -9,10 +9,10 @@
 // through the same lock folder waits forever. So the runs here read a copy of the sample
 // classifier of their own, each run through a fresh lock folder, and a kill can stall
 // neither the other tests nor the next run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,11 +46,16 @@ constexpr int kStoppedStatus = 130;
 // records between them.
 Rows Addresses() {
   const char* towns[] = {
-      "г. юрьевец, ул. ленина, д.{}",      "МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ {}-12",
-      "муром г,ленина ул,д {}",             "601907 ковров волго-донская {}",
-      "Г. ВЯЗНИКИ, УЛ. ВОЙКОВА, Д.{} КВ.3", "мкр. оргтруд, ул. молоежная, д.{}",
-      "152610 углич ленина {}",             "ЖУК ЖУК, ЖУК ЖУК, {}",
-      "город муром улица куликоова дом {}", "ЛЕБЕДЕВА УЛ, СУЗДАЛЬ, Д {}",
+      "г. юрьевец, ул. ленина, д.{}",
+      "МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ {}-12",
+      "муром г,ленина ул,д {}",
+      "601907 ковров волго-донская {}",
+      "Г. ВЯЗНИКИ, УЛ. ВОЙКОВА, Д.{} КВ.3",
+      "мкр. оргтруд, ул. молоежная, д.{}",
+      "152610 углич ленина {}",
+      "ЖУК ЖУК, ЖУК ЖУК, {}",
+      "город муром улица куликоова дом {}",
+      "ЛЕБЕДЕВА УЛ, СУЗДАЛЬ, Д {}",
   };
   Rows rows;
   for (int i = 0; i < kRecords; ++i) {
@@ -82,8 +87,8 @@ void FreshLockFolder(const fs::path& dir) {
 
 // norvik-cli --db db ARGS, started in the background with no terminal on stdin and its
 // output in files.
-pid_t StartCli(const std::string& db, const std::vector<std::string>& args,
-               const std::string& out, const std::string& err) {
+pid_t StartCli(const std::string& db, const std::vector<std::string>& args, const std::string& out,
+               const std::string& err) {
   std::vector<std::string> argv = {NORVIK_CLI, "--db", db};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -189,8 +194,8 @@ class BatchKill : public ::testing::Test {
       if (now[i] == corrected_[i] && now[i] != original_[i]) {
         ++corrected;
       } else if (now[i] != original_[i] && bad++ < 5) {
-        ADD_FAILURE() << "record " << i + 1 << " is neither as it was nor as the run writes it: "
-                      << Joined({now[i]})[0];
+        ADD_FAILURE() << "record " << i + 1
+                      << " is neither as it was nor as the run writes it: " << Joined({now[i]})[0];
       }
     }
     return corrected;
@@ -220,9 +225,7 @@ TEST_F(BatchKill, KilledPartWayEveryRecordIsWholeAndBothReadersOpenIt) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     WaitUntilEnded(worker);
     // Killed at the first write, the run had thousands of records left.
-    if (delay == 0) {
-      EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    }
+    if (delay == 0) { EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status; }
     killed += WIFSIGNALED(status);
     const int corrected = CheckEveryRecordWhole(path);
     EXPECT_GT(corrected, 0);
@@ -261,8 +264,7 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
         return at + Cp1251ToUtf8(w).size();
     return std::string::npos;
   };
-  while (std::getline(messages, end) && records_with(end) == std::string::npos) {
-  }
+  while (std::getline(messages, end) && records_with(end) == std::string::npos) {}
   long visited = -1, errors = -1;
   char rest[64] = {};
   ASSERT_EQ(std::sscanf(end.c_str(), "%ld %63s", &visited, rest), 2) << end;
@@ -276,8 +278,8 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
             std::string::npos)
       << end;
   const char* records = visited % 10 == 1 && visited % 100 != 11 ? "записи" : "записей";
-  EXPECT_NE(Slurp(err).find(Cp1251ToUtf8(": остановлено после " + std::to_string(visited) + " " +
-                                         records)),
+  EXPECT_NE(Slurp(err).find(
+                Cp1251ToUtf8(": остановлено после " + std::to_string(visited) + " " + records)),
             std::string::npos)
       << Slurp(err);
   // Exactly the records visited are done, and the table was closed properly.
@@ -287,8 +289,9 @@ TEST_F(BatchKill, CtrlCStopsAfterTheRecordInHand) {
   for (long i = 0; i < kRecords; ++i) {
     const Rows& want = i < visited ? corrected_ : original_;
     if (now[i] != want[i] && wrong++ < 3)
-      ADD_FAILURE() << "record " << i + 1 << " (" << visited << " visited): "
-                    << Joined({now[i]})[0] << "\n" << Slurp(err);
+      ADD_FAILURE() << "record " << i + 1 << " (" << visited << " visited): " << Joined({now[i]})[0]
+                    << "\n"
+                    << Slurp(err);
     if (i < visited && !corrected_[i][2].empty() && corrected_[i][2] != "0") ++marked;
   }
   EXPECT_EQ(wrong, 0);
@@ -308,7 +311,8 @@ TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
     rows.insert(rows.end(), original_.begin(), original_.end());
     want.insert(want.end(), corrected_.begin(), corrected_.end());
   }
-  WriteTable(path, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
+  WriteTable(path, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
+             rows);
   const int64_t before = ModifiedNs(path);
   const std::string out = path + ".out", err = path + ".err";
   pid_t pid = Start({"run", "correct", path, "--context", "--yes"}, out, err);
@@ -320,7 +324,8 @@ TEST_F(BatchKill, ASecondRunOnATableInUseIsRefusedAtOnce) {
     CliRun r = Run({"run", second, path, "--yes"});
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(Cp1251ToUtf8("таблица занята другой программой")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(Cp1251ToUtf8("таблица занята другой программой")), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find(Cp1251ToUtf8("Начать")), std::string::npos) << "asked: " << r.err;
     EXPECT_LT(took, std::chrono::seconds(5)) << "it waited";
   }
@@ -345,9 +350,11 @@ TEST_F(BatchKill, AFullDiskEndsTheRunAndSaysWhatIsLeft) {
   unsetenv("LD_PRELOAD");
   unsetenv("NORVIK_FAIL_WRITES_AFTER");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(Cp1251ToUtf8("не записана: на диске нет места")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("не записана: на диске нет места")), std::string::npos)
+      << r.err;
   // The end message comes once, before the error, with what was written and what is left.
-  const std::string counts = Cp1251ToUtf8(" (записано " + std::to_string(kWrites) + ", сбоев 0, осталось ");
+  const std::string counts =
+      Cp1251ToUtf8(" (записано " + std::to_string(kWrites) + ", сбоев 0, осталось ");
   const std::size_t at = r.err.find(counts);
   ASSERT_NE(at, std::string::npos) << r.err;
   const long left = std::atol(r.err.c_str() + at + counts.size());

@@ -41,9 +41,9 @@ TEST(PostOfficeNames, AddressTextsAndDeepestCode) {
 }
 
 const std::vector<dbf::FieldDef> kPostFields = {
-    CharField("INDEX", 6),   CharField("DISTRICT", 40), CharField("NAME", 40),
-    NumField("CODREGN", 2),  NumField("CODDIST", 3),    NumField("CODTOWN", 3),
-    NumField("CODPNKT", 3),  CharField("ADRNEW", 60),   CharField("OTHER", 4)};
+    CharField("INDEX", 6),  CharField("DISTRICT", 40), CharField("NAME", 40),
+    NumField("CODREGN", 2), NumField("CODDIST", 3),    NumField("CODTOWN", 3),
+    NumField("CODPNKT", 3), CharField("ADRNEW", 60),   CharField("OTHER", 4)};
 
 class CorrectPostTest : public DirectoryRunTest {
  protected:
@@ -79,12 +79,13 @@ TEST_F(CorrectPostTest, CodesTheOfficesWithinTheirDistricts) {
   EXPECT_EQ(out.counters.n, int64_t(cases.size()));
   // The memo is not cleared; one line with the file name and the record count.
   const std::string name = std::filesystem::path(path_).filename().string();
-  EXPECT_EQ(op_->memo, (std::vector<std::string>{"kept", name + ": " + std::to_string(cases.size())}));
+  EXPECT_EQ(op_->memo,
+            (std::vector<std::string>{"kept", name + ": " + std::to_string(cases.size())}));
   // Every row not counted as an error is written.
-  EXPECT_EQ(op_->messages, std::vector<std::string>{
-                               std::to_string(cases.size()) + " записей (записано " +
-                               std::to_string(int64_t(cases.size()) - errors) +
-                               ", сбоев 0, осталось 0)"});
+  EXPECT_EQ(op_->messages,
+            std::vector<std::string>{std::to_string(cases.size()) + " записей (записано " +
+                                     std::to_string(int64_t(cases.size()) - errors) +
+                                     ", сбоев 0, осталось 0)"});
   EXPECT_EQ(op_->progress, (std::vector<std::string>{"0/0", "1/8"}));
   EXPECT_FALSE(S().tblDBF.IsOpen());
 }
@@ -100,7 +101,8 @@ TEST_F(CorrectPostTest, Post2CodesTheOfficesNotCodedYet) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.where());
-    const std::vector<std::string> want = {c[0], c[1], c[2], c[8], c[9], c[10], c[11], c[12], "KEEP"};
+    const std::vector<std::string> want = {c[0],  c[1],  c[2],  c[8],  c[9],
+                                           c[10], c[11], c[12], "KEEP"};
     EXPECT_EQ(Utf8(rows[i]), Utf8(want));
     if (!c[13].empty()) ++errors;
   }
@@ -108,9 +110,9 @@ TEST_F(CorrectPostTest, Post2CodesTheOfficesNotCodedYet) {
   // The rows written are those that receive an address text.
   int64_t written = 0;
   for (const Case& c : cases) written += !c[12].empty();
-  EXPECT_EQ(op_->messages, std::vector<std::string>{std::to_string(cases.size()) +
-                                                    " записей (записано " + std::to_string(written) +
-                                                    ", сбоев 0, осталось 0)"});
+  EXPECT_EQ(op_->messages,
+            std::vector<std::string>{std::to_string(cases.size()) + " записей (записано " +
+                                     std::to_string(written) + ", сбоев 0, осталось 0)"});
   // Progress every 2nd record, before counting it.
   EXPECT_EQ(op_->progress.front(), "0/0");
   EXPECT_EQ(op_->progress.size(), cases.size() / 2 + 1);
@@ -130,8 +132,9 @@ TEST_F(CorrectPostTest, EmptyTables) {
   EXPECT_EQ(batch::RunCorrectPost(S()).counters.n, 0);
   Write(kPostFields, {});
   EXPECT_EQ(batch::RunCorrectPost2(S()).counters.n, 0);
-  EXPECT_EQ(op_->messages, (std::vector<std::string>{"0 записей (записано 0, сбоев 0, осталось 0)",
-                                                     "0 записей (записано 0, сбоев 0, осталось 0)"}));
+  EXPECT_EQ(op_->messages,
+            (std::vector<std::string>{"0 записей (записано 0, сбоев 0, осталось 0)",
+                                      "0 записей (записано 0, сбоев 0, осталось 0)"}));
 }
 
 TEST_F(CorrectPostTest, EmptyNamesPlaceNothingBelowTheRowsCodes) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "dbf_fixture.h"
 #include "dbf/dbf_table.h"
+#include "dbf_fixture.h"
 
 namespace norvik::batch {
 namespace {
@@ -69,10 +69,20 @@ class BatchRegisterIds : public ::testing::TestWithParam<const char*> {
 
   std::vector<std::string> Args(const char* jobs) const {
     const std::string run = GetParam();
-    std::vector<std::string> args = {"run", run.substr(0, run.find('-')), (dir_ / "t.dbf").string(),
-                                     "--field-target", "NEWADR", "--field-mark", "",
-                                     "--field-fias", "FIAS", "--field-oktmo", "OKTMO",
-                                     "--jobs", jobs, "--yes"};
+    std::vector<std::string> args = {"run",
+                                     run.substr(0, run.find('-')),
+                                     (dir_ / "t.dbf").string(),
+                                     "--field-target",
+                                     "NEWADR",
+                                     "--field-mark",
+                                     "",
+                                     "--field-fias",
+                                     "FIAS",
+                                     "--field-oktmo",
+                                     "OKTMO",
+                                     "--jobs",
+                                     jobs,
+                                     "--yes"};
     if (run == "correct-context") args.insert(args.end(), {"--engine", "context"});
     return args;
   }
@@ -102,7 +112,8 @@ TEST_P(BatchRegisterIds, AKladrClassifierWritesNoIds) {
   EXPECT_NE(text.find("ЛЕНИНА"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, BatchRegisterIds, ::testing::Values("correct", "correct-context", "check"));
+INSTANTIATE_TEST_SUITE_P(Runs, BatchRegisterIds,
+                         ::testing::Values("correct", "correct-context", "check"));
 
 }  // namespace
 }  // namespace norvik::batch

@@ -8,11 +8,11 @@
 #include "batch/address_parts.h"
 #include "batch/split_runs.h"
 #include "case_file.h"
-#include "text/text_bits.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
 #include "sample_table_test.h"
 #include "test_check_util.h"
+#include "text/text_bits.h"
 
 namespace norvik::test {
 namespace {
@@ -24,7 +24,8 @@ TEST(SplitAtCommas, Cases) {
     PartList p = batch::SplitAtCommas(c[0]);
     const int count = std::stoi(c[1]);
     EXPECT_EQ(p.Count(), count) << c.where();
-    for (int k = 1; k <= count; ++k) EXPECT_EQ(p[k], c[std::size_t(k) + 1]) << c.where() << " part " << k;
+    for (int k = 1; k <= count; ++k)
+      EXPECT_EQ(p[k], c[std::size_t(k) + 1]) << c.where() << " part " << k;
     EXPECT_EQ(p[0], "") << c.where();
     EXPECT_EQ(p[count + 1], "") << c.where();
   }
@@ -45,7 +46,7 @@ TEST(JoinPartRange, JoinsWithCommasAndReadsMissingPartsAsEmpty) {
   PartList p = batch::SplitAtCommas(",A,B,,C");
   EXPECT_EQ(batch::JoinPartRange(p, 2, 5), "A,B,,C");
   EXPECT_EQ(batch::JoinPartRange(p, 3, 7), "B,,C,,");
-  EXPECT_EQ(batch::JoinPartRange(p, 4, 2), "");   // from above to: part from alone
+  EXPECT_EQ(batch::JoinPartRange(p, 4, 2), "");  // from above to: part from alone
   EXPECT_EQ(batch::JoinPartRange(p, 9, 10), ",");  // beyond the count
   EXPECT_TRUE(HasDigit("ДОМ 5"));  // the digit test the roles use
   EXPECT_FALSE(HasDigit("ДОМ ПЯТЬ"));
@@ -54,8 +55,8 @@ TEST(JoinPartRange, JoinsWithCommasAndReadsMissingPartsAsEmpty) {
 TEST(AssignPartRoles, Cases) {
   for (const Case& c : LoadCases("batch/split_roles.txt")) {
     batch::PartRoles r = batch::AssignPartRoles(batch::SplitAtCommas(c[0]));
-    const int got[] = {r.PosIndex, r.PosRegion, r.PosDistrict, r.PosTown, r.PosPunkt,
-                       r.PosStreet, r.PosHouse, r.PosCorpus, r.PosFlat, r.m};
+    const int got[] = {r.PosIndex,  r.PosRegion, r.PosDistrict, r.PosTown, r.PosPunkt,
+                       r.PosStreet, r.PosHouse,  r.PosCorpus,   r.PosFlat, r.m};
     std::string want, have;
     for (int k = 0; k < 10; ++k) {
       want += c[std::size_t(k) + 1] + " ";
@@ -68,7 +69,7 @@ TEST(AssignPartRoles, Cases) {
 // A table with the default field roles of the page.
 std::vector<dbf::FieldDef> SplitFields(bool with_district = true) {
   std::vector<dbf::FieldDef> f = {CharField("ADRFACT", 120), NumField("MARK", 1),
-                                  CharField("IDXNEW", 6),     CharField("FREGN", 40)};
+                                  CharField("IDXNEW", 6), CharField("FREGN", 40)};
   if (with_district) f.push_back(CharField("FDIST", 40));
   for (const char* name : {"FTOWN", "FPNKT"}) f.push_back(CharField(name, 40));
   f.push_back(CharField("FSTRT", 60));
@@ -95,7 +96,8 @@ TEST_F(SplitRuns, DivideAdrWritesTheClassifierTextsParts) {
   EXPECT_EQ(out.counters.n, int64_t(rows.size()));
   EXPECT_FALSE(S().tblDBF.IsOpen());
   ASSERT_EQ(op_->questions.size(), 1u);
-  EXPECT_EQ(U(op_->questions[0]), U("Начать разделение реквизитов адреса из поля \"ADRFACT\" таблицы " + path_ + "?"));
+  EXPECT_EQ(U(op_->questions[0]),
+            U("Начать разделение реквизитов адреса из поля \"ADRFACT\" таблицы " + path_ + "?"));
   Rows got = ReadTable(path_);
   int64_t errors = 0, cut = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -117,20 +119,21 @@ TEST_F(SplitRuns, DivideAdrWritesTheClassifierTextsParts) {
   ASSERT_EQ(cases.size(), 4u);
   ASSERT_EQ(errors, 1);
   ASSERT_EQ(cut, 1);
-  EXPECT_EQ(U(out.end_message), U("5 записей с 1 ошибкой (записано 4, сбоев 0, обрезано 1, осталось 0)"));
+  EXPECT_EQ(U(out.end_message),
+            U("5 записей с 1 ошибкой (записано 4, сбоев 0, обрезано 1, осталось 0)"));
   ASSERT_EQ(op_->memo.size(), 1u);
   EXPECT_EQ(U(op_->memo[0]).rfind(U("  Затрачено "), 0), 0u) << U(op_->memo[0]);
   EXPECT_FALSE(S().Log().FLogEnabled);
   S().Log().FLogEnabled = true;
 }
 
-
 TEST_F(SplitRuns, DivideAdrWithOkatoAndWithoutSomeFields) {
   // No district and no mark field: those are simply not written.
   std::vector<dbf::FieldDef> fields;
   for (const dbf::FieldDef& f : SplitFields(/*with_district=*/false))
     if (f.name != "MARK") fields.push_back(f);
-  const std::string text = ",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,,2";
+  const std::string text =
+      ",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,,2";
   WriteTable(path_, fields, {{text}});
   S().file.chkUpdateOKATO = true;
   S().file.chkUseInfo = false;  // the plain correction engine
@@ -142,8 +145,9 @@ TEST_F(SplitRuns, DivideAdrWithOkatoAndWithoutSomeFields) {
   Rows got = ReadTable(path_);
   ASSERT_EQ(got.size(), 1u);
   // ADRFACT IDXNEW FREGN FTOWN FPNKT FSTRT FHOUS FCORP FFLAT FKLADR FOKATO
-  EXPECT_EQ(got[0], (std::vector<std::string>{text, "601650", "ВЛАДИМИРСКАЯ ОБЛ", "АЛЕКСАНДРОВ Г", "",
-                                              "ГАГАРИНА УЛ", "5", "", "2", "330010010000002", okato}));
+  EXPECT_EQ(got[0],
+            (std::vector<std::string>{text, "601650", "ВЛАДИМИРСКАЯ ОБЛ", "АЛЕКСАНДРОВ Г", "",
+                                      "ГАГАРИНА УЛ", "5", "", "2", "330010010000002", okato}));
 }
 
 TEST_F(SplitRuns, DivideAdrStreetAbsorbsSurplusParts) {
@@ -191,8 +195,9 @@ TEST_F(SplitRuns, WithoutAnyPartFieldBothRunsRefuse) {
       fn(S());
       ADD_FAILURE() << "not refused";
     } catch (const dbf::Error& e) {
-      EXPECT_NE(std::string(e.what()).find("в таблице нет ни одного поля под результат деления "
-                                           "(IDXNEW, FREGN, FDIST, FTOWN, FPNKT, FSTRT, FHOUS, FCORP, FFLAT"),
+      EXPECT_NE(std::string(e.what()).find(
+                    "в таблице нет ни одного поля под результат деления "
+                    "(IDXNEW, FREGN, FDIST, FTOWN, FPNKT, FSTRT, FHOUS, FCORP, FFLAT"),
                 std::string::npos)
           << U(e.what());
     }
@@ -225,10 +230,10 @@ TEST_F(SplitRuns, DivideStrSplitsWhatTheCheckRejects) {
   ASSERT_TRUE(out.confirmed);
   EXPECT_EQ(out.counters.n, int64_t(cases.size()));
   EXPECT_EQ(out.counters.p, processed);
-  EXPECT_EQ(U(out.end_message), U("Просмотрено " + std::to_string(cases.size()) +
-                                  " записей, обработано " + std::to_string(processed) +
-                                  " записей (записано " + std::to_string(written) +
-                                  ", сбоев 0, осталось 0)"));
+  EXPECT_EQ(U(out.end_message),
+            U("Просмотрено " + std::to_string(cases.size()) + " записей, обработано " +
+              std::to_string(processed) + " записей (записано " + std::to_string(written) +
+              ", сбоев 0, осталось 0)"));
   EXPECT_TRUE(S().tblDBF.IsOpen());  // left open on the last record
   EXPECT_TRUE(op_->memo.empty());
   S().tblDBF.Close();

@@ -88,14 +88,16 @@ TEST(MatchDoubtText, EachDoubtInRussian) {
 TEST_F(CorrectCommandsTest, CorrectMWritesTheMatchAndItsDoubtsToTheMemo) {
   CorrectCommand(S(), CorrectButton::kCorrectM, "небывалое", page, address);
   EXPECT_EQ(address, ",НЕБЫВАЛОЕ");
-  EXPECT_EQ(op_->memo, (std::vector<std::string>{"Отметка 5, код 000000000000000, уверенность 0.000",
-                                                 "в КЛАДРе не найден ни один объект"}));
+  EXPECT_EQ(op_->memo,
+            (std::vector<std::string>{"Отметка 5, код 000000000000000, уверенность 0.000",
+                                      "в КЛАДРе не найден ни один объект"}));
   // The session keeps the index: the next address and the table run use the same one.
   const auto index = jobs::SessionMatchIndex(S());
   ASSERT_TRUE(index);
   CorrectCommand(S(), CorrectButton::kCorrectM, "муром г пролеттарская ул 96-89", page, address);
   EXPECT_EQ(address, ",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89");
-  EXPECT_EQ(op_->memo, (std::vector<std::string>{"Отметка 0, код 330000050000021, уверенность 1.000"}));
+  EXPECT_EQ(op_->memo,
+            (std::vector<std::string>{"Отметка 0, код 330000050000021, уверенность 1.000"}));
   EXPECT_EQ(jobs::SessionMatchIndex(S()), index);
 }
 

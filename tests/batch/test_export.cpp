@@ -9,12 +9,12 @@
 #include "batch/pad_to_width.h"
 #include "batch/run_dbf_to_text.h"
 #include "case_file.h"
-#include "text/utf8_cp1251.h"
 #include "cli_runner.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
 #include "sample_db.h"
 #include "test_check_util.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::test {
 namespace {
@@ -86,23 +86,17 @@ TEST_F(Export, ColumnsByKindAndDisplayWidth) {
   // kinds at their width, right.
   const std::string header = "X" + Blanks(3) + " " + "N" + Blanks(9) + " " + "F" + Blanks(15) +
                              " " + "L" + Blanks(253) + " " + "D" + Blanks(7) + " " + "L" + " ";
-  const std::string first = "A" + Blanks(3) + " " + Blanks(8) + "42" + " " + Blanks(12) +
-                            "3.50" + " " + longer + Blanks(254 - 120) + " " + "20261222" + " " +
-                            "T" + " ";
+  const std::string first = "A" + Blanks(3) + " " + Blanks(8) + "42" + " " + Blanks(12) + "3.50" +
+                            " " + longer + Blanks(254 - 120) + " " + "20261222" + " " + "T" + " ";
   const std::string blank = Blanks(4 + 1 + 10 + 1 + 16 + 1 + 254 + 1 + 8 + 1 + 1 + 1);
   EXPECT_EQ(Slurp(out_), header + "\r\n" + first + "\r\n" + blank + "\r\n");
 
   const std::vector<std::string> script = {
-      "Table " + path_ + " to Text",
-      "CREATE TABLE " + fs::path(path_).filename().string() + "(",
-      "   X            CHAR(4),",
-      "   N            CHAR(10),",
-      "   F            CHAR(16),",
-      "   L            CHAR(254),",
-      "   D            CHAR(8),",
-      "   LOG          CHAR(1),",
-      "   CRLF      CHAR(3)",
-      ");"};
+      "Table " + path_ + " to Text", "CREATE TABLE " + fs::path(path_).filename().string() + "(",
+      "   X            CHAR(4),",    "   N            CHAR(10),",
+      "   F            CHAR(16),",   "   L            CHAR(254),",
+      "   D            CHAR(8),",    "   LOG          CHAR(1),",
+      "   CRLF      CHAR(3)",        ");"};
   EXPECT_EQ(op_.memo, script);
 }
 
@@ -135,7 +129,8 @@ TEST_F(Export, FieldsFrom129OnAreLeftAlignedAndNotInTheScript) {
 
 TEST_F(Export, FileThatCannotBeCreatedEndsTheRunWithItsError) {
   WriteTable(path_, {CharField("NAME", 3)}, {{"ABC"}});
-  const std::string nowhere = (fs::temp_directory_path() / "norvik-no-such-dir" / "REPORT.TXT").string();
+  const std::string nowhere =
+      (fs::temp_directory_path() / "norvik-no-such-dir" / "REPORT.TXT").string();
   EXPECT_THROW(batch::RunDBF2Txt(S(), nowhere), std::runtime_error);
   EXPECT_EQ(op_.memo, std::vector<std::string>{"Table " + path_ + " to Text"});
   EXPECT_TRUE(op_.messages.empty());  // no "OK"
@@ -193,7 +188,9 @@ TEST_F(Export, CommandLine) {
                              "602267 \r\n");
   ASSERT_EQ(r.out.size(), 6u);
   EXPECT_EQ(r.out[2], "   NAME         CHAR(20),");
-  EXPECT_NE(r.err.find(Cp1251ToUtf8("в файл ") + out_ + Cp1251ToUtf8(" записано 2 записи")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("в файл ") + out_ + Cp1251ToUtf8(" записано 2 записи")),
+            std::string::npos)
+      << r.err;
   // Without a terminal to answer and no --yes: declined, nothing written.
   fs::remove(out_);
   r = RunCli({"export", path_, "--out", out_}, "");

@@ -45,7 +45,8 @@ class ListRun : public SampleDb {
       const std::string table = Path("reference.dbf");
       Rows rows;
       for (const std::string& a : addresses_) rows.push_back({a, "", ""});
-      WriteTable(table, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
+      WriteTable(table, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
+                 rows);
       const CliRun r = RunCli({"run", "correct", table, "--yes", "--context", "--jobs", "1"}, "");
       ASSERT_EQ(r.status, 0) << r.err;
       for (const auto& row : ReadTable(table)) results_.push_back({U(row[1]), U(row[2])});
@@ -60,7 +61,8 @@ class ListRun : public SampleDb {
   TextRows List() {
     TextRows rows = {{"N", U("Адрес клиента"), U("Заметка")}};
     for (int i = 0; i < kRecords; ++i)
-      rows.push_back({std::to_string(i + 1), U(addresses_[i]), "\xF0\x9F\x93\xAE " + std::to_string(i)});
+      rows.push_back(
+          {std::to_string(i + 1), U(addresses_[i]), "\xF0\x9F\x93\xAE " + std::to_string(i)});
     return rows;
   }
   // The list as the run should leave it: the two written columns added and filled.
@@ -89,8 +91,9 @@ TEST_F(ListRun, CsvResultsGoToANewFileWithTheWrittenColumnsAdded) {
   const std::string before = Slurp(src);
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(std::string("jobs ") + jobs);
-    const CliRun r = RunCli({"run", "correct", src, "--yes", "--context", "--field-address", U("адрес КЛИЕНТА"),
-                             "--jobs", jobs}, "");
+    const CliRun r = RunCli({"run", "correct", src, "--yes", "--context", "--field-address",
+                             U("адрес КЛИЕНТА"), "--jobs", jobs},
+                            "");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(src), before);
     EXPECT_EQ(ListPython({"read-csv", Path("list.norvik.csv"), "utf-8-sig", ";"}), Expected(false));
@@ -101,9 +104,10 @@ TEST_F(ListRun, CsvResultsGoToANewFileWithTheWrittenColumnsAdded) {
   TextRows rows = List();
   for (auto& r : rows) r.pop_back();
   ListPython({"write-csv", cp, "cp1251", "tab", "ROWS"}, rows);
-  const CliRun r = RunCli({"run", "correct", cp, "--yes", "--context", "--field-address", U("Адрес клиента"),
-                           "--encoding", "cp1251", "--delimiter", "tab",
-                           "--out", Path("result.csv")}, "");
+  const CliRun r =
+      RunCli({"run", "correct", cp, "--yes", "--context", "--field-address", U("Адрес клиента"),
+              "--encoding", "cp1251", "--delimiter", "tab", "--out", Path("result.csv")},
+             "");
   ASSERT_EQ(r.status, 0) << r.err;
   TextRows want = Expected(false);
   for (auto& w : want) w.erase(w.begin() + 2);
@@ -117,7 +121,8 @@ TEST_F(ListRun, WorkbookResultsGoToANewWorkbookFromTheSheetAsked) {
   ListPython({"write-xlsx", src, "ROWS", U("Первый"), U("Адреса")}, rows);
   const std::string before = Slurp(src);
   const CliRun r = RunCli({"run", "correct", src, "--yes", "--context", "--sheet", U("Адреса"),
-                           "--field-address", U("Адрес клиента")}, "");
+                           "--field-address", U("Адрес клиента")},
+                          "");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(src), before);
   EXPECT_EQ(ListPython({"read-xlsx", Path("list.norvik.xlsx"), U("Адреса")}), Expected(true));
@@ -149,8 +154,9 @@ TEST_F(ListRun, StoppedRunWritesTheRecordsDoneSoFar) {
   EXPECT_EQ(got[0], (std::vector<std::string>{"ADRFACT", "ADRNEW", "MARK"}));
   for (int i = 0; i < kRecords; ++i) {
     const std::vector<std::string> want =
-        i < out.counters.n ? std::vector<std::string>{U(addresses_[i]), results_[i].first, results_[i].second}
-                           : std::vector<std::string>{U(addresses_[i]), "", ""};
+        i < out.counters.n
+            ? std::vector<std::string>{U(addresses_[i]), results_[i].first, results_[i].second}
+            : std::vector<std::string>{U(addresses_[i]), "", ""};
     ASSERT_EQ(got[i + 1], want) << "record " << i + 1 << " of " << out.counters.n << " done";
   }
 }

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "batch/open_table.h"
 #include "batch/directory_common.h"
+#include "batch/open_table.h"
 #include "batch/run_frame.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
@@ -43,6 +43,7 @@ class NumberingBody : public batch::RunBody {
   std::string EndMessage(const RunCounters& c) override {
     return std::to_string(c.n) + " / " + std::to_string(c.p);
   }
+
  private:
   std::optional<dbf::Field> src_, out_;
 };
@@ -56,6 +57,7 @@ class ReadingBody : public batch::RunBody {
     src_->AsString();
   }
   std::string EndMessage(const RunCounters& c) override { return std::to_string(c.n); }
+
  private:
   std::optional<dbf::Field> src_;
 };
@@ -119,8 +121,7 @@ TEST_F(RunFrame, WalksEveryRecordWithProgressPointsAndCleanUp) {
   EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3", "4", "5"}));
   // Period 2, before: the 1st, 3rd and 5th record show B = 0, 2, 4; then the final count.
   EXPECT_EQ(op_.progress, (std::vector<std::string>{"0/0", "1/2", "3/4", "4/5"}));
-  EXPECT_EQ(op_.messages,
-            std::vector<std::string>{"5 / 4 (записано 4, сбоев 0, осталось 0)"});
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"5 / 4 (записано 4, сбоев 0, осталось 0)"});
   ASSERT_EQ(op_.memo.size(), 2u);
   EXPECT_EQ(op_.memo[0], "5 / 4 (записано 4, сбоев 0, осталось 0)");
   EXPECT_EQ(op_.memo[1].rfind("  Затрачено 00.00.", 0), 0u) << op_.memo[1];
@@ -143,10 +144,9 @@ TEST_F(RunFrame, AFailingRecordIsCancelledCountedAndReportedAndTheRunGoesOn) {
   EXPECT_EQ(out.counters.p, 2);
   EXPECT_EQ(out.counters.failed, 2);
   EXPECT_EQ(Out(), (std::vector<std::string>{"1", "", "3", ""}));
-  EXPECT_EQ(op_.messages,
-            (std::vector<std::string>{
-                "4 / 2 (записано 2, сбоев 2, осталось 0)",
-                "Из-за сбоя не обработано записей: 2 (первый сбой: record fails)"}));
+  EXPECT_EQ(op_.messages, (std::vector<std::string>{
+                              "4 / 2 (записано 2, сбоев 2, осталось 0)",
+                              "Из-за сбоя не обработано записей: 2 (первый сбой: record fails)"}));
 }
 
 // A file that cannot be written ends the run at the record in hand, which keeps its old
@@ -157,8 +157,7 @@ TEST_F(RunFrame, AWriteFailureEndsTheRunAndTellsWhatIsLeft) {
   NumberingBody body;
   EXPECT_THROW(batch::ExecuteRun(*session_, Shape(2, false), body), dbf::WriteError);
   EXPECT_EQ(Out(), (std::vector<std::string>{"1", "2", "", "", ""}));
-  EXPECT_EQ(op_.messages,
-            std::vector<std::string>{"3 / 2 (записано 2, сбоев 0, осталось 3)"});
+  EXPECT_EQ(op_.messages, std::vector<std::string>{"3 / 2 (записано 2, сбоев 0, осталось 3)"});
   EXPECT_EQ(op_.memo, std::vector<std::string>{"3 / 2 (записано 2, сбоев 0, осталось 3)"});
   EXPECT_FALSE(session_->tblDBF.IsOpen());
 }

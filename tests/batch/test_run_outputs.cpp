@@ -38,15 +38,18 @@ class RunOutputs : public ::testing::Test {
   fs::path dir_;
 };
 
-dbf::FieldDef MemoField(const std::string& name) { return {name, dbf::FieldType::kMemo, 10, 0, 10}; }
+dbf::FieldDef MemoField(const std::string& name) {
+  return {name, dbf::FieldType::kMemo, 10, 0, 10};
+}
 
 // Every spelling of an output that is a file the run reads: the run is refused before it
 // writes anything, and the table and its memo file keep their bytes.
 TEST_F(RunOutputs, AnOutputOverAFileTheRunReadsIsRefused) {
   const std::string table = Path("m.dbf"), memo = Path("m.dbt");
-  WriteTable(table, {CharField("ADRFACT", 120), CharField("ADRNEW", 120), MemoField("NOTE"),
-                     NumField("MARK", 2)},
-             {{"муром г,ленина ул", "", "заметка первой записи"}});
+  WriteTable(
+      table,
+      {CharField("ADRFACT", 120), CharField("ADRNEW", 120), MemoField("NOTE"), NumField("MARK", 2)},
+      {{"муром г,ленина ул", "", "заметка первой записи"}});
   ASSERT_TRUE(fs::exists(memo));
   fs::create_directories(Path("sub"));
   fs::create_hard_link(table, Path("hard.dbf"));
@@ -71,7 +74,8 @@ TEST_F(RunOutputs, AnOutputOverAFileTheRunReadsIsRefused) {
     SCOPED_TRACE(c.what);
     const CliRun r = RunCli({"run", "correct", table, "--yes", "--out", c.out}, "", db);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(U("вывод записал бы поверх файла, который прогон читает")), std::string::npos)
+    EXPECT_NE(r.err.find(U("вывод записал бы поверх файла, который прогон читает")),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find(U("Начать")), std::string::npos) << "asked: " << r.err;
     EXPECT_EQ(Slurp(table), table_bytes);
@@ -90,8 +94,10 @@ TEST_F(RunOutputs, AnOutputOverAFileTheRunReadsIsRefused) {
 TEST_F(RunOutputs, AResultCutToItsFieldIsMarkedCountedAndFailsTheStatus) {
   const std::string wide = Path("wide.dbf"), narrow = Path("narrow.dbf");
   const Rows rows = {{"муром г,ленина ул", "", ""}, {"", "", ""}};
-  WriteTable(wide, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)}, rows);
-  WriteTable(narrow, {CharField("ADRFACT", 120), CharField("ADRNEW", 30), NumField("MARK", 2)}, rows);
+  WriteTable(wide, {CharField("ADRFACT", 120), CharField("ADRNEW", 200), NumField("MARK", 2)},
+             rows);
+  WriteTable(narrow, {CharField("ADRFACT", 120), CharField("ADRNEW", 30), NumField("MARK", 2)},
+             rows);
   const CliRun whole = RunCli({"run", "correct", wide, "--yes"}, "");
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string result = ReadTable(wide).at(0).at(1);
@@ -119,9 +125,9 @@ TEST_F(RunOutputs, AFileSizeLimitIsAFullDisk) {
   WriteTable(table, fields, rows);
   const std::string out = Path("out.txt"), err = Path("err.txt");
   constexpr long kLimit = 1 << 20;
-  const std::string cmd = "prlimit --fsize=" + std::to_string(kLimit) + " " + ShellQuote(NORVIK_CLI) +
-                          " run replace " + ShellQuote(table) + " --replace --yes >" +
-                          ShellQuote(out) + " 2>" + ShellQuote(err);
+  const std::string cmd = "prlimit --fsize=" + std::to_string(kLimit) + " " +
+                          ShellQuote(NORVIK_CLI) + " run replace " + ShellQuote(table) +
+                          " --replace --yes >" + ShellQuote(out) + " 2>" + ShellQuote(err);
   const int rc = std::system(cmd.c_str());
   const std::string e = Slurp(err);
   ASSERT_TRUE(WIFEXITED(rc)) << e;
@@ -132,7 +138,8 @@ TEST_F(RunOutputs, AFileSizeLimitIsAFullDisk) {
   // Records wholly below the limit: the header is 32 + 4 * 32 + 1 bytes.
   const long header = 32 + 4 * 32 + 1, record = 1 + 4 * 254;
   const long below = (kLimit - header) / record;
-  EXPECT_NE(e.find(U(" (записано " + std::to_string(below) + ", сбоев 0, осталось ")), std::string::npos)
+  EXPECT_NE(e.find(U(" (записано " + std::to_string(below) + ", сбоев 0, осталось ")),
+            std::string::npos)
       << e;
   const Rows now = ReadTable(table);
   ASSERT_EQ(now.size(), rows.size());
@@ -153,8 +160,9 @@ TEST_F(RunOutputs, AMissingColumnNamesTheListAndItsColumns) {
   Spit(list, U("N,Адрес клиента,Заметка\n1,муром г,x\n"));
   const CliRun r = RunCli({"run", "correct", list, "--yes", "--field-address", U("Адрес")}, "");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(list + U(": нет столбца \"Адрес\" (есть столбцы: N, Адрес клиента, Заметка")),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(list + U(": нет столбца \"Адрес\" (есть столбцы: N, Адрес клиента, Заметка")),
+      std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find(".norvik-"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("work.dbf"), std::string::npos) << r.err;
@@ -171,8 +179,9 @@ TEST_F(RunOutputs, AListTooWideIsRefusedNamingTheList) {
   Spit(list, header + "\n" + row + "\n");
   const CliRun r = RunCli({"run", "correct", list, "--yes"}, "");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "norvik-cli: " + list + U(": в списке 302 столбцов с добавленными, а обработать "
-                                              "можно не больше 255\n"));
+  EXPECT_EQ(r.err, "norvik-cli: " + list +
+                       U(": в списке 302 столбцов с добавленными, а обработать "
+                         "можно не больше 255\n"));
 }
 
 // correct --json -: every output line is a JSON object, the one of a line that is not
@@ -224,7 +233,8 @@ TEST_F(RunOutputs, CoreMessagesAreRussianAndNameTheFile) {
     const std::size_t at = r.err.rfind("norvik-cli: ");
     ASSERT_NE(at, std::string::npos) << r.err;
     const std::string message = r.err.substr(at);
-    const bool cyrillic = message.find('\xD0') != std::string::npos || message.find('\xD1') != std::string::npos;
+    const bool cyrillic =
+        message.find('\xD0') != std::string::npos || message.find('\xD1') != std::string::npos;
     EXPECT_TRUE(cyrillic) << message;
     EXPECT_NE(message.find(c.named), std::string::npos) << message;
   }

@@ -98,13 +98,12 @@ TEST_F(CheckAddressTest, EveryObjectChecksBackToItsCodes) {
       ++failures;
       std::ostringstream log;
       for (const std::string& line : S().Log().FLog) log << "\n    " << U(line);
-      ADD_FAILURE() << FormatKladrCode(k) << " <" << U(text) << "> gives " << n
-                    << " errors and " << FormatKladrCode(S().FAddress.Codes) << log.str();
+      ADD_FAILURE() << FormatKladrCode(k) << " <" << U(text) << "> gives " << n << " errors and "
+                    << FormatKladrCode(S().FAddress.Codes) << log.str();
     }
   }
   S().CloseQueries();
-  std::cout << "[ property ] " << objects.size() << " objects checked, " << failures
-            << " failed\n";
+  std::cout << "[ property ] " << objects.size() << " objects checked, " << failures << " failed\n";
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST_F(CheckReportTest, ErrorCountLine) {
 TEST_F(CheckReportTest, FaultKeepsTheLinesAndClosesTheQueries) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path();
-  const std::string path = (dir / ("norvik-check-fault-" + std::to_string(getpid()) + ".fdb")).string();
+  const std::string path =
+      (dir / ("norvik-check-fault-" + std::to_string(getpid()) + ".fdb")).string();
   fs::remove(path);
   MakeClassifierWithoutObjects(path);
   {

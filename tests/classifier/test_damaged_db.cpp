@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "case_file.h"
-#include "correct/correct.h"
 #include "cli_runner.h"
+#include "correct/correct.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
 #include "text/utf8_cp1251.h"
@@ -110,9 +110,9 @@ TEST_F(DamagedDb, CommandsEndWithOneMessageNamingTheDatabase) {
     // The run's own lines (its question) come first; then the one message.
     while (!err.empty() && err.front().rfind("norvik-cli: ", 0) != 0) err.erase(err.begin());
     ASSERT_FALSE(err.empty()) << r.err;
-    EXPECT_EQ(err.front(), Cp1251ToUtf8("norvik-cli: база данных " + copy_ +
-                                        " повреждена: database file appears corrupt (" + copy_ +
-                                        ")"));
+    EXPECT_EQ(err.front(),
+              Cp1251ToUtf8("norvik-cli: база данных " + copy_ +
+                           " повреждена: database file appears corrupt (" + copy_ + ")"));
     std::string last = Cp1251ToUtf8(c[5]);
     last.replace(last.find("{page}"), 6, std::to_string(page));
     EXPECT_EQ(err.back(), last);
@@ -144,8 +144,9 @@ TEST_F(DamagedDb, AFaultDropsTheAttachmentAndEveryLaterUseSaysSo) {
     FAIL() << "no fault";
   } catch (const fb::Fault& f) {
     EXPECT_EQ(f.kind(), fb::Fault::Kind::kEngine);
-    EXPECT_EQ(std::string(f.what()), "сбой сервера базы данных на " + copy_ +
-                                         " (база может быть повреждена): request synchronization error");
+    EXPECT_EQ(std::string(f.what()),
+              "сбой сервера базы данных на " + copy_ +
+                  " (база может быть повреждена): request synchronization error");
   }
   EXPECT_FALSE(s.Connected());
   ASSERT_NE(conn.Broken(), nullptr);
@@ -189,9 +190,8 @@ TEST_F(DamagedDb, ACrashOfTheWorkerEndsWithAMessage) {
   const std::string out = copy_ + ".out", err = copy_ + ".err";
   // (In the sanitizer build the worker must die by the signal, not report it.)
   const std::string cmd = "ASAN_OPTIONS=${ASAN_OPTIONS:-}:handle_segv=0 " + ShellQuote(NORVIK_CLI) +
-                          " --db " + ShellQuote(copy_) +
-                          " correct - >" + ShellQuote(out) + " 2>" + ShellQuote(err) +
-                          " < <(sleep 5) & echo $!";
+                          " --db " + ShellQuote(copy_) + " correct - >" + ShellQuote(out) + " 2>" +
+                          ShellQuote(err) + " < <(sleep 5) & echo $!";
   FILE* p = popen(("bash -c " + ShellQuote(cmd)).c_str(), "r");
   ASSERT_NE(p, nullptr);
   int watcher = 0;
@@ -205,8 +205,9 @@ TEST_F(DamagedDb, ACrashOfTheWorkerEndsWithAMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Slurp(err), Cp1251ToUtf8("norvik-cli: программа аварийно завершилась (сигнал 11, "
                                      "Segmentation fault) при чтении базы данных " +
-                                     copy_ + "; база данных может быть повреждена: ее проверяет "
-                                             "norvik-cli summary --verify\n"));
+                                     copy_ +
+                                     "; база данных может быть повреждена: ее проверяет "
+                                     "norvik-cli summary --verify\n"));
   fs::remove(out);
   fs::remove(err);
 }
@@ -239,8 +240,10 @@ TEST_F(DamagedDb, VerifyNamesAChangedDatabase) {
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(r.out.size(), 3u);
   EXPECT_EQ(r.out[0], Cp1251ToUtf8("проверка базы: в порядке"));
-  EXPECT_EQ(r.out[1].rfind(Cp1251ToUtf8("контрольная сумма: не совпадает: сохранена "), 0), 0u) << r.out[1];
-  EXPECT_EQ(r.out[2], Cp1251ToUtf8("классификатор " + copy_ + " поврежден или изменен после импорта"));
+  EXPECT_EQ(r.out[1].rfind(Cp1251ToUtf8("контрольная сумма: не совпадает: сохранена "), 0), 0u)
+      << r.out[1];
+  EXPECT_EQ(r.out[2],
+            Cp1251ToUtf8("классификатор " + copy_ + " поврежден или изменен после импорта"));
 }
 
 TEST_F(DamagedDb, VerifyNamesADamagedDatabase) {
@@ -252,8 +255,10 @@ TEST_F(DamagedDb, VerifyNamesADamagedDatabase) {
   EXPECT_EQ(r.status, 1);
   ASSERT_GE(r.out.size(), 4u);
   EXPECT_EQ(r.out[0], Cp1251ToUtf8("проверка базы: найдены ошибки"));
-  EXPECT_EQ(r.out[r.out.size() - 2], Cp1251ToUtf8("контрольная сумма: не вычислялась (проверка базы не прошла)"));
-  EXPECT_EQ(r.out.back(), Cp1251ToUtf8("классификатор " + copy_ + " поврежден или изменен после импорта"));
+  EXPECT_EQ(r.out[r.out.size() - 2],
+            Cp1251ToUtf8("контрольная сумма: не вычислялась (проверка базы не прошла)"));
+  EXPECT_EQ(r.out.back(),
+            Cp1251ToUtf8("классификатор " + copy_ + " поврежден или изменен после импорта"));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ class FbLayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
-    path_ = (std::filesystem::temp_directory_path() / ("norvik-fb-layer-" + std::to_string(getpid()) + ".fdb")).string();
+    path_ = (std::filesystem::temp_directory_path() /
+             ("norvik-fb-layer-" + std::to_string(getpid()) + ".fdb"))
+                .string();
     std::filesystem::remove(path_);
     conn_ = std::make_unique<Connection>();
     ConnectParams p;
@@ -24,7 +26,8 @@ class FbLayer : public ::testing::Test {
     p.forced_writes = false;
     conn_->CreateDatabase(p);
     conn_->ExecuteImmediate(
-        "create table T (ID integer not null, NAME varchar(40), FIX char(10), AMOUNT numeric(9,2))");
+        "create table T (ID integer not null, NAME varchar(40), FIX char(10), AMOUNT "
+        "numeric(9,2))");
     Transaction tra(*conn_, Transaction::Kind::kWrite);
     Query ins(*conn_, &tra);
     ins.SetSQL("insert into T (ID, NAME, FIX, AMOUNT) values (?ID, ?NAME, ?NAME, ?AMOUNT)");
@@ -146,7 +149,9 @@ TEST(FbLayerErrors, MissingDatabaseIsAnError) {
 
 TEST(FbLayerErrors, QueriesSurviveTheirConnectionClosing) {
   UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
-  auto path = (std::filesystem::temp_directory_path() / ("norvik-fb-close-" + std::to_string(getpid()) + ".fdb")).string();
+  auto path = (std::filesystem::temp_directory_path() /
+               ("norvik-fb-close-" + std::to_string(getpid()) + ".fdb"))
+                  .string();
   std::filesystem::remove(path);
   Connection c;
   ConnectParams p;

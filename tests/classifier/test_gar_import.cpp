@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "case_file.h"
-#include "cli_runner.h"
-#include "sample_db.h"
-#include "service_fixture.h"
-#include "classifier/gar/gar_lookup.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "classifier/gar/gar_import.h"
+#include "classifier/gar/gar_lookup.h"
 #include "classifier/gar/register_xml.h"
+#include "cli_runner.h"
 #include "dbf/dbf_table.h"
 #include "match/match.h"
 #include "match/match_index.h"
+#include "sample_db.h"
+#include "service_fixture.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::classifier {
@@ -141,10 +141,11 @@ TEST_F(GarTwin, EveryObjectKeepsItsRegisterIdsCodeAndParameters) {
   EXPECT_EQ(gar_->Select("select count(*) from CLADR2"),
             gar_->Select("select count(*) from CLGAROBJ"));
   // Муром г: uuid5 of its code in the set's namespace, its code, OKATO, OKTMO, index.
-  EXPECT_EQ(gar_->Select("select OBJECTGUID, KLADRCODE, OKATO, OKTMO, POSTINDEX from CLGAROBJ "
-                         "where CODREG = 33 and CODDISTR = 0 and CODTOWN = 5 and CODPUNKT = 0 "
-                         "and CODSTREET = 0"),
-            (Rows{"5f4e49d7-b3cc-5bae-8194-314f20a7a9ad|3300000500000|17435000000|33000005000|602200"}));
+  EXPECT_EQ(
+      gar_->Select("select OBJECTGUID, KLADRCODE, OKATO, OKTMO, POSTINDEX from CLGAROBJ "
+                   "where CODREG = 33 and CODDISTR = 0 and CODTOWN = 5 and CODPUNKT = 0 "
+                   "and CODSTREET = 0"),
+      (Rows{"5f4e49d7-b3cc-5bae-8194-314f20a7a9ad|3300000500000|17435000000|33000005000|602200"}));
   // A KLADR import has the tables and nothing in them.
   EXPECT_EQ(kladr_->Select("select count(*) from CLGAROBJ"), Rows{"0"});
   EXPECT_EQ(kladr_->Select("select count(*) from CLGARHOUSE"), Rows{"0"});
@@ -157,20 +158,22 @@ TEST_F(GarTwin, HousesKeepTheirIdsAndIndexes) {
       "CODREG = 33 and CODDISTR = 0 and CODTOWN = 5 and CODPUNKT = 0 and CODSTREET = 12 and "
       "HOUSENUM in ('5', '7') order by 1");
   EXPECT_EQ(houses, (Rows{"5||33000005000|602267|36", "7||33000005000|602267|36"}));
-  EXPECT_EQ(gar_->Select("select count(distinct OBJECTGUID) - count(*) from CLGARHOUSE"), Rows{"0"});
+  EXPECT_EQ(gar_->Select("select count(distinct OBJECTGUID) - count(*) from CLGARHOUSE"),
+            Rows{"0"});
 }
 
 TEST_F(GarTwin, TheMatchEngineAnswersAsOnTheKladrImport) {
   auto ka = match::BuildMatchIndex(kladr_->conn);
   auto ga = match::BuildMatchIndex(gar_->conn);
   std::vector<std::string> addresses;
-  for (const test::Case& c : test::LoadCases("match/match_addresses.txt")) addresses.push_back(c[0]);
+  for (const test::Case& c : test::LoadCases("match/match_addresses.txt"))
+    addresses.push_back(c[0]);
   ASSERT_FALSE(addresses.empty());
   // And every street and object of the sample written out with a house number.
-  for (const std::string& row : kladr_->Select(
-           "select N.NAME || ' ' || S.SOCR from CLADR2 A join CLNAME N on N.IDN = A.IDN "
-           "join CLSOCR S on S.IDS = A.IDS order by A.CODREG, A.CODDISTR, A.CODTOWN, "
-           "A.CODPUNKT, A.CODSTREET"))
+  for (const std::string& row :
+       kladr_->Select("select N.NAME || ' ' || S.SOCR from CLADR2 A join CLNAME N on N.IDN = A.IDN "
+                      "join CLSOCR S on S.IDS = A.IDS order by A.CODREG, A.CODDISTR, A.CODTOWN, "
+                      "A.CODPUNKT, A.CODSTREET"))
     addresses.push_back(row + " 5");
   for (const std::string& a : addresses) {
     const match::MatchResult x = match::MatchAddress(*ka, a);
@@ -300,12 +303,13 @@ TEST(RegisterXml, ReadsRowsAsAStreamAndOnlyActualOnesAreTaken) {
   int64_t actual = 0, last = -1;
   std::string name;
   const int64_t rows = gar::ReadRegisterFile(f.string(), "HOUSES", "HOUSE",
-      [&](const gar::RegisterRow& r) {
-        if (r.Get("ISACTUAL") == "1") ++actual;
-        last = std::stoll(std::string(r.Get("OBJECTID")));
-        name = std::string(r.Get("HOUSENUM"));
-        EXPECT_EQ(r.Get("NOSUCH"), "");
-      }, {});
+                                             [&](const gar::RegisterRow& r) {
+                                               if (r.Get("ISACTUAL") == "1") ++actual;
+                                               last = std::stoll(std::string(r.Get("OBJECTID")));
+                                               name = std::string(r.Get("HOUSENUM"));
+                                               EXPECT_EQ(r.Get("NOSUCH"), "");
+                                             },
+                                             {});
   EXPECT_EQ(rows, 100000);
   EXPECT_EQ(actual, 50000);
   EXPECT_EQ(last, 99999);
@@ -314,8 +318,8 @@ TEST(RegisterXml, ReadsRowsAsAStreamAndOnlyActualOnesAreTaken) {
 }
 
 TEST(GarAnswers, CorrectJsonCarriesTheRegistersIdsOfEveryPartAndTheHouse) {
-  const std::string input = reinterpret_cast<const char*>(
-      u8"г. Муром, ул. Ленина, д. 5\nМуром Ленина 200\n");
+  const std::string input =
+      reinterpret_cast<const char*>(u8"г. Муром, ул. Ленина, д. 5\nМуром Ленина 200\n");
   const test::CliRun gar =
       test::RunCli({"correct", "--engine", "match", "--json", "-"}, input, NORVIK_SAMPLE_GAR_DB);
   ASSERT_EQ(gar.status, 0) << gar.err;
@@ -348,8 +352,8 @@ TEST(GarAnswers, CorrectJsonCarriesTheRegistersIdsOfEveryPartAndTheHouse) {
 }
 
 TEST(GarAnswers, RestoreShowsTheRegistersIdsOnAThirdLine) {
-  const test::CliRun gar = test::RunCli({"restore", "--codes", "33,0,5,0,12", "--nums", "5"}, "",
-                                        NORVIK_SAMPLE_GAR_DB);
+  const test::CliRun gar =
+      test::RunCli({"restore", "--codes", "33,0,5,0,12", "--nums", "5"}, "", NORVIK_SAMPLE_GAR_DB);
   ASSERT_EQ(gar.status, 0) << gar.err;
   ASSERT_EQ(gar.out.size(), 3u);
   EXPECT_EQ(gar.out[2], reinterpret_cast<const char*>(
@@ -395,8 +399,9 @@ TEST(GarAnswers, TheDivideRunWritesTheFiasIdAndOktmoFieldsNamed) {
   const fs::path dir = NewTempDir("divide");
   auto write = [&](const fs::path& path) {
     dbf::Table t;
-    t.Create(path.string(), {field("ADRFACT", 100), field("FKLADR", 15), field("FIAS", 36),
-                             field("OKTMO", 11)}, dbf::CodePage::k866, true);
+    t.Create(path.string(),
+             {field("ADRFACT", 100), field("FKLADR", 15), field("FIAS", 36), field("OKTMO", 11)},
+             dbf::CodePage::k866, true);
     for (const char* a : {"г. Муром, ул. Ленина, д. 5", "г. Муром, ул. Ленина, д. 200"}) {
       t.Append();
       t.FieldByName("ADRFACT").SetString(a);
@@ -417,9 +422,9 @@ TEST(GarAnswers, TheDivideRunWritesTheFiasIdAndOktmoFieldsNamed) {
     }
     return rows;
   };
-  const std::vector<std::string> args = {"run", "divide", (dir / "t.dbf").string(),
-                                         "--field-fias", "FIAS", "--field-oktmo", "OKTMO",
-                                         "--yes"};
+  const std::vector<std::string> args = {"run",          "divide", (dir / "t.dbf").string(),
+                                         "--field-fias", "FIAS",   "--field-oktmo",
+                                         "OKTMO",        "--yes"};
   write(dir / "t.dbf");
   const test::CliRun gar = test::RunCli(args, "", NORVIK_SAMPLE_GAR_DB);
   ASSERT_EQ(gar.status, 0) << gar.err;
@@ -464,14 +469,22 @@ void WriteHandSet(const fs::path& dir) {
   fs::create_directories(dir / "50");
   const std::string g = "-0000-0000-0000-000000000000";
   file(dir / "50" / "AS_ADDR_OBJ_20260101_a.XML", "ADDRESSOBJECTS", "OBJECT",
-       {u(u8R"(OBJECTID="1" OBJECTGUID="00000001)") + g + u(u8R"(" NAME="Московская" TYPENAME="обл" LEVEL="1" ISACTUAL="1" ISACTIVE="1")"),
-        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g + u(u8R"(" NAME="Дубна" TYPENAME="г" LEVEL="5" ISACTUAL="1" ISACTIVE="1")"),
-        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g + u(u8R"(" NAME="Иваньково" TYPENAME="г" LEVEL="5" ISACTUAL="0" ISACTIVE="1")"),
-        u(u8R"(OBJECTID="3" OBJECTGUID="00000003)") + g + u(u8R"(" NAME="Сосновый Бор" TYPENAME="тер. СНТ" LEVEL="7" ISACTUAL="1" ISACTIVE="1")"),
-        u(u8R"(OBJECTID="4" OBJECTGUID="00000004)") + g + u(u8R"(" NAME="Лесная" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
-        u(u8R"(OBJECTID="5" OBJECTGUID="00000005)") + g + u(u8R"(" NAME="Мира" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
-        u(u8R"(OBJECTID="6" OBJECTGUID="00000006)") + g + u(u8R"(" NAME="Старая" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="0")"),
-        u(u8R"(OBJECTID="7" OBJECTGUID="00000007)") + g + u(u8R"(" NAME="Ничья" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")")});
+       {u(u8R"(OBJECTID="1" OBJECTGUID="00000001)") + g +
+            u(u8R"(" NAME="Московская" TYPENAME="обл" LEVEL="1" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g +
+            u(u8R"(" NAME="Дубна" TYPENAME="г" LEVEL="5" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="2" OBJECTGUID="00000002)") + g +
+            u(u8R"(" NAME="Иваньково" TYPENAME="г" LEVEL="5" ISACTUAL="0" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="3" OBJECTGUID="00000003)") + g +
+            u(u8R"(" NAME="Сосновый Бор" TYPENAME="тер. СНТ" LEVEL="7" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="4" OBJECTGUID="00000004)") + g +
+            u(u8R"(" NAME="Лесная" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="5" OBJECTGUID="00000005)") + g +
+            u(u8R"(" NAME="Мира" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")"),
+        u(u8R"(OBJECTID="6" OBJECTGUID="00000006)") + g +
+            u(u8R"(" NAME="Старая" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="0")"),
+        u(u8R"(OBJECTID="7" OBJECTGUID="00000007)") + g +
+            u(u8R"(" NAME="Ничья" TYPENAME="ул" LEVEL="8" ISACTUAL="1" ISACTIVE="1")")});
   file(dir / "50" / "AS_ADM_HIERARCHY_20260101_a.XML", "ITEMS", "ITEM",
        {R"(OBJECTID="1" PARENTOBJID="0" ISACTIVE="1" )" + in_force,
         R"(OBJECTID="2" PARENTOBJID="1" ISACTIVE="1" )" + in_force,
@@ -491,9 +504,12 @@ void WriteHandSet(const fs::path& dir) {
         R"(OBJECTID="5" TYPEID="10" VALUE="50000002000000700" )" + in_force,
         R"(OBJECTID="5" TYPEID="5" VALUE="141980" )" + in_force});
   file(dir / "50" / "AS_HOUSES_20260101_a.XML", "HOUSES", "HOUSE",
-       {R"(OBJECTID="10" OBJECTGUID="00000010)" + g + R"(" HOUSENUM="12" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
-        R"(OBJECTID="11" OBJECTGUID="00000011)" + g + R"(" HOUSENUM="14" ADDNUM1="2" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
-        R"(OBJECTID="12" OBJECTGUID="00000012)" + g + R"(" HOUSENUM="16" HOUSETYPE="2" ISACTUAL="0" ISACTIVE="1")"});
+       {R"(OBJECTID="10" OBJECTGUID="00000010)" + g +
+            R"(" HOUSENUM="12" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
+        R"(OBJECTID="11" OBJECTGUID="00000011)" + g +
+            R"(" HOUSENUM="14" ADDNUM1="2" HOUSETYPE="2" ISACTUAL="1" ISACTIVE="1")",
+        R"(OBJECTID="12" OBJECTGUID="00000012)" + g +
+            R"(" HOUSENUM="16" HOUSETYPE="2" ISACTUAL="0" ISACTIVE="1")"});
   file(dir / "50" / "AS_HOUSES_PARAMS_20260101_a.XML", "PARAMS", "PARAM",
        {R"(OBJECTID="10" TYPEID="5" VALUE="141981" )" + in_force,
         R"(OBJECTID="10" TYPEID="7" VALUE="46718000001" )" + in_force});
@@ -515,17 +531,16 @@ TEST(GarImport, AHandWrittenSetShapedAsThePublishedOne) {
   Db db(opt.out_path);
   // Дубна keeps its code; Мира its street code; the partnership becomes a locality of
   // Дубна with the next free number, its street the first street number under it.
-  EXPECT_EQ(db.Select(
-                "select N.NAME, S.SOCR, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
+  EXPECT_EQ(
+      db.Select("select N.NAME, S.SOCR, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
                 "A.CODSTREET, A.INDX, G.OBJECTID, G.KLADRCODE, G.OKTMO from CLADR2 A "
                 "join CLNAME N on N.IDN = A.IDN join CLSOCR S on S.IDS = A.IDS join CLGAROBJ G "
                 "on G.CODREG = A.CODREG and G.CODDISTR = A.CODDISTR and G.CODTOWN = A.CODTOWN "
                 "and G.CODPUNKT = A.CODPUNKT and G.CODSTREET = A.CODSTREET order by G.OBJECTID"),
-            (Rows{"МОСКОВСКАЯ|ОБЛ|50|0|0|0|0|0|1|5000000000000|~",
-                  "ДУБНА|Г|50|0|2|0|0|0|2|5000000200000|46718000",
-                  "СОСНОВЫЙ БОР|ТЕР. СНТ|50|0|2|1|0|0|3|~|~",
-                  "ЛЕСНАЯ|УЛ|50|0|2|1|1|0|4|~|~",
-                  "МИРА|УЛ|50|0|2|0|7|141980|5|50000002000000700|~"}));
+      (Rows{"МОСКОВСКАЯ|ОБЛ|50|0|0|0|0|0|1|5000000000000|~",
+            "ДУБНА|Г|50|0|2|0|0|0|2|5000000200000|46718000",
+            "СОСНОВЫЙ БОР|ТЕР. СНТ|50|0|2|1|0|0|3|~|~", "ЛЕСНАЯ|УЛ|50|0|2|1|1|0|4|~|~",
+            "МИРА|УЛ|50|0|2|0|7|141980|5|50000002000000700|~"}));
   EXPECT_EQ(db.Select("select NAME, SOCR, CODTOWN from CLALTNAME"), Rows{"ИВАНЬКОВО|Г|2"});
   EXPECT_EQ(db.Select("select CODPUNKT, CODSTREET, HOUSENUM, KORP, OBJECTGUID, OKTMO, "
                       "POSTINDEX from CLGARHOUSE order by OBJECTID"),

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "dbf/dbf_table.h"
 #include "classifier/fb/connection.h"
 #include "classifier/fb/query.h"
 #include "classifier/import/kladr_import.h"
 #include "classifier/import/sample_dbf.h"
 #include "classifier/import/type_words.h"
+#include "dbf/dbf_table.h"
 #include "text/text_routines.h"
 
 namespace norvik::classifier {
@@ -31,8 +31,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 fs::path NewTempDir(const std::string& tag) {
   static int n = 0;
-  fs::path p = fs::temp_directory_path() /
-               ("norvik-import-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++n));
+  fs::path p = fs::temp_directory_path() / ("norvik-import-" + tag + "-" +
+                                            std::to_string(getpid()) + "-" + std::to_string(++n));
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
@@ -268,7 +268,9 @@ TEST_F(TinyImport, OnlyActualRowsAndEachNameOnce) {
     EXPECT_EQ(distinct.count(gone), 0u) << gone;
   EXPECT_EQ(distinct.count("ЛЕНИНА"), 1u);
   EXPECT_EQ(db_->Column("SELECT IDN FROM CLADR2 A WHERE A.IDN = (SELECT IDN FROM CLNAME "
-                        "WHERE NAME = 'ЛЕНИНА')").size(), 2u);
+                        "WHERE NAME = 'ЛЕНИНА')")
+                .size(),
+            2u);
   // Upper case as the tokenizers make it: no lower-case letter, no Ё.
   for (const std::string& n : names) {
     EXPECT_EQ(UpperCyr(n), n);
@@ -281,23 +283,37 @@ TEST_F(TinyImport, TypesAbbreviationsAndVariants) {
   std::vector<std::string> socr = db_->Column("SELECT SOCR FROM CLSOCR");
   ASSERT_EQ(socr.size(), 10u);
   std::set<std::string> s(socr.begin(), socr.end());
-  EXPECT_EQ(s, (std::set<std::string>{"Г", "Д", "ДОМ", "П", "ПОС", "ПЕР", "Р-Н", "РЕСП", "УЛ", "ОБЛ"}));
+  EXPECT_EQ(
+      s, (std::set<std::string>{"Г", "Д", "ДОМ", "П", "ПОС", "ПЕР", "Р-Н", "РЕСП", "УЛ", "ОБЛ"}));
 
   fb::Query q(db_->conn);
-  q.SetSQL("SELECT B.IDS, S.SOCR FROM CLABBR B LEFT JOIN CLSOCR S ON S.IDS = B.IDS WHERE B.SOCR = ?");
+  q.SetSQL(
+      "SELECT B.IDS, S.SOCR FROM CLABBR B LEFT JOIN CLSOCR S ON S.IDS = B.IDS WHERE B.SOCR = ?");
   struct Form {
     const char* text;
     const char* socr;  // "" = not a type word
   };
   const Form forms[] = {
-      {"ОБЛ", "ОБЛ"},         {"ОБЛАСТЬ", "ОБЛ"}, {"Р-Н", "Р-Н"},   {"РАЙОН", "Р-Н"},
-      {"Р-ОН", "Р-Н"},        {"Г", "Г"},         {"ГОР", "Г"},     {"ГОРОД", "Г"},
-      {"Д", "Д"},             {"ДЕР", "Д"},       {"ДЕРЕВНЯ", "Д"}, {"П", "П"},
-      {"ПОС", "ПОС"},         // an abbreviation stands for itself
-      {"ПОСЕЛОК", "П"},       // of ПОС and П, the type with more objects   {"УЛ", "УЛ"},     {"УЛИЦА", "УЛ"},
-      {"ПЕРЕУЛОК", "ПЕР"},    {"РЕСП", "РЕСП"},   {"РЕСПУБЛИКА", "РЕСП"},
-      {"ДОМ", ""},            // a house type, and a reserved word
-      {"ПР-КТ", ""},          // no such type in this SOCRBASE
+      {"ОБЛ", "ОБЛ"},
+      {"ОБЛАСТЬ", "ОБЛ"},
+      {"Р-Н", "Р-Н"},
+      {"РАЙОН", "Р-Н"},
+      {"Р-ОН", "Р-Н"},
+      {"Г", "Г"},
+      {"ГОР", "Г"},
+      {"ГОРОД", "Г"},
+      {"Д", "Д"},
+      {"ДЕР", "Д"},
+      {"ДЕРЕВНЯ", "Д"},
+      {"П", "П"},
+      {"ПОС", "ПОС"},  // an abbreviation stands for itself
+      {"ПОСЕЛОК", "П"},  // of ПОС and П, the type with more objects   {"УЛ", "УЛ"},     {"УЛИЦА",
+                         // "УЛ"},
+      {"ПЕРЕУЛОК", "ПЕР"},
+      {"РЕСП", "РЕСП"},
+      {"РЕСПУБЛИКА", "РЕСП"},
+      {"ДОМ", ""},  // a house type, and a reserved word
+      {"ПР-КТ", ""},  // no such type in this SOCRBASE
   };
   for (const Form& f : forms) {
     q.SetParam(1, std::string_view(f.text));
@@ -328,11 +344,11 @@ TEST_F(TinyImport, ReservedWordsThenTheWordsOfTheNames) {
   // The trailing-blank trim of the layer makes " " read back as "".
   ASSERT_EQ(reserved.size(), 24u);
   const std::vector<std::string> want = {
-      "", ",", ".", ";", "-", "/", "(", ")", "№", "N", "ДОМ", "КВ", "КВАРТИРА", "КОМ",
-      "КОРП", "КОРПУС", "СТР", "СТРОЕНИЕ", "ВЛД", "ВЛАДЕНИЕ", "ОФИС", "РОССИЯ", "РФ", "ИНДЕКС"};
+      "",    ",",        ".",   ";",        "-",        "/",      "(",    ")",
+      "№",   "N",        "ДОМ", "КВ",       "КВАРТИРА", "КОМ",    "КОРП", "КОРПУС",
+      "СТР", "СТРОЕНИЕ", "ВЛД", "ВЛАДЕНИЕ", "ОФИС",     "РОССИЯ", "РФ",   "ИНДЕКС"};
   EXPECT_EQ(reserved, want);
-  EXPECT_EQ(db_->Column("SELECT IDW FROM CLWORDS WHERE WRD = ' '"),
-            std::vector<std::string>{"1"});
+  EXPECT_EQ(db_->Column("SELECT IDW FROM CLWORDS WHERE WRD = ' '"), std::vector<std::string>{"1"});
   // Letter and digit tokens of the names; punctuation is not a word.
   for (const char* w : {"1", "Я", "ЕЛОЧНАЯ", "СОВЕТСКИЙ", "Б", "ЛЕНИНА", "ВЛАДИМИРСКАЯ"})
     EXPECT_EQ(words.count(w), 1u) << w;
@@ -380,7 +396,8 @@ TEST_F(TinyImport, PostalIndexFindsTheMostLocalObjectFirst) {
     SCOPED_TRACE(c.index);
     q.SetParam("IDX", int64_t{c.index});
     std::vector<Codes> got;
-    for (q.Execute(); !q.Eof(); q.Next()) got.push_back({q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7)});
+    for (q.Execute(); !q.Eof(); q.Next())
+      got.push_back({q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7)});
     EXPECT_EQ(got, c.first);
   }
 }
@@ -427,7 +444,7 @@ std::set<std::string> Files(const fs::path& dir) {
 struct BadInput {
   const char* what;
   std::function<void(const fs::path&)> damage;  // applied to the folder of a tiny set
-  const char* message;                           // part of the error text
+  const char* message;  // part of the error text
 };
 
 TEST(Import, BadInputIsRefusedNamingTheFileAndLeavesNoDatabase) {
@@ -441,12 +458,15 @@ TEST(Import, BadInputIsRefusedNamingTheFileAndLeavesNoDatabase) {
        [](const fs::path& d) { std::ofstream(d / "STREET.DBF", std::ios::trunc) << "garbage"; },
        "STREET.DBF"},
       {"truncated DBF",
-       [](const fs::path& d) { fs::resize_file(d / "KLADR.DBF", fs::file_size(d / "KLADR.DBF") - 100); },
+       [](const fs::path& d) {
+         fs::resize_file(d / "KLADR.DBF", fs::file_size(d / "KLADR.DBF") - 100);
+       },
        "KLADR.DBF"},
       {"field missing",
        [](const fs::path& d) {
          dbf::Table t;
-         t.Create((d / "DOMA.DBF").string(), {Layout("KLADR.DBF").fields[0]}, dbf::CodePage::k866, true);
+         t.Create((d / "DOMA.DBF").string(), {Layout("KLADR.DBF").fields[0]}, dbf::CodePage::k866,
+                  true);
          t.Close();
        },
        "DOMA.DBF"},
@@ -565,14 +585,31 @@ TEST(SampleDbf, TextFilesBecomeDbfFilesOfTheOfficialLayout) {
   const std::map<std::string, std::vector<std::pair<std::string, int>>> layouts = {
       {"SOCRBASE.DBF", {{"LEVEL", 5}, {"SCNAME", 10}, {"SOCRNAME", 29}, {"KOD_T_ST", 3}}},
       {"KLADR.DBF",
-       {{"NAME", 40}, {"SOCR", 10}, {"CODE", 13}, {"INDEX", 6}, {"GNINMB", 4}, {"UNO", 4},
-        {"OCATD", 11}, {"STATUS", 1}}},
+       {{"NAME", 40},
+        {"SOCR", 10},
+        {"CODE", 13},
+        {"INDEX", 6},
+        {"GNINMB", 4},
+        {"UNO", 4},
+        {"OCATD", 11},
+        {"STATUS", 1}}},
       {"STREET.DBF",
-       {{"NAME", 40}, {"SOCR", 10}, {"CODE", 17}, {"INDEX", 6}, {"GNINMB", 4}, {"UNO", 4},
+       {{"NAME", 40},
+        {"SOCR", 10},
+        {"CODE", 17},
+        {"INDEX", 6},
+        {"GNINMB", 4},
+        {"UNO", 4},
         {"OCATD", 11}}},
       {"DOMA.DBF",
-       {{"NAME", 40}, {"KORP", 10}, {"SOCR", 10}, {"CODE", 19}, {"INDEX", 6}, {"GNINMB", 4},
-        {"UNO", 4}, {"OCATD", 11}}},
+       {{"NAME", 40},
+        {"KORP", 10},
+        {"SOCR", 10},
+        {"CODE", 19},
+        {"INDEX", 6},
+        {"GNINMB", 4},
+        {"UNO", 4},
+        {"OCATD", 11}}},
       {"ALTNAMES.DBF", {{"OLDCODE", 19}, {"NEWCODE", 19}, {"LEVEL", 1}}},
   };
   for (const KladrTableLayout& l : KladrLayouts()) {
@@ -634,7 +671,8 @@ TEST(SampleDbf, AMalformedLineIsNamedByFileAndLine) {
     WriteSampleDbf(dir.string(), (dir / "out").string());
     ADD_FAILURE() << "no error";
   } catch (const SampleError& e) {
-    EXPECT_NE(std::string(e.what()).find("socrbase.txt: file not found"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("socrbase.txt: file not found"), std::string::npos)
+        << e.what();
   }
   fs::remove_all(dir);
 }

@@ -31,7 +31,8 @@ std::string Sections(const std::string& bytes) {
 
 TEST(ImportParallel, GivesTheSerialImportsChecksumAndIndex) {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
-  const fs::path dir = fs::temp_directory_path() / ("norvik-import-par-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("norvik-import-par-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string db = (dir / "cladr.fdb").string();

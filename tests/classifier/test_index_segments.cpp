@@ -19,8 +19,13 @@ std::string Show(const std::vector<IndexSegment>& segs) {
 TEST(IndexSegments, NestedRangesGiveTheInnermostAndGapsNothing) {
   // A region 600000..602999 with a district 601600..601699 holding a town 601650..601650,
   // a second region 603000..603010, objects without an index (0..0).
-  auto segs = PostalIndexSegments({{600000, 602999}, {601600, 601699}, {601650, 601650},
-                                   {0, 0}, {0, 0}, {603000, 603010}, {603000, 603010}});
+  auto segs = PostalIndexSegments({{600000, 602999},
+                                   {601600, 601699},
+                                   {601650, 601650},
+                                   {0, 0},
+                                   {0, 0},
+                                   {603000, 603010},
+                                   {603000, 603010}});
   EXPECT_EQ(Show(segs),
             "600000-601599:602999 601600-601649:601699 601650-601650:601650 "
             "601651-601699:601699 601700-602999:602999 603000-603010:603010");

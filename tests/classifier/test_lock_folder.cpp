@@ -1,7 +1,7 @@
 // Processes reading the read-only classifier keep lock tables of their own, so a process
 // killed inside the engine (which leaves its lock table's mutex locked) stalls no other.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,7 +50,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& in_path,
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
 }
-
 
 // The folders of the engine's lock tables a process has mapped.
 std::set<std::string> LockTableFolders(pid_t pid) {
@@ -107,8 +106,8 @@ TEST_F(LockFolder, EachProcessReadingTheClassifierHasItsOwnLockTable) {
   const int keep = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // so opening for reading does not block
   std::vector<pid_t> pids;
   for (int i = 0; i < 2; ++i)
-    pids.push_back(Spawn({"correct", "--engine", "context", "-"}, fifo,
-                         Path("out" + std::to_string(i))));
+    pids.push_back(
+        Spawn({"correct", "--engine", "context", "-"}, fifo, Path("out" + std::to_string(i))));
   std::vector<std::set<std::string>> folders;
   for (pid_t pid : pids) {
     const pid_t worker = CliWorker(pid);
@@ -150,8 +149,7 @@ TEST_F(LockFolder, ProcessesKilledInsideLookupsStallNoOther) {
   for (int i = 0; i < 4; ++i)
     pids.push_back(Spawn({"correct", "--engine", "context",
                           reinterpret_cast<const char*>(u8"Муром, ул. Мечникова, д. 10")},
-                         "/dev/null",
-                         Path("after" + std::to_string(i))));
+                         "/dev/null", Path("after" + std::to_string(i))));
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(WaitFor(pids[i], 60s), 0) << "process " << i << " stalled";
     EXPECT_EQ(Slurp(Path("after" + std::to_string(i))),
@@ -187,11 +185,11 @@ TEST_F(LockFolder, ASecondUserOfTheMachineReadsTheClassifierToo) {
   const CliRun first = RunCli({"correct", address}, "", db);
   EXPECT_EQ(first.status, 0) << first.err;
   const std::string out = Path("second.out");
-  const std::string cmd = "su -s /bin/sh nobody -c " +
-                          ShellQuote(ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(db) +
-                                     " correct " + ShellQuote(address) + " >" + ShellQuote(out) +
-                                     " 2>/dev/null") +
-                          " </dev/null";
+  const std::string cmd =
+      "su -s /bin/sh nobody -c " +
+      ShellQuote(ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(db) + " correct " +
+                 ShellQuote(address) + " >" + ShellQuote(out) + " 2>/dev/null") +
+      " </dev/null";
   fs::permissions(dir_, fs::perms::others_write, fs::perm_options::add);
   const int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << Slurp(out);
@@ -222,9 +220,7 @@ TEST(LockFolderChoice, ThreadsPreparingAtOnceAgreeOnOneFolder) {
   }
   EXPECT_FALSE(folders[0].empty());
   // (In a run of the whole binary an earlier test may have cleared the variable.)
-  if (const char* env = std::getenv("FIREBIRD_LOCK")) {
-    EXPECT_EQ(folders[0], env);
-  }
+  if (const char* env = std::getenv("FIREBIRD_LOCK")) { EXPECT_EQ(folders[0], env); }
 }
 
 }  // namespace

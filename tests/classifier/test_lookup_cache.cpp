@@ -6,21 +6,21 @@
 
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/check_address.h"
 #include "classifier/fb/query.h"
 #include "classifier/lookup_cache.h"
-#include "text/utf8_cp1251.h"
 #include "cli_runner.h"
 #include "correct/correct.h"
 #include "sample_db.h"
 #include "test_check_util.h"
 #include "text/text_routines.h"
+#include "text/utf8_cp1251.h"
 #include "wordindex/wordindex.h"
 
 namespace norvik::test {
@@ -82,15 +82,19 @@ std::string Typed(const std::string& address, std::mt19937& rng) {
     std::string name = blank == std::string::npos ? obj : obj.substr(0, blank);
     std::string socr = blank == std::string::npos ? "" : obj.substr(blank + 1);
     switch (rng() % 6) {
-      case 0: socr = socr == "УЛ" ? "УЛИЦА" : socr == "Г" ? "ГОРОД" : socr == "ОБЛ" ? "ОБЛАСТЬ" : socr; break;
+      case 0:
+        socr = socr == "УЛ" ? "УЛИЦА" : socr == "Г" ? "ГОРОД" : socr == "ОБЛ" ? "ОБЛАСТЬ" : socr;
+        break;
       case 1: socr.clear(); break;
       default: break;
     }
     if (name.size() >= 6 && rng() % 5 == 0) {
       std::size_t at = 2 + rng() % (name.size() - 4);
       if (name[at] != ' ' && name[at] != '-') {
-        if (rng() % 2) name.erase(at, 1);
-        else name.insert(at, 1, name[at]);
+        if (rng() % 2)
+          name.erase(at, 1);
+        else
+          name.insert(at, 1, name[at]);
       }
     }
     std::string text = socr.empty() ? name : rng() % 2 ? socr + " " + name : name + " " + socr;
@@ -170,8 +174,8 @@ TEST(LookupCache, EnginesGiveTheSameOutputWithAndWithoutTheCache) {
     for (std::size_t i = 0; i < got.size() && differ < 5; ++i)
       if (got[i] != want[i]) {
         ++differ;
-        ADD_FAILURE() << "engine " << i % 6 << " on <" << U(texts[i / 6]) << ">\n  without: "
-                      << U(want[i]) << "\n  with:    " << U(got[i]);
+        ADD_FAILURE() << "engine " << i % 6 << " on <" << U(texts[i / 6])
+                      << ">\n  without: " << U(want[i]) << "\n  with:    " << U(got[i]);
       }
   }
   // The cache was used, and the small one was at its limit all the time.
@@ -219,7 +223,7 @@ TEST(LookupCache, KeptRowsStayUnderTheBudgetAndTheLeastRecentGoFirst) {
   for (int i = 0; i < 1000; ++i) add(std::to_string(i));
   EXPECT_LE(cache.GetStats().bytes, 64u << 10);
   EXPECT_GT(cache.GetStats().evicted, 0u);
-  EXPECT_EQ(cache.Find("select 1", "0"), nullptr);   // used longest ago: gone
+  EXPECT_EQ(cache.Find("select 1", "0"), nullptr);  // used longest ago: gone
   ASSERT_NE(cache.Find("select 1", "999"), nullptr);  // the last: kept
   EXPECT_EQ(cache.Find("select 1", "999")->rows, 1u);
   EXPECT_EQ(cache.Find("select 2", "999"), nullptr);  // another statement, the same values
@@ -255,8 +259,9 @@ TEST(LookupCache, EmptiedAtEveryConnectionAndOffOnRequest) {
 
 // The switch of the command line: the same lines either way, and what the cache did.
 TEST(LookupCache, CommandLineSwitches) {
-  const std::string lines = U("Владимирская обл г Муром ул Советская д 5\n"
-                              "г Муром ул Советская д 7\nМУРОМ СОВЕТСКАЯ 9\n");
+  const std::string lines =
+      U("Владимирская обл г Муром ул Советская д 5\n"
+        "г Муром ул Советская д 7\nМУРОМ СОВЕТСКАЯ 9\n");
   CliRun with = RunCli({"--cache-stats", "correct", "-"}, lines);
   CliRun without = RunCli({"--no-cache", "--cache-stats", "correct", "-"}, lines);
   ASSERT_EQ(with.status, 0) << with.err;
@@ -304,7 +309,8 @@ TEST(LookupCache, SessionsOfOneDatabaseShareWhatEachHasRead) {
   ASSERT_TRUE(a.s.Cls().FindName("КОВРОВ"));
   ASSERT_TRUE(a.s.Cls().FindName("ВЛАДИМИР"));  // a's query closed on its first row
   answer(a.s.Cls(), "МУРОМ");
-  EXPECT_EQ(answer(b.s.Cls(), "ВЛАДИМИР"), answer(CacheSession(0, "share-off").s.Cls(), "ВЛАДИМИР"));
+  EXPECT_EQ(answer(b.s.Cls(), "ВЛАДИМИР"),
+            answer(CacheSession(0, "share-off").s.Cls(), "ВЛАДИМИР"));
 }
 
 // Sessions on threads of their own, all reading and publishing at once, give what a
@@ -318,8 +324,8 @@ TEST(LookupCache, SessionsOnThreadsAtOnceGiveTheSameOutput) {
   constexpr int kThreads = 4;
   std::vector<std::unique_ptr<CacheSession>> sessions;
   for (int i = 0; i < kThreads; ++i)
-    sessions.push_back(std::make_unique<CacheSession>(
-        i == kThreads - 1 ? (48u << 10) : (64u << 20), "threads-" + std::to_string(i)));
+    sessions.push_back(std::make_unique<CacheSession>(i == kThreads - 1 ? (48u << 10) : (64u << 20),
+                                                      "threads-" + std::to_string(i)));
   std::vector<std::vector<std::string>> got(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i)

@@ -80,8 +80,8 @@ TEST_F(LookupWalks, RowsOfANameAndTypeAreThoseOfThePlainQuery) {
   ASSERT_GT(pairs.size(), 300u);
   int out_of_code_order = 0;
   for (auto& p : pairs) {
-    std::string want = Plain("select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS",
-                             {{"IDN", p[0]}, {"IDS", p[1]}});
+    std::string want =
+        Plain("select * from CLADR2 WHERE IDN=?IDN and IDS=?IDS", {{"IDN", p[0]}, {"IDS", p[1]}});
     ASSERT_TRUE(C().FindCladrByNameType(p[0], p[1]));
     ASSERT_EQ(Rows(C().qCLADR()), want) << p[0] << " " << p[1];
     // The same rows, without a context, from the context lookup (its column list).
@@ -116,9 +116,10 @@ TEST_F(LookupWalks, RowsOfANameAreThoseOfThePlainQuery) {
     first.Execute();
     ASSERT_EQ(C().FindTypeInContext(TKladrCodes{}, n[0]), first.Int(1)) << n[0];
     out_of_code_order +=
-        Plain("select * from CLADR2 WHERE IDN=?IDN order by IDS, CODREG, CODDISTR, CODTOWN, "
-              "CODPUNKT, CODSTREET",
-              {{"IDN", n[0]}}) != want;
+        Plain(
+            "select * from CLADR2 WHERE IDN=?IDN order by IDS, CODREG, CODDISTR, CODTOWN, "
+            "CODPUNKT, CODSTREET",
+            {{"IDN", n[0]}}) != want;
   }
   EXPECT_GT(out_of_code_order, 10);
 }
@@ -143,9 +144,7 @@ TEST_F(LookupWalks, RegionOfANameIsThatOfTheWalk) {
     const int32_t ids = RegionTypeOfName(C(), n[0]);
     fb::Query& q = C().qCLADR();
     ASSERT_EQ(ids < 0 ? "-1" : std::to_string(ids) + " " + std::to_string(q.Int(3)), want) << n[0];
-    if (ids < 0) {
-      EXPECT_TRUE(q.Eof());
-    }
+    if (ids < 0) { EXPECT_TRUE(q.Eof()); }
     regions += ids > 0;
   }
   EXPECT_GT(regions, 0);
@@ -231,9 +230,10 @@ TEST_F(LookupWalks, ObjectsOfANameAreThoseOfTheJoin) {
   const TKladrCodes none;
   for (names.Execute(); !names.Eof(); names.Next(), ++n) {
     fb::Query q(C().Connection());
-    q.SetSQL("SELECT  N.NAME, N.IDN, A.IDS, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
-             "A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL FROM CLNAME N INNER JOIN CLADR2 A ON "
-             "N.IDN=A.IDN WHERE N.NAME =?NAME");
+    q.SetSQL(
+        "SELECT  N.NAME, N.IDN, A.IDS, A.CODREG, A.CODDISTR, A.CODTOWN, A.CODPUNKT, "
+        "A.CODSTREET, A.IDX, A.IDXMAX, A.STATUS, A.LVL FROM CLNAME N INNER JOIN CLADR2 A ON "
+        "N.IDN=A.IDN WHERE N.NAME =?NAME");
     q.SetParam("NAME", names.Str(1));
     q.Execute();
     const std::string want = Rows(q);
@@ -281,7 +281,8 @@ TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
     for (const TKladrCodes& k : contexts) {
       const int depth = lookup::ContextDepth(k);
       std::string want = Plain(std::string("SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 "
-                                           "C on L1.IDN=C.IDN WHERE L1.IDW=?IDW\n") + filters[depth],
+                                           "C on L1.IDN=C.IDN WHERE L1.IDW=?IDW\n") +
+                                   filters[depth],
                                params(k, depth, w[0]));
       const bool ok = C().FindObjectByWord(k, w[0]) != -1;
       ASSERT_EQ(ok ? Rows(C().qNAME()) : std::string(), want) << w[0];
@@ -309,8 +310,8 @@ TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
       const int depth = lookup::ContextDepth(k);
       std::string want = Plain(
           "SELECT Distinct L1.IDN FROM WLIST L1 inner join WLIST L2 on L1.IDN=L2.IDN inner join "
-          "CLADR2 C on L1.IDN=C.IDN\nWHERE L1.IDW=?IDW  AND L2.IDW IN (" + list + ")\n" +
-              filters[depth],
+          "CLADR2 C on L1.IDN=C.IDN\nWHERE L1.IDW=?IDW  AND L2.IDW IN (" +
+              list + ")\n" + filters[depth],
           params(k, depth, ws[0]));
       TParsedAddress a;
       a.Codes = k;
@@ -329,7 +330,8 @@ TEST_F(LookupWalks, NamesOfWordsAreThoseOfTheDistinctJoin) {
 TEST(LookupWalksWithoutIndexes, PlainQueriesOnAnOlderClassifier) {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
   const std::string path = (std::filesystem::temp_directory_path() /
-                            ("norvik-walks-" + std::to_string(getpid()) + ".fdb")).string();
+                            ("norvik-walks-" + std::to_string(getpid()) + ".fdb"))
+                               .string();
   std::filesystem::remove(path);
   fb::ConnectParams p;
   p.database = path;

@@ -84,7 +84,7 @@ TEST(LookupRules, BestTypeSqlFollowsTheAddressCodes) {
   struct {
     const char* codes;
     int depth;
-  } cases[] = {{"0 0 0 0 0", 0}, {"-1 3 5 0 0", 0}, {"33 0 0 0 0", 1}, {"33 0 0 4 12", 1},
+  } cases[] = {{"0 0 0 0 0", 0},    {"-1 3 5 0 0", 0}, {"33 0 0 0 0", 1}, {"33 0 0 4 12", 1},
                {"33 -1 -1 0 0", 1}, {"33 4 0 0 0", 2}, {"33 0 2 0 0", 2}, {"33 -1 2 0 0", 2}};
   for (auto& c : cases) {
     BestTypeSql s = BestTypeSqlFor(ParseCodes(c.codes));

@@ -16,7 +16,8 @@ class ScratchLookups : public ::testing::Test {
   static void SetUpTestSuite() {
     fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
     path_ = (std::filesystem::temp_directory_path() /
-             ("norvik-lookups-" + std::to_string(getpid()) + ".fdb")).string();
+             ("norvik-lookups-" + std::to_string(getpid()) + ".fdb"))
+                .string();
     std::filesystem::remove(path_);
     params_.database = path_;
     params_.user = "SYSDBA";
@@ -39,9 +40,11 @@ class ScratchLookups : public ::testing::Test {
         const int rows[][7] = {
             {1, 22, 10, 1, 5, 0, 1},  // ТИХАЯ: two rows of 5000
             {1, 19, 10, 1, 5, 0, 2},
-            {2, 19, 10, 1, 5, 0, 3},  // ЛЕСНАЯ: two rows of 5000, the lower IDS first
+            {2, 19, 10, 1, 5, 0, 3},  // ЛЕСНАЯ: two rows of 5000, the
+                                      // lower IDS first
             {2, 22, 10, 1, 5, 0, 4},
-            {3, 19, 10, 1, 5, 0, 5},  // ПОЛЕВАЯ: 5000, 5000, 5001, and 7000 in district 2
+            {3, 19, 10, 1, 5, 0, 5},  // ПОЛЕВАЯ: 5000, 5000, 5001, and
+                                      // 7000 in district 2
             {3, 22, 10, 1, 5, 0, 6},
             {3, 11, 10, 1, 5, 1, 1},
             {3, 3, 10, 2, 7, 0, 0},
@@ -93,7 +96,7 @@ TEST_F(ScratchLookups, BestTypeKeepsTheFirstOfEqualScores) {
 
 TEST_F(ScratchLookups, BestTypeTakesAStrictlyHigherScore) {
   EXPECT_EQ(cls_->FindBestTypeForName(Address(10, 1, 5), 3), 11);  // 5001 over 5000
-  EXPECT_EQ(cls_->FindBestTypeForName(Address(10, 0, 0), 3), 3);   // the region: 7000 counts
+  EXPECT_EQ(cls_->FindBestTypeForName(Address(10, 0, 0), 3), 3);  // the region: 7000 counts
   EXPECT_EQ(cls_->FindBestTypeForName(Address(10, 2, 0), 3), 3);
   EXPECT_EQ(cls_->FindBestTypeForName(Address(10, 3, 0), 3), -1);
   EXPECT_EQ(cls_->FindBestTypeForName(Address(11, 0, 0), 3), -1);

@@ -30,18 +30,26 @@ TEST(SchemaScript, StatementsEndAtACaretLine) {
     std::vector<std::string> before, after;
   };
   const Case cases[] = {
-      {"two statements", "CREATE TABLE A (X INTEGER)\n^\nCREATE TABLE B (Y INTEGER)\n^\n",
-       {"CREATE TABLE A (X INTEGER)\n", "CREATE TABLE B (Y INTEGER)\n"}, {}},
+      {"two statements",
+       "CREATE TABLE A (X INTEGER)\n^\nCREATE TABLE B (Y INTEGER)\n^\n",
+       {"CREATE TABLE A (X INTEGER)\n", "CREATE TABLE B (Y INTEGER)\n"},
+       {}},
       {"isql terminator lines and comment-only chunks are dropped",
-       "-- header\nSET TERM ^ ;\n-- only a comment\n^\nCREATE TABLE A (X INTEGER)\n  ^  \nSET TERM ; ^\n",
-       {"CREATE TABLE A (X INTEGER)\n"}, {}},
+       "-- header\nSET TERM ^ ;\n-- only a comment\n^\nCREATE TABLE A (X INTEGER)\n  ^  \nSET TERM "
+       "; ^\n",
+       {"CREATE TABLE A (X INTEGER)\n"},
+       {}},
       {"a caret inside a line does not end the statement",
-       "SELECT '^' FROM RDB$DATABASE\n^\n", {"SELECT '^' FROM RDB$DATABASE\n"}, {}},
+       "SELECT '^' FROM RDB$DATABASE\n^\n",
+       {"SELECT '^' FROM RDB$DATABASE\n"},
+       {}},
       {"the marker splits before and after the load",
        "CREATE TABLE A (X INTEGER)\n^\n-- @after-load\nCREATE INDEX AX ON A (X)\n^\n",
-       {"CREATE TABLE A (X INTEGER)\n"}, {"CREATE INDEX AX ON A (X)\n"}},
+       {"CREATE TABLE A (X INTEGER)\n"},
+       {"CREATE INDEX AX ON A (X)\n"}},
       {"a body with semicolons stays whole",
-       "CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND\n^\n", {"CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND\n"},
+       "CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND\n^\n",
+       {"CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND\n"},
        {}},
   };
   for (const Case& c : cases) {
@@ -153,23 +161,29 @@ TEST_F(SampleSchema, TheIndexesAQueryPlanNames) {
       {"select * from CLADR2 WHERE ?IDX between IDX and IDXMAX order By IDXMAX", {"CLADR2_IDXMAX"}},
       {"select * from CLADR2 WHERE IDN=?IDN", {"PK_CLADR2", "CLADR2_IDN", "CLADR2_BEST_"}},
       {"select * from CLNAME WHERE NAME=?NAME", {"PK_CLNAME"}},
-      {"SELECT * FROM CLNAME WHERE NAME STARTING WITH 'В' AND SOUNDEXC(NAME)=?NAME", {"CLNAME_SOUND"}},
+      {"SELECT * FROM CLNAME WHERE NAME STARTING WITH 'В' AND SOUNDEXC(NAME)=?NAME",
+       {"CLNAME_SOUND"}},
       {"select IDW from CLWORDS WHERE SOUNDEXC(WRD)=?WRD", {"CLWORDS_SOUND"}},
       {"select IDW from CLWORDS WHERE WRD=?WRD", {"CLWORDS_WRD"}},
       {"SELECT  c2.idn FROM  cladr2 c2 WHERE  C2.IDN =?IDN AND C2.CODREG =?CODREG AND "
-       "C2.CODDISTR =?CODDISTR", {"CLADR2_IDN_CODES", "CLADR2_BEST_DISTRICT"}},
+       "C2.CODDISTR =?CODDISTR",
+       {"CLADR2_IDN_CODES", "CLADR2_BEST_DISTRICT"}},
       {"select CATD from CLATD WHERE CREGN=?CREGN and CDIST =?CDIST and CTOWN =?CTOWN and "
-       "CPNKT =?CPNKT and CSTRT =?CSTRT", {"CLATD_CODES"}},
+       "CPNKT =?CPNKT and CSTRT =?CSTRT",
+       {"CLATD_CODES"}},
       {"SELECT Distinct L1.IDN FROM WLIST L1 inner join CLADR2 C on L1.IDN=C.IDN WHERE "
-       "L1.IDW=?IDW", {"WLIST_IDW_IDN"}},
+       "L1.IDW=?IDW",
+       {"WLIST_IDW_IDN"}},
   };
   for (const Plan& p : plans) {
     fb::Query pq(Conn());
     pq.SetSQL(p.sql);
     std::string plan = pq.Plan();
-    EXPECT_TRUE(std::any_of(p.index.begin(), p.index.end(),
-                            [&](const std::string& i) { return plan.find(i) != std::string::npos; }))
-        << p.sql << "\n" << plan;
+    EXPECT_TRUE(
+        std::any_of(p.index.begin(), p.index.end(),
+                    [&](const std::string& i) { return plan.find(i) != std::string::npos; }))
+        << p.sql << "\n"
+        << plan;
     EXPECT_EQ(plan.find("NATURAL"), std::string::npos) << p.sql << "\n" << plan;
   }
 }
@@ -255,7 +269,8 @@ std::vector<Range> AllRanges(fb::Connection& conn) {
   q.SetSQL("SELECT CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET, IDX, IDXMAX, LVL FROM CLADR2");
   std::vector<Range> out;
   for (q.Execute(); !q.Eof(); q.Next())
-    out.push_back({{q.Int(1), q.Int(2), q.Int(3), q.Int(4), q.Int(5)}, q.Int(6), q.Int(7), q.Int(8)});
+    out.push_back(
+        {{q.Int(1), q.Int(2), q.Int(3), q.Int(4), q.Int(5)}, q.Int(6), q.Int(7), q.Int(8)});
   return out;
 }
 
@@ -277,8 +292,8 @@ TEST_F(SampleSchema, APostalIndexFindsTheNarrowestDeepestRangeFirst) {
     q.Execute();
     ASSERT_FALSE(q.Eof()) << v;
     EXPECT_EQ((std::tuple<int, int, int>{q.Int("IDXMAX"), -q.Int("IDX"), -q.Int("LVL")}), best)
-        << "index " << v << ": first row " << q.Int(3) << "," << q.Int(4) << "," << q.Int(5)
-        << "," << q.Int(6) << "," << q.Int(7);
+        << "index " << v << ": first row " << q.Int(3) << "," << q.Int(4) << "," << q.Int(5) << ","
+        << q.Int(6) << "," << q.Int(7);
     q.Close();
   }
 }

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 class Server : public ::testing::Test {
@@ -74,15 +73,16 @@ TEST_F(Server, RefusedLoginSaysSoThenAsksAndTheRightPasswordConnects) {
     session_->ConnectDatabase();
     FAIL() << "a wrong password was accepted";
   } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("не удается подключиться к базе данных " + info_["database"] +
-                                              ": в подключении отказано (неверное имя или пароль) (",
-                                          0),
-              0u)
+    EXPECT_EQ(
+        std::string(e.what()).rfind("не удается подключиться к базе данных " + info_["database"] +
+                                        ": в подключении отказано (неверное имя или пароль) (",
+                                    0),
+        0u)
         << e.what();
   }
   ASSERT_EQ(op_.messages.size(), 1u);
-  EXPECT_EQ(op_.messages[0],
-            "Ошибка при подключении к " + info_["database"] + ": в подключении отказано (неверное имя или пароль)");
+  EXPECT_EQ(op_.messages[0], "Ошибка при подключении к " + info_["database"] +
+                                 ": в подключении отказано (неверное имя или пароль)");
   EXPECT_EQ(op_.password_asks, 1);
   EXPECT_FALSE(session_->Connected());
 
@@ -120,8 +120,7 @@ TEST_F(Server, AnUnreachableServerIsNamedAsSuch) {
     FAIL() << "connected to nothing";
   } catch (const fb::Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("не удается подключиться к базе данных " +
-                                              session_->settings.DBName +
-                                              ": сервер недоступен (",
+                                              session_->settings.DBName + ": сервер недоступен (",
                                           0),
               0u)
         << e.what();
@@ -190,9 +189,9 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
   // Records enough that the run is still going when the server has stopped.
   Rows rows;
   for (int i = 0; i < 8000; ++i)
-    rows.push_back({(i % 2 ? "МУРОМ, УЛ. МЕЧНИКОВА, Д. " : "КОВРОВ УЛ ЛЕНИНА ") +
-                        std::to_string(1 + i % 150),
-                    "", ""});
+    rows.push_back(
+        {(i % 2 ? "МУРОМ, УЛ. МЕЧНИКОВА, Д. " : "КОВРОВ УЛ ЛЕНИНА ") + std::to_string(1 + i % 150),
+         "", ""});
   const std::vector<dbf::FieldDef> fields = {CharField("ADRFACT", 80), CharField("ADRNEW", 120),
                                              NumField("MARK", 1)};
   const std::string table = TempTablePath("server-stop"), whole = TempTablePath("server-whole");
@@ -206,10 +205,10 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
   const std::string err = table + ".err";
   // In a process group of its own (setsid execs it in place: $! is its pid), so that it
   // can be held still while the server stops, whatever the machine's speed.
-  const std::string cmd = "setsid " + ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(own["database"]) +
-                          " run correct " + ShellQuote(table) +
-                          " --context --yes </dev/null >/dev/null 2>" +
-                          ShellQuote(err) + " & echo $!";
+  const std::string cmd = "setsid " + ShellQuote(NORVIK_CLI) + " --db " +
+                          ShellQuote(own["database"]) + " run correct " + ShellQuote(table) +
+                          " --context --yes </dev/null >/dev/null 2>" + ShellQuote(err) +
+                          " & echo $!";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   int pid = 0;
@@ -245,9 +244,12 @@ TEST_F(Server, StoppedInTheMiddleOfATableRun) {
   ASSERT_EQ(after.size(), rows.size());
   int old_records = 0, new_records = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (after[i] == rows[i]) ++old_records;
-    else if (after[i] == done[i]) ++new_records;
-    else ADD_FAILURE() << "record " << i + 1 << " is neither old nor new";
+    if (after[i] == rows[i])
+      ++old_records;
+    else if (after[i] == done[i])
+      ++new_records;
+    else
+      ADD_FAILURE() << "record " << i + 1 << " is neither old nor new";
   }
   EXPECT_GT(old_records, 0);
   EXPECT_GT(new_records, 0);

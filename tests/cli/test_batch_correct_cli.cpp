@@ -95,7 +95,7 @@ TEST_F(BatchCorrectCli, CyrillicTableName) {
 TEST_F(BatchCorrectCli, UnreadableFileIsNamedInUtf8) {
   const std::string dir = fs::path(path_).parent_path().string();
   struct Case {
-    std::string name;   // the file, UTF-8
+    std::string name;  // the file, UTF-8
     const char* bytes;  // its content; nullptr: no such file
     std::string shown;  // the end of the message on stderr, UTF-8
   };
@@ -132,14 +132,16 @@ TEST_F(BatchCorrectCli, WithoutYesAndNoTerminalNothingIsDone) {
     // The table is checked before the question: correct-idx needs its own fields.
     const std::vector<std::string> fields =
         std::string(run) == "correct-idx"
-            ? std::vector<std::string>{"--field-old-index", "MARK", "--field-index-address",
-                                       "ADRFACT", "--field-new-index", "MARK"}
+            ? std::vector<std::string>{"--field-old-index",     "MARK",
+                                       "--field-index-address", "ADRFACT",
+                                       "--field-new-index",     "MARK"}
             : std::vector<std::string>{};
     std::vector<std::string> args = {"run", run, path_};
     args.insert(args.end(), fields.begin(), fields.end());
     CliRun r = RunCli(args, "");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find(U("ничего не сделано, ") + path_ + U(" не изменен")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U("ничего не сделано, ") + path_ + U(" не изменен")), std::string::npos)
+        << r.err;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Slurp(path_), before);
   }
@@ -148,9 +150,9 @@ TEST_F(BatchCorrectCli, WithoutYesAndNoTerminalNothingIsDone) {
 TEST_F(BatchCorrectCli, FieldRolesAndOptions) {
   WriteAddresses({{"муром г,ленина ул"}});
   // --no-context, no mark field, the result into the source field.
-  CliRun r = RunCli({"run", "correct", path_, "--no-context", "--field-mark", "",
-                     "--field-target", "", "--yes"},
-                    "");
+  CliRun r = RunCli(
+      {"run", "correct", path_, "--no-context", "--field-mark", "", "--field-target", "", "--yes"},
+      "");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadTable(path_).at(0),
             (std::vector<std::string>{",602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,,,", "", ""}));
@@ -197,13 +199,16 @@ class PythonLock {
   PythonLock(const std::string& path, bool exclusive) : ready_(path + ".locked") {
     fs::remove(ready_);
     std::vector<std::string> argv = {
-        kPython, "-c",
+        kPython,
+        "-c",
         "import fcntl, sys, time\n"
         "f = open(sys.argv[1], 'r+b' if sys.argv[3] == 'ex' else 'rb')\n"
         "fcntl.lockf(f, fcntl.LOCK_EX if sys.argv[3] == 'ex' else fcntl.LOCK_SH)\n"
         "open(sys.argv[2], 'w').close()\n"
         "time.sleep(60)\n",
-        path, ready_, exclusive ? "ex" : "sh"};
+        path,
+        ready_,
+        exclusive ? "ex" : "sh"};
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
@@ -238,7 +243,8 @@ TEST_F(BatchCorrectCli, ATableAnotherProgramHoldsIsRefused) {
     ASSERT_TRUE(reader.Holding());
     CliRun r = RunCli({"run", "correct", path_, "--yes"}, "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(U(path_ + ": таблица занята другой программой")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U(path_ + ": таблица занята другой программой")), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find(U("Начать")), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(path_), before);
     r = RunCli({"export", path_, "--out", report, "--yes"}, "");
@@ -304,9 +310,10 @@ TEST_F(BatchCorrectCli, TheLanguageByteDecidesTheCodePage) {
 
 // A run writes its result into a memo field in place, and python3-dbf reads it.
 TEST_F(BatchCorrectCli, ResultsGoIntoAMemoField) {
-  WriteTable(path_, {CharField("ADRFACT", 120), {"NOTE", dbf::FieldType::kMemo, 10, 0, 10},
-                     NumField("MARK", 2)},
-             {{"муром г,ленина ул", "старое примечание", ""}, {"ЖУК ЖУК", "", ""}});
+  WriteTable(
+      path_,
+      {CharField("ADRFACT", 120), {"NOTE", dbf::FieldType::kMemo, 10, 0, 10}, NumField("MARK", 2)},
+      {{"муром г,ленина ул", "старое примечание", ""}, {"ЖУК ЖУК", "", ""}});
   CliRun r = RunCli({"run", "correct", path_, "--field-target", "NOTE", "--yes"}, "");
   ASSERT_EQ(r.status, 0) << r.err;
   const Rows after = ReadTable(path_);

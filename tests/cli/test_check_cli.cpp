@@ -25,10 +25,10 @@ TEST_F(CheckCliTest, OneAddressPrintsTheReportAndTheResult) {
   CliRun r = RunCli({"check", typed}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> want;
-  for (const char* line : {"Проверка адреса \"муром г\"", "Разбор адреса в подстроке \"МУРОМ Г\"",
-                           "Коды * * для \"МУРОМ\",\"Г\"", "Index    = 0", "Region   = 33",
-                           "District = 0", "Town     = 5", "Punkt    = 0", "Street   = 0",
-                           "602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"})
+  for (const char* line :
+       {"Проверка адреса \"муром г\"", "Разбор адреса в подстроке \"МУРОМ Г\"",
+        "Коды * * для \"МУРОМ\",\"Г\"", "Index    = 0", "Region   = 33", "District = 0",
+        "Town     = 5", "Punkt    = 0", "Street   = 0", "602200,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,,,,"})
     want.push_back(U(line));
   ASSERT_EQ(r.out.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)

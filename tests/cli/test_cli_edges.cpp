@@ -25,7 +25,7 @@ TEST(CliEdges, OneShotCorrectPrintsTheLineModesLineAndItsStatusTellsSureFromNot)
   const std::vector<Case> cases = {
       {"ул. Гагарина, д.5, корп. 2, г. Александров, Владимирская обл", 0},
       {"город муром улица куликоова дом 59", 0},  // a typing mistake the engine is sure of
-      {"Бутылицы", 3},                           // two places of that name: ambiguous
+      {"Бутылицы", 3},  // two places of that name: ambiguous
       {"Пятигорск, ул. Калинина 67", 3},
   };
   ASSERT_FALSE(cases.empty());
@@ -39,14 +39,17 @@ TEST(CliEdges, OneShotCorrectPrintsTheLineModesLineAndItsStatusTellsSureFromNot)
     EXPECT_EQ(one.out[0], lines.out[0]);
     EXPECT_EQ(one.out[0].rfind(c.status == 0 ? "0\t" : "", 0), 0u) << one.out[0];
   }
-  const CliRun sure = RunCli({"correct", U("ул. Гагарина, д.5, корп. 2, г. Александров, Владимирская обл")}, "");
+  const CliRun sure =
+      RunCli({"correct", U("ул. Гагарина, д.5, корп. 2, г. Александров, Владимирская обл")}, "");
   ASSERT_EQ(sure.out.size(), 1u);
   EXPECT_EQ(sure.out[0], U("0\t330010010000002\t,601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,"
                            "АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,2,"));
 }
 
 TEST(CliEdges, CheckExitsWithThreeWhenItFindsErrors) {
-  const CliRun good = RunCli({"check", U(",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,,2")}, "");
+  const CliRun good = RunCli(
+      {"check", U(",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,,2")},
+      "");
   EXPECT_EQ(good.status, 0) << good.err;
   const CliRun bad = RunCli({"check", U(",601650,ВЛАДИМИРСКАЯ ОБЛ,,МУРМ Г,,ГАГАРИНА УЛ,5,,2")}, "");
   EXPECT_EQ(bad.status, 3) << bad.err;
@@ -59,7 +62,8 @@ TEST(CliEdges, CheckExitsWithThreeWhenItFindsErrors) {
 TEST(CliEdges, AMistypedCommandIsNamedWithTheNearOne) {
   const CliRun r = RunCli({"corect", "x"}, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind(U("norvik-cli: нет команды \"corect\"; может быть, correct? (команды: "), 0), 0u)
+  EXPECT_EQ(
+      r.err.rfind(U("norvik-cli: нет команды \"corect\"; может быть, correct? (команды: "), 0), 0u)
       << r.err;
   const CliRun far = RunCli({"zzzzzz"}, "");
   EXPECT_EQ(far.status, 1);
@@ -68,7 +72,7 @@ TEST(CliEdges, AMistypedCommandIsNamedWithTheNearOne) {
 }
 
 TEST(CliEdges, EveryCommandsHelpShowsYes) {
-  const std::vector<std::string> commands = {"run", "correct", "check", "export", "import",
+  const std::vector<std::string> commands = {"run",  "correct", "check",   "export", "import",
                                              "list", "restore", "summary", "sql"};
   ASSERT_FALSE(commands.empty());
   for (const std::string& c : commands) {

@@ -49,7 +49,8 @@ TEST_F(CorrectCliTest, LogPrintsTheEngineLines) {
 // --codes gives the context as the code boxes do (an empty item is -1) and prints the
 // codes the engine left in it.
 TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
-  CliRun r = RunCli({"correct", "--engine", "context", "--codes", "33,,,,", Arg("муром мечникова")}, "");
+  CliRun r =
+      RunCli({"correct", "--engine", "context", "--codes", "33,,,,", Arg("муром мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 2u) << r.err;
   EXPECT_EQ(r.out[0], Arg("МУРОМ Г,МЕЧНИКОВА УЛ"));
@@ -83,9 +84,9 @@ TEST_F(CorrectCliTest, CodesAreTheContextAndComeBack) {
 }
 
 TEST_F(CorrectCliTest, LinesAreWrittenAsTheBatchCorrectionWritesThem) {
-  const std::vector<std::string> lines = {
-      Arg("г муром ул ленина д 5 кв 3"), Arg("601240 лакинск лесная 22-1"),
-      Arg("муром небывалая"), Arg("ЗЕЛЕНОГРАД Г")};
+  const std::vector<std::string> lines = {Arg("г муром ул ленина д 5 кв 3"),
+                                          Arg("601240 лакинск лесная 22-1"), Arg("муром небывалая"),
+                                          Arg("ЗЕЛЕНОГРАД Г")};
   std::string input;
   for (const std::string& l : lines) input += l + "\n";
   CliRun r = RunCli({"correct", "--engine", "context", "-"}, input);
@@ -107,7 +108,8 @@ TEST_F(CorrectCliTest, LinesAreWrittenAsTheBatchCorrectionWritesThem) {
 
 TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
   const std::string snowman = "\xE2\x98\x83";  // U+2603, no cp1251 form
-  std::string input = Arg("муром") + "\n" + snowman + Arg(" муром") + "\n\n" + Arg("ковров") + "\r\n";
+  std::string input =
+      Arg("муром") + "\n" + snowman + Arg(" муром") + "\n\n" + Arg("ковров") + "\r\n";
   CliRun r = RunCli({"correct", "--engine", "context", "-"}, input);
   EXPECT_NE(r.status, 0);
   ASSERT_EQ(r.out.size(), 4u) << r.err;
@@ -119,7 +121,8 @@ TEST_F(CorrectCliTest, ABadLineIsReportedAndTheRunGoesOn) {
 }
 
 TEST_F(CorrectCliTest, CodesColumnInLineMode) {
-  CliRun r = RunCli({"correct", "--engine", "context", "--codes", "33,0,0,0,0", "-"}, Arg("муром мечникова") + "\n");
+  CliRun r = RunCli({"correct", "--engine", "context", "--codes", "33,0,0,0,0", "-"},
+                    Arg("муром мечникова") + "\n");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u);
   EXPECT_EQ(r.out[0].substr(r.out[0].rfind('\t') + 1), "33,0,5,0,16");

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,8 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
 }
 
 TEST(ImportCli, SampleFilesThenImportThenSummary) {
-  const fs::path dir = fs::temp_directory_path() / ("norvik-import-cli-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("norvik-import-cli-" + std::to_string(getpid()));
   fs::remove_all(dir);
   const std::string kladr = (dir / "kladr").string(), db = (dir / "cladr.fdb").string();
 
@@ -58,8 +59,10 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
   EXPECT_GT(summed, 0);
   EXPECT_EQ(imported, summed);
   // Region names in UTF-8.
-  EXPECT_TRUE(HasLine(sum.out, "33 \xD0\x92\xD0\x9B\xD0\x90\xD0\x94\xD0\x98\xD0\x9C\xD0\x98\xD0\xA0"
-                               "\xD0\xA1\xD0\x9A\xD0\x90\xD0\xAF \xD0\x9E\xD0\x91\xD0\x9B"));  // 33 ВЛАДИМИРСКАЯ ОБЛ
+  EXPECT_TRUE(
+      HasLine(sum.out,
+              "33 \xD0\x92\xD0\x9B\xD0\x90\xD0\x94\xD0\x98\xD0\x9C\xD0\x98\xD0\xA0"
+              "\xD0\xA1\xD0\x9A\xD0\x90\xD0\xAF \xD0\x9E\xD0\x91\xD0\x9B"));  // 33 ВЛАДИМИРСКАЯ ОБЛ
 
   CliRun missing = RunCli({"import", (dir / "nothing").string(), (dir / "x.fdb").string()}, "");
   EXPECT_NE(missing.status, 0);
@@ -68,8 +71,8 @@ TEST(ImportCli, SampleFilesThenImportThenSummary) {
   // A Cyrillic folder is named as typed ("\xD0\x9D\xD0\xB5\xD1\x82" is "Нет" in UTF-8).
   const std::string cyr = (dir / "\xD0\x9D\xD0\xB5\xD1\x82").string();
   missing = RunCli({"import", cyr, (dir / "x.fdb").string()}, "");
-  EXPECT_EQ(missing.err,
-            "norvik-cli: " + dir.string() + "/\xD0\x9D\xD0\xB5\xD1\x82: " + Cp1251ToUtf8("нет такой папки\n"));
+  EXPECT_EQ(missing.err, "norvik-cli: " + dir.string() +
+                             "/\xD0\x9D\xD0\xB5\xD1\x82: " + Cp1251ToUtf8("нет такой папки\n"));
   fs::remove_all(dir);
 }
 

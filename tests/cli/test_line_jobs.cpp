@@ -59,8 +59,7 @@ TEST(InOrder, DeliversEveryItemInInputOrderWithAtMostTheWindowInFlight) {
         if (i % 10 == 3) throw std::runtime_error("item " + std::to_string(i));
         const long ahead = added - delivered;
         long seen = most_ahead;
-        while (ahead > seen && !most_ahead.compare_exchange_weak(seen, ahead)) {
-        }
+        while (ahead > seen && !most_ahead.compare_exchange_weak(seen, ahead)) {}
         return i * 2;
       },
       [&](const int& i, jobs::Outcome<int>& o) {
@@ -89,11 +88,13 @@ TEST(InOrder, DeliversEveryItemInInputOrderWithAtMostTheWindowInFlight) {
 TEST(InOrder, WithoutAPoolEachItemIsDeliveredBeforeTheNextIsAdded) {
   SilentOperator op;
   Session own(op, (fs::temp_directory_path() /
-                   ("norvik-test-inorder-own-" + std::to_string(getpid()) + ".ini")).string());
+                   ("norvik-test-inorder-own-" + std::to_string(getpid()) + ".ini"))
+                      .string());
   own.WriteSettingsAtEnd(false);
   int delivered = 0;
   jobs::InOrder<int, int> in_order(
-      nullptr, &own, [&](Session& s, const int& i) {
+      nullptr, &own,
+      [&](Session& s, const int& i) {
         EXPECT_EQ(&s, &own);
         return i;
       },
@@ -111,9 +112,13 @@ TEST(InOrder, WithoutAPoolEachItemIsDeliveredBeforeTheNextIsAdded) {
 // Addresses as people type them, with the lines the loop must keep in place: empty, a
 // character with no cp1251 form, a CR before the newline.
 std::string MixedInput() {
-  const std::vector<std::string> forms = {
-      "муром г пролеттарская ул 96-89", "Бутылицы", "ковров ул лесная 12", "небывалое",
-      "г Муром, ул Советская, д 5", "602256 муром мечникова 3 кв 7", "Владимирская обл"};
+  const std::vector<std::string> forms = {"муром г пролеттарская ул 96-89",
+                                          "Бутылицы",
+                                          "ковров ул лесная 12",
+                                          "небывалое",
+                                          "г Муром, ул Советская, д 5",
+                                          "602256 муром мечникова 3 кв 7",
+                                          "Владимирская обл"};
   std::string input;
   for (int i = 0; i < 1200; ++i) {
     input += Cp1251ToUtf8(forms[i % forms.size()]);
@@ -128,9 +133,10 @@ std::string MixedInput() {
 
 TEST(LineJobs, TheOutputIsTheSameByteForByteAtAnyJobCount) {
   const std::string input = MixedInput();
-  const std::vector<std::vector<std::string>> commands = {
-      {"correct", "-"}, {"correct", "--json", "-"}, {"check", "-"},
-      {"correct", "--engine", "context", "-"}};
+  const std::vector<std::vector<std::string>> commands = {{"correct", "-"},
+                                                          {"correct", "--json", "-"},
+                                                          {"check", "-"},
+                                                          {"correct", "--engine", "context", "-"}};
   for (const std::vector<std::string>& cmd : commands) {
     SCOPED_TRACE(cmd[1]);
     std::vector<std::string> args = cmd;
@@ -139,9 +145,11 @@ TEST(LineJobs, TheOutputIsTheSameByteForByteAtAnyJobCount) {
     ASSERT_EQ(one.out.size(), 1203u) << one.err;
     EXPECT_EQ(one.status, 1) << "the line with no cp1251 form failed";
     // A JSON output gets a JSON object for the failed line.
-    const std::string failed = cmd[1] == "--json"
-        ? "{\"line\":503,\"error\":\"" + Cp1251ToUtf8("символ U+1F600 не имеет формы в кодовой странице 1251") + "\"}"
-        : "-1\t\t";
+    const std::string failed =
+        cmd[1] == "--json"
+            ? "{\"line\":503,\"error\":\"" +
+                  Cp1251ToUtf8("символ U+1F600 не имеет формы в кодовой странице 1251") + "\"}"
+            : "-1\t\t";
     EXPECT_EQ(one.out[502], failed);
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), failed), 1) << one.err;
     for (const char* jobs : {"2", "5", "8"}) {
@@ -199,8 +207,8 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
     // still while the server stops, whatever the machine's speed.
     const std::string inner = "echo $$ >" + ShellQuote(pid_file) + "; exec " +
                               ShellQuote(NORVIK_CLI) + " --db " + ShellQuote(own["database"]) +
-                              " " + args + " <" + ShellQuote(in) + " >" + ShellQuote(out) +
-                              " 2>" + ShellQuote(err);
+                              " " + args + " <" + ShellQuote(in) + " >" + ShellQuote(out) + " 2>" +
+                              ShellQuote(err);
     int status = -1;
     std::thread run([&] { status = std::system(("setsid bash -c " + ShellQuote(inner)).c_str()); });
     int pid = 0;
@@ -233,8 +241,9 @@ TEST(LineJobs, ALostServerEndsTheCommandAtTheLineInHand) {
     EXPECT_LT(lines.size(), 20000u) << "the command ended before the input's end";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-1\t\t"), 0) << "no failed line a line";
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_NE(message.find(Cp1251ToUtf8("norvik-cli: строка ") + std::to_string(lines.size() + 1) + ": "),
-              std::string::npos)
+    EXPECT_NE(
+        message.find(Cp1251ToUtf8("norvik-cli: строка ") + std::to_string(lines.size() + 1) + ": "),
+        std::string::npos)
         << "the line in hand, after the last one written: " << message;
     EXPECT_NE(message.find(Cp1251ToUtf8("связь с базой данных ") + own["database"] +
                            Cp1251ToUtf8(" потеряна")),
@@ -257,8 +266,9 @@ namespace {
 TEST(CorrectMany, AnswersInOrderAsOneTextAfterAnother) {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
   SilentOperator op;
-  Session s(op, (fs::temp_directory_path() /
-                 ("norvik-test-many-" + std::to_string(getpid()) + ".ini")).string());
+  Session s(op,
+            (fs::temp_directory_path() / ("norvik-test-many-" + std::to_string(getpid()) + ".ini"))
+                .string());
   s.WriteSettingsAtEnd(false);
   s.settings.DBName = SampleDbPath();
   s.preset = Credentials{"SYSDBA", ""};

@@ -37,8 +37,8 @@ class ServeProcess {
       FILE* err = std::fopen(err_.c_str(), "w");
       if (err) dup2(fileno(err), STDERR_FILENO);
       close(out[0]);
-      execl(NORVIK_CLI, "norvik-cli", "--db", NORVIK_SAMPLE_DB, "serve", "--listen",
-            "127.0.0.1:0", "--workers", workers.c_str(), static_cast<char*>(nullptr));
+      execl(NORVIK_CLI, "norvik-cli", "--db", NORVIK_SAMPLE_DB, "serve", "--listen", "127.0.0.1:0",
+            "--workers", workers.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -96,7 +96,8 @@ TEST(ServeCli, SigtermLetsTheRequestInFlightFinishThenExits) {
   client.set_read_timeout(60, 0);
   std::string batch = "[";
   for (int i = 0; i < 1000; ++i)
-    batch += std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
+    batch +=
+        std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
   batch += "]";
   int status = 0;
   std::size_t items = 0;
@@ -144,7 +145,8 @@ struct Batches {
   Batches(int port, int n, int size) : status(n, 0), items(n, 0) {
     std::string batch = "[";
     for (int i = 0; i < size; ++i)
-      batch += std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
+      batch +=
+          std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
     batch += "]";
     for (int t = 0; t < n; ++t)
       threads.emplace_back([this, port, batch, t] {
@@ -187,7 +189,8 @@ TEST(ServeCli, OneSigtermToTheProcessGroupDrainsEveryRequestInFlight) {
     EXPECT_EQ(batches.items[t], 1000u) << "request " << t;
   }
   EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-  EXPECT_EQ(serve.Err().find(U("завершено, не дождавшись запросов")), std::string::npos) << serve.Err();
+  EXPECT_EQ(serve.Err().find(U("завершено, не дождавшись запросов")), std::string::npos)
+      << serve.Err();
   EXPECT_NE(serve.Err().find(U("serve: остановлено")), std::string::npos) << serve.Err();
 }
 
@@ -210,7 +213,8 @@ TEST(ServeCli, ASecondSignalFromTheOperatorEndsAtOnce) {
     else
       serve.Signal(SIGTERM);
     EXPECT_EQ(serve.Wait(), 1) << serve.Err();
-    EXPECT_NE(serve.Err().find(U("завершено, не дождавшись запросов")), std::string::npos) << serve.Err();
+    EXPECT_NE(serve.Err().find(U("завершено, не дождавшись запросов")), std::string::npos)
+        << serve.Err();
     batches.Join();
   }
 }
@@ -230,7 +234,8 @@ TEST(ServeCli, RefusesATimeLimitOutsideASaneRange) {
 // 256 MB of zeros compressed to about 260 KB: refused as it inflates past the limit, and
 // the service's peak memory stays far below what the inflated body would take.
 TEST(ServeCli, AGzipBodyInflatingPastTheLimitIs413WithBoundedMemory) {
-  const fs::path bomb = fs::temp_directory_path() / ("norvik-bomb-" + std::to_string(getpid()) + ".gz");
+  const fs::path bomb =
+      fs::temp_directory_path() / ("norvik-bomb-" + std::to_string(getpid()) + ".gz");
   ASSERT_EQ(std::system(("head -c 256M /dev/zero | gzip -9 > " + bomb.string()).c_str()), 0);
   const std::string body = Slurp(bomb);
   fs::remove(bomb);
@@ -246,10 +251,15 @@ TEST(ServeCli, AGzipBodyInflatingPastTheLimitIs413WithBoundedMemory) {
   ASSERT_TRUE(r) << httplib::to_string(r.error());
   EXPECT_EQ(r->status, 413) << r->body;
   const long after = serve.PeakKb();
-  EXPECT_LT(after - before, 64 * 1024) << "peak " << before << " KB before, " << after << " KB after";
+  EXPECT_LT(after - before, 64 * 1024)
+      << "peak " << before << " KB before, " << after << " KB after";
   // A compressed body within the limit is read.
-  const fs::path small = fs::temp_directory_path() / ("norvik-small-" + std::to_string(getpid()) + ".gz");
-  ASSERT_EQ(std::system(("printf '%s' '{\"address\": \"vladimir\"}' | gzip -c > " + small.string()).c_str()), 0);
+  const fs::path small =
+      fs::temp_directory_path() / ("norvik-small-" + std::to_string(getpid()) + ".gz");
+  ASSERT_EQ(
+      std::system(
+          ("printf '%s' '{\"address\": \"vladimir\"}' | gzip -c > " + small.string()).c_str()),
+      0);
   auto fits = client.Post("/v1/correct", headers, Slurp(small), "application/json");
   fs::remove(small);
   ASSERT_TRUE(fits) << httplib::to_string(fits.error());
@@ -274,8 +284,8 @@ TEST(StreamingStep, EachPartGivesItsLinesInOrderAsTheWholeInputDoes) {
     for (int copy = 0; copy < 3; ++copy)
       for (const Case& c : cases) in << U(c[0]) << "\n";
   }
-  const std::string step = std::string(NORVIK_CLI) + " --db " + ShellQuote(NORVIK_SAMPLE_DB) +
-                           " correct --json -";
+  const std::string step =
+      std::string(NORVIK_CLI) + " --db " + ShellQuote(NORVIK_SAMPLE_DB) + " correct --json -";
   const std::string script =
       "cd " + ShellQuote(dir.string()) + " && split -n l/4 -d addresses.txt part. && " +
       "for p in part.0?; do " + step + " < $p > $p.out || exit 1; done && " +
@@ -287,7 +297,8 @@ TEST(StreamingStep, EachPartGivesItsLinesInOrderAsTheWholeInputDoes) {
   for (int i = 0; i < 4; ++i) {
     const std::string n = "part.0" + std::to_string(i);
     const std::string in = Slurp(dir / n), out = Slurp(dir / (n + ".out"));
-    EXPECT_EQ(std::count(in.begin(), in.end(), '\n'), std::count(out.begin(), out.end(), '\n')) << n;
+    EXPECT_EQ(std::count(in.begin(), in.end(), '\n'), std::count(out.begin(), out.end(), '\n'))
+        << n;
   }
   fs::remove_all(dir);
 }

@@ -10,11 +10,11 @@
 #include "classifier/fb/error.h"
 #include "cli_runner.h"
 #include "console/sql_console.h"
-#include "text/utf8_cp1251.h"
 #include "dbf_fixture.h"
 #include "file_bytes.h"
 #include "sample_db.h"
 #include "test_check_util.h"
+#include "text/utf8_cp1251.h"
 
 namespace norvik::test {
 namespace {
@@ -62,8 +62,9 @@ TEST_F(Console, RunShowsTheRowsChunkByChunk) {
 
 TEST_F(Console, ValuesTrimmedNullEmptyTimestampsAsDates) {
   SqlConsole con(S());
-  con.memSQL = {"select cast('2026-12-22 10:11:12' as timestamp) TS, cast(null as integer) N,",
-                "cast('AB   ' as char(5)) C, cast('2026-01-02' as date) D, '?' Q from RDB$DATABASE"};
+  con.memSQL = {
+      "select cast('2026-12-22 10:11:12' as timestamp) TS, cast(null as integer) N,",
+      "cast('AB   ' as char(5)) C, cast('2026-01-02' as date) D, '?' Q from RDB$DATABASE"};
   con.btnRunSQLClick();
   ASSERT_EQ(con.DataSet().Rows().size(), 1u);
   EXPECT_EQ(con.DataSet().Rows()[0],
@@ -128,7 +129,8 @@ TEST_F(Console, MonitorAddsTheTimeThenTheStatement) {
   con.chkMonitorClick(true);
   con.btnRunSQLClick();
   ASSERT_GE(con.memSQL.size(), 3u);
-  EXPECT_TRUE(std::regex_match(con.memSQL[1], std::regex(R"(\d\d:\d\d:\d\d \d\d\d)"))) << con.memSQL[1];
+  EXPECT_TRUE(std::regex_match(con.memSQL[1], std::regex(R"(\d\d:\d\d:\d\d \d\d\d)")))
+      << con.memSQL[1];
   EXPECT_EQ(con.memSQL[2], "Execute: select 1 from RDB$DATABASE");
   // The lookups are monitored too.
   const std::size_t lines = con.memSQL.size();
@@ -182,8 +184,8 @@ TEST_F(Console, CommandLinePrintsATable) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string n14 = U(C().GetName(14)), n19 = U(C().GetName(19));
   EXPECT_EQ(n14, U("АЛЕКСАНДРОВСКИЙ"));
-  const std::vector<std::string> want = {"IDN | NAME", "----+----------------",
-                                         "14  | " + n14, "19  | " + n19};
+  const std::vector<std::string> want = {"IDN | NAME", "----+----------------", "14  | " + n14,
+                                         "19  | " + n19};
   EXPECT_EQ(r.out, want);
   EXPECT_NE(r.err.find(Cp1251ToUtf8("(2 строки)")), std::string::npos) << r.err;
 

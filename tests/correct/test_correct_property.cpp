@@ -41,9 +41,9 @@ class CorrectProperty : public SampleDb {
       if (CheckAddress(S(), fixed) > before) ++more_errors;
       if (!(S().FAddress.Codes == k)) {
         ++failures;
-        ADD_FAILURE() << name << ": " << FormatKladrCode(k) << " <" << U(text)
-                      << "> corrected to <" << U(fixed) << "> checks to "
-                      << FormatKladrCode(S().FAddress.Codes) << log.str();
+        ADD_FAILURE() << name << ": " << FormatKladrCode(k) << " <" << U(text) << "> corrected to <"
+                      << U(fixed) << "> checks to " << FormatKladrCode(S().FAddress.Codes)
+                      << log.str();
       }
     }
     S().CloseQueries();

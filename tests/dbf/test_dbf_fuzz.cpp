@@ -71,14 +71,11 @@ class DbfFuzz : public ::testing::Test {
     Table t;
     try {
       t.Open(table_);
-    } catch (const Error&) {
-      return false;
-    }
+    } catch (const Error&) { return false; }
     auto quietly = [](auto&& f) {
       try {
         f();
-      } catch (const Error&) {
-      }
+      } catch (const Error&) {}
     };
     std::string s;
     for (t.First(); !t.Eof(); t.Next()) {
@@ -135,15 +132,9 @@ TEST_F(DbfFuzz, RandomBytesOverwritten) {
     for (int h = 0; h < hits; ++h) {
       // Mostly the header and descriptors, sometimes records or the memo file.
       switch (rng() % 4) {
-        case 0:
-          b[rng() % 32] = static_cast<char>(rng());
-          break;
-        case 1:
-          b[32 + rng() % (hlen_ - 32)] = static_cast<char>(rng());
-          break;
-        case 2:
-          b[hlen_ + rng() % (span - hlen_)] = static_cast<char>(rng());
-          break;
+        case 0: b[rng() % 32] = static_cast<char>(rng()); break;
+        case 1: b[32 + rng() % (hlen_ - 32)] = static_cast<char>(rng()); break;
+        case 2: b[hlen_ + rng() % (span - hlen_)] = static_cast<char>(rng()); break;
         default:
           m[rng() % 600] = static_cast<char>(rng());
           // Memo block numbers in the records, sometimes far away.

@@ -28,7 +28,9 @@ const char* kPython = "/usr/bin/python3";
 // Test texts are cp1251 literals; listings are UTF-8.
 std::string U(const std::string& cp1251) { return norvik::Cp1251ToUtf8(cp1251); }
 
-std::string Script() { return std::string(NORVIK_SOURCE_DIR) + "/tests/support/dbf_python/dbf_interop.py"; }
+std::string Script() {
+  return std::string(NORVIK_SOURCE_DIR) + "/tests/support/dbf_python/dbf_interop.py";
+}
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -46,7 +48,7 @@ std::string Escape(const std::string& s) {
 
 // A table as a listing: the field lines and the record lines of the script, UTF-8.
 struct Listing {
-  std::vector<std::string> fields;   // "NAME C 20 0"
+  std::vector<std::string> fields;  // "NAME C 20 0"
   std::vector<std::string> records;  // values joined by tabs, escaped
   bool operator==(const Listing&) const = default;
 };
@@ -63,8 +65,8 @@ Listing ReadHere(const std::string& path, CodePage cp) {
   Table t;
   t.Open(path, cp, /*read_only=*/true);
   for (const FieldDef& d : t.Fields())
-    l.fields.push_back(d.name + " " + static_cast<char>(d.type) + " " + std::to_string(d.length) + " " +
-                       std::to_string(d.decimals));
+    l.fields.push_back(d.name + " " + static_cast<char>(d.type) + " " + std::to_string(d.length) +
+                       " " + std::to_string(d.decimals));
   for (t.First(); !t.Eof(); t.Next()) {
     std::string rec;
     for (int i = 0; i < t.FieldCount(); ++i)
@@ -95,7 +97,8 @@ class DbfInterop : public ::testing::Test {
   // Runs the script; its output as a listing.
   Listing Python(const std::string& args) {
     std::string out = P("py.out"), err = P("py.err");
-    std::string cmd = std::string(kPython) + " '" + Script() + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    std::string cmd =
+        std::string(kPython) + " '" + Script() + "' " + args + " >'" + out + "' 2>'" + err + "'";
     int rc = std::system(cmd.c_str());
     std::ifstream e(err);
     std::stringstream es;
@@ -165,8 +168,9 @@ TEST_F(DbfInterop, TablesWrittenHereReadTheSameThere) {
     Listing here = ReadHere(p, page.cp);
     ASSERT_EQ(here.records.size(), 4u);
     EXPECT_EQ(here.records[1], U("ИЗМЕНЁН\t-9999.99\t42\t0.000\tF\t19991231"));
-    EXPECT_EQ(here.records[3], U(page.cp == CodePage::k866 ? "  пробелы, ???\t0.00\t0\t1000.000\t\t19000101"
-                                                           : "  пробелы, «Ђ»\t0.00\t0\t1000.000\t\t19000101"));
+    EXPECT_EQ(here.records[3],
+              U(page.cp == CodePage::k866 ? "  пробелы, ???\t0.00\t0\t1000.000\t\t19000101"
+                                          : "  пробелы, «Ђ»\t0.00\t0\t1000.000\t\t19000101"));
     EXPECT_EQ(Python("read '" + p + "'"), here);
   }
 }
@@ -194,8 +198,9 @@ TEST_F(DbfInterop, TablesWrittenThereReadTheSameHere) {
     Python("write '" + p + "' '" + input + "'");
 
     Listing here = ReadHere(p, page.cp);
-    EXPECT_EQ(here.fields, (std::vector<std::string>{"NAME C 20 0", "QTY N 8 2", "CNT N 5 0", "RATE F 10 3",
-                                                     "OK L 1 0", "DT D 8 0", "NOTE M 10 0"}));
+    EXPECT_EQ(here.fields,
+              (std::vector<std::string>{"NAME C 20 0", "QTY N 8 2", "CNT N 5 0", "RATE F 10 3",
+                                        "OK L 1 0", "DT D 8 0", "NOTE M 10 0"}));
     EXPECT_EQ(here.records, kept);
 
     // Changed here (in place and appended, memos too: longer, shorter, emptied, new), then
@@ -225,8 +230,10 @@ TEST_F(DbfInterop, TablesWrittenThereReadTheSameHere) {
     }
     here = ReadHere(p, page.cp);
     ASSERT_EQ(here.records.size(), 4u);
-    EXPECT_EQ(here.records[0].substr(0, here.records[0].find("\tT\t")), U("Правка №1\t-0.50\t7\t-1.250"));
-    EXPECT_EQ(here.records[0].substr(here.records[0].rfind('\t') + 1), U(Escape(long_memo + " и ещё")));
+    EXPECT_EQ(here.records[0].substr(0, here.records[0].find("\tT\t")),
+              U("Правка №1\t-0.50\t7\t-1.250"));
+    EXPECT_EQ(here.records[0].substr(here.records[0].rfind('\t') + 1),
+              U(Escape(long_memo + " и ещё")));
     EXPECT_EQ(here.records[1], U("\t\t\t\t\t\tбыла пустой"));
     EXPECT_EQ(here.records[2], U("Ёё№\t-999.99\t-9999\t0.000\tF\t19991231\t"));
     EXPECT_EQ(here.records[3], U("добавлена\t\t\t\tF\t20250101\tв новой"));
@@ -248,7 +255,8 @@ TEST_F(DbfInterop, MemoTablesMadeHereReadTheSameThere) {
     }
   }
   const Listing here = ReadHere(p, CodePage::k866);
-  EXPECT_EQ(here.records, (std::vector<std::string>{U("К\tпервая\\r\\nстрока"), U("К\t"), U("К\tтретья")}));
+  EXPECT_EQ(here.records,
+            (std::vector<std::string>{U("К\tпервая\\r\\nстрока"), U("К\t"), U("К\tтретья")}));
   EXPECT_EQ(Python("read '" + p + "'"), here);
 }
 
@@ -290,10 +298,14 @@ TEST_F(DbfInterop, DbaseIvMemosWrittenHereReadTheSameInXBase) {
     GTEST_SKIP() << "Perl lacks XBase (Debian package libdbd-xbase-perl)";
   const std::string p = P("memo4.dbf");
   const std::string make =
-      "perl -MXBase -e 'my $t = XBase->create(name => $ARGV[0], field_names => [\"KEY\", \"NOTE\"], "
-      "field_types => [\"C\", \"M\"], field_lengths => [4, 10], field_decimals => [0, 0], version => 4) "
-      "or die XBase->errstr; $t->set_record(0, \"A\", \"old one\"); $t->set_record(1, \"B\", \"old two\"); "
-      "$t->set_record(2, \"C\", \"\"); $t->close' '" + p + "'";
+      "perl -MXBase -e 'my $t = XBase->create(name => $ARGV[0], field_names => [\"KEY\", "
+      "\"NOTE\"], "
+      "field_types => [\"C\", \"M\"], field_lengths => [4, 10], field_decimals => [0, 0], version "
+      "=> 4) "
+      "or die XBase->errstr; $t->set_record(0, \"A\", \"old one\"); $t->set_record(1, \"B\", \"old "
+      "two\"); "
+      "$t->set_record(2, \"C\", \"\"); $t->close' '" +
+      p + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   // XBase marks the table 0x84; dBase IV itself writes 0x8B for a table with memos.
   std::string b = Slurp(p);
@@ -316,8 +328,9 @@ TEST_F(DbfInterop, DbaseIvMemosWrittenHereReadTheSameInXBase) {
     t.Post();
   }
   const Listing here = ReadHere(p, CodePage::k866);
-  EXPECT_EQ(here.records, (std::vector<std::string>{U("A\t" + std::string(700, 'Щ') + "\\r\\nконец"), "B\t",
-                                                    U("C\tновая")}));
+  EXPECT_EQ(here.records,
+            (std::vector<std::string>{U("A\t" + std::string(700, 'Щ') + "\\r\\nконец"), "B\t",
+                                      U("C\tновая")}));
   EXPECT_EQ(norvik::test::PerlRecords(p), here.records);
 }
 

@@ -1,8 +1,7 @@
 // The DBF table layer: file layout written, record walk, field values, in-place editing,
 // memo files, code pages and refusal of damaged files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "case_file.h"
 #include "dbf/dbf_codepage.h"
 #include "dbf/dbf_table.h"
 #include "file_bytes.h"
-#include "case_file.h"
 
 namespace fs = std::filesystem;
 using namespace norvik::dbf;
@@ -44,8 +43,10 @@ class DbfTable : public ::testing::Test {
   std::string P(const std::string& name) const { return (dir_ / name).string(); }
 
   static std::vector<FieldDef> StdFields() {
-    return {{"NAME", FieldType::kChar, 12, 0, 0},  {"QTY", FieldType::kNumeric, 7, 2, 0},
-            {"CNT", FieldType::kNumeric, 4, 0, 0}, {"OK", FieldType::kLogical, 1, 0, 0},
+    return {{"NAME", FieldType::kChar, 12, 0, 0},
+            {"QTY", FieldType::kNumeric, 7, 2, 0},
+            {"CNT", FieldType::kNumeric, 4, 0, 0},
+            {"OK", FieldType::kLogical, 1, 0, 0},
             {"DT", FieldType::kDate, 8, 0, 0}};
   }
   // A table of StdFields with one record a name: NAME = name, CNT = its number (1-based).
@@ -109,7 +110,7 @@ TEST(DbfCodePage, CyrillicRoundTrips) {
   std::string in866 = Cp1251ToCp866(all);
   EXPECT_EQ(Cp866ToCp1251(in866), all);
   EXPECT_EQ(Cp1251ToCp866("Ёё№"), "\xF0\xF1\xFC");
-  EXPECT_EQ(Cp1251ToCp866("«Ђ»"), "???");          // no counterpart in 866
+  EXPECT_EQ(Cp1251ToCp866("«Ђ»"), "???");  // no counterpart in 866
   EXPECT_EQ(Cp866ToCp1251("\xB0\xC4\xDB"), "???");  // box drawing has none in 1251
 }
 
@@ -142,8 +143,9 @@ TEST_F(DbfTable, CreateWritesHeaderDescriptorsAndEndMark) {
   Table t;
   EXPECT_THROW(t.Create(P("c.dbf"), StdFields()), Error);  // exists
   EXPECT_THROW(t.Create(P("d.dbf"), {{"NOTE", FieldType::kMemo, 8, 0, 0}}), Error);
-  EXPECT_THROW(t.Create(P("d.dbf"), {{"A", FieldType::kChar, 1, 0, 0}, {"a", FieldType::kChar, 1, 0, 0}}),
-               Error);
+  EXPECT_THROW(
+      t.Create(P("d.dbf"), {{"A", FieldType::kChar, 1, 0, 0}, {"a", FieldType::kChar, 1, 0, 0}}),
+      Error);
   EXPECT_THROW(t.Create(P("d.dbf"), {{"TOO_LONG_NAME", FieldType::kChar, 1, 0, 0}}), Error);
   EXPECT_THROW(t.Create(P("d.dbf"), {{"N", FieldType::kNumeric, 5, 4, 0}}), Error);
   EXPECT_FALSE(fs::exists(P("d.dbf")));
@@ -224,7 +226,8 @@ TEST_F(DbfTable, LanguageByteDecidesTheCodePage) {
     open(t, w, CodePage::k866, true);
     ADD_FAILURE() << "opened";
   } catch (const CodePageMismatch& e) {
-    EXPECT_NE(std::string(e.what()).find("байт языка 0xC9 говорит о кодовой странице 1251, а названа 866"),
+    EXPECT_NE(std::string(e.what()).find(
+                  "байт языка 0xC9 говорит о кодовой странице 1251, а названа 866"),
               std::string::npos)
         << e.what();
     EXPECT_EQ(e.table, CodePage::k1251);
@@ -255,12 +258,10 @@ TEST_F(DbfTable, PostWritesOnlyThatRecordAndCloseOnlyTheCounts) {
     std::string mid = Slurp(p);
     ASSERT_EQ(mid.size(), before.size());
     for (size_t i = 0; i < mid.size(); ++i) {
-      if (i < hlen + rlen || i >= hlen + 2 * rlen) {
-        ASSERT_EQ(mid[i], before[i]) << "byte " << i;
-      }
+      if (i < hlen + rlen || i >= hlen + 2 * rlen) { ASSERT_EQ(mid[i], before[i]) << "byte " << i; }
     }
-    EXPECT_EQ(mid.substr(hlen + rlen, rlen),
-              " " + std::string("ЖЖЖ") + std::string(9, ' ') + "   1.50" + "   2" + "T" + std::string(8, ' '));
+    EXPECT_EQ(mid.substr(hlen + rlen, rlen), " " + std::string("ЖЖЖ") + std::string(9, ' ') +
+                                                 "   1.50" + "   2" + "T" + std::string(8, ' '));
     // Cancel leaves the file as it is.
     t.Edit();
     t.FieldByName("NAME").SetString("XXX");
@@ -608,9 +609,7 @@ TEST_F(DbfTable, MessagesNameTheFileInCp1251) {
     try {
       Table t;
       t.Open(path, CodePage::k866, true);
-    } catch (const Error& e) {
-      return std::string(e.what());
-    }
+    } catch (const Error& e) { return std::string(e.what()); }
     return std::string("opened");
   };
   EXPECT_EQ(message(missing),
@@ -658,8 +657,9 @@ TEST_F(DbfTable, MemoFilesOfEachKind) {
   // dBase IV: block size 64 in the header, FF FF 08 00 and the length with the 8 bytes.
   std::string dbt4(64, '\0');
   dbt4[20] = 64;
-  std::string blk = std::string("\xFF\xFF\x08\x00", 4) + std::string(1, static_cast<char>(text.size() + 8)) +
-                    std::string(3, '\0') + text;
+  std::string blk = std::string("\xFF\xFF\x08\x00", 4) +
+                    std::string(1, static_cast<char>(text.size() + 8)) + std::string(3, '\0') +
+                    text;
   dbt4 += blk;
   // FoxPro: block size 64 big-endian at 6; type 1 and the length, big-endian.
   std::string fpt(64, '\0');
@@ -671,7 +671,8 @@ TEST_F(DbfTable, MemoFilesOfEachKind) {
     const char* ext;
     std::string memo;
     std::vector<int> blocks;
-  } cases[] = {{0x83, ".dbt", dbt3, {1, 0, 2}}, {0x8B, ".dbt", dbt4, {1, 0}}, {0xF5, ".fpt", fpt, {1, 0}}};
+  } cases[] = {
+      {0x83, ".dbt", dbt3, {1, 0, 2}}, {0x8B, ".dbt", dbt4, {1, 0}}, {0xF5, ".fpt", fpt, {1, 0}}};
   for (const C& c : cases) {
     std::string p = MemoTable(P("memo.dbf"), c.ver, c.blocks, c.ext, c.memo);
     Table t;
@@ -736,7 +737,8 @@ TEST_F(DbfTable, MemoWritesAppendNewBlocksAndKeepTheOldOnes) {
     std::string memo;
     uint32_t block_size;
     std::size_t next_at;  // where the next free block number stands (LE; FoxPro BE)
-  } cases[] = {{0x83, ".dbt", dbt3, 512, 0}, {0x8B, ".dbt", dbt4, 64, 0}, {0xF5, ".fpt", fpt, 64, 0}};
+  } cases[] = {
+      {0x83, ".dbt", dbt3, 512, 0}, {0x8B, ".dbt", dbt4, 64, 0}, {0xF5, ".fpt", fpt, 64, 0}};
   const std::string long_text(700, 'Ж');
   for (const C& c : cases) {
     SCOPED_TRACE(int(c.ver));
@@ -765,9 +767,10 @@ TEST_F(DbfTable, MemoWritesAppendNewBlocksAndKeepTheOldOnes) {
     const std::string memo = Slurp(mp);
     EXPECT_EQ(memo.substr(0, c.memo.size()).substr(4), c.memo.substr(4));  // old bytes kept
     const uint32_t blocks_long = uint32_t((long_text.size() + 8 + c.block_size - 1) / c.block_size);
-    const uint32_t next = c.ver == 0xF5 ? (uint32_t(uint8_t(memo[0])) << 24 | uint32_t(uint8_t(memo[1])) << 16 |
-                                           uint32_t(uint8_t(memo[2])) << 8 | uint8_t(memo[3]))
-                                        : uint32_t(Le(memo, 0, 4));
+    const uint32_t next =
+        c.ver == 0xF5 ? (uint32_t(uint8_t(memo[0])) << 24 | uint32_t(uint8_t(memo[1])) << 16 |
+                         uint32_t(uint8_t(memo[2])) << 8 | uint8_t(memo[3]))
+                      : uint32_t(Le(memo, 0, 4));
     EXPECT_EQ(next, 2 + blocks_long + 1);
     EXPECT_EQ(memo.size() % c.block_size, 0u);
     Table t;
@@ -851,13 +854,15 @@ TEST_F(DbfTable, DamagedFilesAreRefusedWithAReason) {
       {"short header", good.substr(0, 20), "меньше, чем нужно заголовку"},
       {"dBase 7 / FoxPro version byte", patched(0, "\x30"), "байт версии 0x30"},
       {"header length too small", patched(8, std::string("\x20\x00", 2)), "длина заголовка 32"},
-      {"header length past the end", patched(8, std::string("\xFF\x7F", 2)), "выходит за конец файла"},
+      {"header length past the end", patched(8, std::string("\xFF\x7F", 2)),
+       "выходит за конец файла"},
       {"no descriptor end mark", patched(hlen - 1, "X"), "описани"},
       {"unknown field type", patched(32 + 11, "I"), "тип 'I'"},
       {"empty field name", patched(32, std::string(1, '\0')), "пустое имя"},
       {"control byte in a name", patched(33, "\x01"), "испорченное имя"},
       {"date field of length 3", patched(32 + 4 * 32 + 16, "\x03"), "невозможная длина"},
-      {"record length smaller than the fields", patched(10, std::string("\x05\x00", 2)), "длина записи 5"},
+      {"record length smaller than the fields", patched(10, std::string("\x05\x00", 2)),
+       "длина записи 5"},
       {"record area cut short", good.substr(0, hlen + 2 * rlen + 7), "в файле 2 полных записей"},
       {"record count too large", patched(4, "\x09"), "считает 9 записей"},
   };
@@ -868,7 +873,8 @@ TEST_F(DbfTable, DamagedFilesAreRefusedWithAReason) {
       t.Open(p);
       ADD_FAILURE() << c.what << ": opened";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(p), std::string::npos) << c.what << ": " << e.what();
     }
     EXPECT_FALSE(t.IsOpen()) << c.what;

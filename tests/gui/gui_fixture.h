@@ -2,12 +2,14 @@
 // classifier in a folder of its own, finding the window's controls by name, and counting
 // the writes of a file.
 #pragma once
-#include <QApplication>
-#include <QDir>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -17,14 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +89,9 @@ struct TestWindow {
     if (!QTest::qWaitForWindowExposed(w.get())) qWarning("the window was not exposed");
   }
   std::string Ini() const { return (dir.path() + QStringLiteral("/zuviduv.ini")).toStdString(); }
-  std::string File(const char* name) const { return (dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString(); }
+  std::string File(const char* name) const {
+    return (dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+  }
 
   template <class T>
   T* Find(const char* name) {
@@ -127,8 +129,7 @@ inline std::map<std::string, std::string> TestServer() {
     const auto eq = line.find('=');
     if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
   }
-  if (values["database"].empty() || values["password"].empty() || values["port"].empty())
-    return {};
+  if (values["database"].empty() || values["password"].empty() || values["port"].empty()) return {};
   // Listening on its port?
   const std::string probe = "(exec 3<>/dev/tcp/127.0.0.1/" + values["port"] + ") 2>/dev/null";
   if (std::system(("bash -c '" + probe + "'").c_str()) != 0) return {};
@@ -207,8 +208,10 @@ inline QStringList LayoutFaults(QWidget* window) {
   auto name = [](QWidget* w) {
     QString n = w->objectName();
     if (n.isEmpty()) {
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) n = b->text();
-      else if (auto* l = qobject_cast<QLabel*>(w)) n = l->text();
+      if (auto* b = qobject_cast<QAbstractButton*>(w))
+        n = b->text();
+      else if (auto* l = qobject_cast<QLabel*>(w))
+        n = l->text();
     }
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), n);
   };
@@ -231,8 +234,8 @@ inline QStringList LayoutFaults(QWidget* window) {
     }
     if (qobject_cast<QAbstractButton*>(w) && w->width() < w->sizeHint().width())
       faults << name(w) + QStringLiteral(" is narrower than its caption");
-    if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() &&
-                                           w->width() < w->minimumSizeHint().width())
+    if (auto* l = qobject_cast<QLabel*>(w);
+        l && !l->wordWrap() && l->pixmap().isNull() && w->width() < w->minimumSizeHint().width())
       faults << name(w) + QStringLiteral(" is narrower than its text");
     if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) && w->width() < kUsable)
       faults << name(w) + QStringLiteral(" is only %1 px wide").arg(w->width());
@@ -249,7 +252,8 @@ inline QStringList LayoutFaults(QWidget* window) {
 // Saves a picture of the window into the build folder's gui-screenshots.
 inline void SaveScreenshot(QWidget* w, const QString& name) {
   QDir().mkpath(QStringLiteral(NORVIK_BINARY_DIR "/gui-screenshots"));
-  w->grab().save(QStringLiteral(NORVIK_BINARY_DIR "/gui-screenshots/") + name + QStringLiteral(".png"));
+  w->grab().save(QStringLiteral(NORVIK_BINARY_DIR "/gui-screenshots/") + name +
+                 QStringLiteral(".png"));
 }
 
 }  // namespace norvik::gui::test

@@ -2,8 +2,8 @@
 // would: typed text, clicks and keys.
 #include <QAbstractItemView>
 #include <QClipboard>
-#include <QImage>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,8 +56,9 @@ class CheckPageTests : public QObject {
     t.Click("btnCheckNew2");
     const QStringList memo =
         t.Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(memo.value(0),
-             QStringLiteral("Проверка адреса \",602200,владимирская обл,,муром г,,ленина ул,д 5\""));
+    QCOMPARE(
+        memo.value(0),
+        QStringLiteral("Проверка адреса \",602200,владимирская обл,,муром г,,ленина ул,д 5\""));
     QVERIFY(memo.contains(QStringLiteral("Index    = 602200")));
     QVERIFY(memo.contains(QStringLiteral("Region   = 33")));
     QVERIFY(memo.contains(QStringLiteral("Town     = 5")));
@@ -87,7 +88,8 @@ class CheckPageTests : public QObject {
     QCOMPARE(address->text(), QStringLiteral("МУРОМ Г,ПРОЛЕТАРСКАЯ УЛ,96,89"));
     t.Click("btnCorrectW");
     QCOMPARE(address->text(), QStringLiteral(",МУРОМ Г,,ПРОЛЕТТАРСКАЯ УЛ,96,89"));
-    QVERIFY(memo->toPlainText().contains(QStringLiteral("МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89")));  // trace
+    QVERIFY(
+        memo->toPlainText().contains(QStringLiteral("МУРОМ Г ПРОЛЕТТАРСКАЯ УЛ 96-89")));  // trace
     // "Correct Cod": the codes of the restoration page in, the codes found out.
     TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
     t.Click("btnCorrectCod");
@@ -118,8 +120,10 @@ class CheckPageTests : public QObject {
     bad->setFocus();
     TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
     t.Click("btnCorrectM");
-    QCOMPARE(address->text(), QStringLiteral(",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89"));
-    QCOMPARE(memo->toPlainText(), QStringLiteral("Отметка 0, код 330000050000021, уверенность 1.000"));
+    QCOMPARE(address->text(),
+             QStringLiteral(",602256,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ПРОЛЕТАРСКАЯ УЛ,96,,89"));
+    QCOMPARE(memo->toPlainText(),
+             QStringLiteral("Отметка 0, код 330000050000021, уверенность 1.000"));
     // The index is read once for the session, not for every address.
     const match::MatchIndex* index = jobs::SessionMatchIndex(t.w->S()).get();
     QVERIFY(index);
@@ -127,7 +131,8 @@ class CheckPageTests : public QObject {
     bad->clearEditText();
     TypeText(bad, QStringLiteral("Бутылицы"));
     t.Click("btnCorrectM");
-    QCOMPARE(address->text(), QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    QCOMPARE(address->text(),
+             QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
     QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')),
              QStringList({QStringLiteral("Отметка 8, код 330070000060000, уверенность 0.300"),
                           QStringLiteral("подходит и другой объект"),
@@ -160,17 +165,21 @@ class CheckPageTests : public QObject {
     QCOMPARE(list->item(1)->text(),
              QStringLiteral("вариант: 602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
     SaveScreenshot(t.w.get(), QStringLiteral("1-check-match-alternatives"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    QCOMPARE(address->text(), QStringLiteral(",602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(address->text(),
+             QStringLiteral(",602112,ВЛАДИМИРСКАЯ ОБЛ,МЕЛЕНКОВСКИЙ Р-Н,,БУТЫЛИЦЫ С,,,,"));
     list->setFocus();
     list->setCurrentRow(0);
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(address->text(), QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
+    QCOMPARE(address->text(),
+             QStringLiteral(",601961,ВЛАДИМИРСКАЯ ОБЛ,КОВРОВСКИЙ Р-Н,,БУТЫЛИЦЫ Д,,,,"));
     // A sure answer: mark 0, no doubts, the answer alone.
     bad->clearEditText();
     TypeText(bad, QStringLiteral("муром г пролеттарская ул 96-89"));
     t.Click("btnCorrectM");
-    QCOMPARE(t.Find<QLabel>("lblMatchMark")->text(), QStringLiteral("Отметка 0: уверенно (код 330000050000021)"));
+    QCOMPARE(t.Find<QLabel>("lblMatchMark")->text(),
+             QStringLiteral("Отметка 0: уверенно (код 330000050000021)"));
     QVERIFY(!t.Find<QLabel>("lblMatchDoubts")->isVisible());
     QCOMPARE(list->count(), 1);
     // Another engine's result is not the match's: the view goes.
@@ -189,7 +198,8 @@ class CheckPageTests : public QObject {
     TestWindow t;
     t.w->ShowPage(MainWindow::kRestore);
     TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
-    QVERIFY(t.Find<QComboBox>("cbxDISTList")->findText(QStringLiteral("АЛЕКСАНДРОВСКИЙ Р-Н\t1")) > 0);
+    QVERIFY(t.Find<QComboBox>("cbxDISTList")->findText(QStringLiteral("АЛЕКСАНДРОВСКИЙ Р-Н\t1")) >
+            0);
     PickLine(t.Find<QComboBox>("cbxDISTList"), QStringLiteral("АЛЕКСАНДРОВСКИЙ Р-Н\t1"));
     QCOMPARE(t.Find<QLineEdit>("edtCDIST")->text(), QStringLiteral("1"));
     QCOMPARE(t.Find<QLineEdit>("edtCTOWN")->text(), QStringLiteral("0"));
@@ -204,7 +214,8 @@ class CheckPageTests : public QObject {
     t.Click("btnRestore");
     QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
     QCOMPARE(t.Find<QLineEdit>("edtResult")->text(),
-             QStringLiteral("601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА УЛ,5,1,3"));
+             QStringLiteral(
+                 "601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА УЛ,5,1,3"));
     QCOMPARE(t.Find<QLineEdit>("edtCKLADR")->text(), QStringLiteral("330010010000007"));
     SaveScreenshot(t.w.get(), QStringLiteral("2-restore"));
 
@@ -219,7 +230,8 @@ class CheckPageTests : public QObject {
     t.dialogs.told.clear();
     // "Fill Codes" brings the codes back from the check line.
     TypeInto(t.Find<QLineEdit>("edtResult"),
-             QStringLiteral(",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА УЛ,Д 5,КОРП 1,КВ 3"));
+             QStringLiteral(",601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,АЛЕКСАНДРОВ Г,,ЛЕНИНА "
+                            "УЛ,Д 5,КОРП 1,КВ 3"));
     t.Click("btnFillCodes");
     QCOMPARE(t.Find<QLineEdit>("edtCREGN")->text(), QStringLiteral("33"));
     QCOMPARE(t.Find<QLineEdit>("edtCDIST")->text(), QStringLiteral("1"));
@@ -255,7 +267,8 @@ class CheckPageTests : public QObject {
     TypeInto(t.Find<QLineEdit>("edtCREGN"), QStringLiteral("33"));
     QCOMPARE(regions->currentText(), QStringLiteral("ВЛАДИМИРСКАЯ ОБЛ\t33"));
     QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
-    QCOMPARE(SplitCodeLine(QStringLiteral("АЛЕКСАНДРОВ Г\t1")).name, QStringLiteral("АЛЕКСАНДРОВ Г"));
+    QCOMPARE(SplitCodeLine(QStringLiteral("АЛЕКСАНДРОВ Г\t1")).name,
+             QStringLiteral("АЛЕКСАНДРОВ Г"));
     QCOMPARE(SplitCodeLine(QStringLiteral("АЛЕКСАНДРОВ Г\t1")).code, QStringLiteral("1"));
 
     // The box, not being edited: the name in the text's colour, the code at the right end,
@@ -272,7 +285,8 @@ class CheckPageTests : public QObject {
     // Nothing between the name and the code: the code is not run into the name.
     const QFontMetrics fm(box->font());
     const int nameEnd = 4 + fm.horizontalAdvance(QStringLiteral("ВЛАДИМИРСКАЯ ОБЛ"));
-    QCOMPARE(Darkest(shown, QRect(nameEnd + 8, 0, w - 30 - nameEnd - 16, h)), qGray(box->palette().color(QPalette::Base).rgb()));
+    QCOMPARE(Darkest(shown, QRect(nameEnd + 8, 0, w - 30 - nameEnd - 16, h)),
+             qGray(box->palette().color(QPalette::Base).rgb()));
 
     // The open list draws its lines the same way.
     regions->showPopup();
@@ -303,7 +317,8 @@ class CheckPageTests : public QObject {
     t.w->ShowPage(MainWindow::kDebug);
     TypeInto(t.Find<QLineEdit>("edtSearch"), QStringLiteral("АЛЕКС"));
     t.Click("btnObjectList");
-    const QStringList lines = t.Find<QPlainTextEdit>("memSQL")->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines =
+        t.Find<QPlainTextEdit>("memSQL")->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("Поиск имени АЛЕКС"));
     QVERIFY(lines.contains(
         QStringLiteral("АЛЕКСАНДРОВ 33, 1, 1, 0, 0 Г (ВЛАДИМИРСКАЯ ОБЛ, АЛЕКСАНДРОВСКИЙ Р-Н)")));

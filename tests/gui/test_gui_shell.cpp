@@ -3,17 +3,17 @@
 // number of workers, and a picture of every page.
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextBrowser>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QTableView>
+#include <QTextBrowser>
 #include <functional>
 
 #include <QAbstractButton>
@@ -50,7 +50,8 @@ class ShellTests : public QObject {
     QCOMPARE(t->Find<QLineEdit>("edtFind")->text(), QStringLiteral(" КВАРТАЛ,"));
     // The search box is empty, its placeholder says what it takes (not its own name).
     QCOMPARE(t->Find<QLineEdit>("edtSearch")->text(), QString());
-    QCOMPARE(t->Find<QLineEdit>("edtSearch")->placeholderText(), QStringLiteral("текст или имя объекта"));
+    QCOMPARE(t->Find<QLineEdit>("edtSearch")->placeholderText(),
+             QStringLiteral("текст или имя объекта"));
     // Never connected: closes without a question; the settings file is written.
     t->w->show();
     QVERIFY(t->w->close());
@@ -78,11 +79,16 @@ class ShellTests : public QObject {
         QVERIFY2(tabs->widget(std::stoi(c[1]))->isAncestorOf(w), qPrintable(name));
       }
       QString caption;
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
-      else if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
-      else if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
-      else if (auto* x = qobject_cast<QComboBox*>(w)) caption = x->currentText();
-      else if (auto* n = qobject_cast<QSpinBox*>(w)) caption = QString::number(n->value());
+      if (auto* b = qobject_cast<QAbstractButton*>(w))
+        caption = b->text();
+      else if (auto* l = qobject_cast<QLabel*>(w))
+        caption = l->text();
+      else if (auto* e = qobject_cast<QLineEdit*>(w))
+        caption = e->text();
+      else if (auto* x = qobject_cast<QComboBox*>(w))
+        caption = x->currentText();
+      else if (auto* n = qobject_cast<QSpinBox*>(w))
+        caption = QString::number(n->value());
       if (c[2] != "*") QCOMPARE(caption, ToQ(c[2]));
       QVERIFY2(w->toolTip() == ToQ(c[3]), qPrintable(name + QStringLiteral(": ") + w->toolTip()));
     }
@@ -110,7 +116,8 @@ class ShellTests : public QObject {
     QVERIFY(t.w->statusBar()->findChild<QLabel*>() != nullptr);
     QStringList status;
     for (QLabel* l : t.w->statusBar()->findChildren<QLabel*>()) status << l->text();
-    QVERIFY2(status.contains(QStringLiteral("Подключено")), qPrintable(status.join(QLatin1Char('|'))));
+    QVERIFY2(status.contains(QStringLiteral("Подключено")),
+             qPrintable(status.join(QLatin1Char('|'))));
     QVERIFY(status.contains(QStringLiteral("База: CLADR")));
     t.dialogs.answers = {false};
     QVERIFY(!t.w->close());
@@ -132,7 +139,8 @@ class ShellTests : public QObject {
     t.Click("btnEnable");
     // No password can help a missing file: the reason at once, and no prompt.
     QCOMPARE(t.dialogs.told.value(0),
-             QString::fromUtf8(u8"не удается подключиться к базе данных DB: DB: нет такого файла или папки"));
+             QString::fromUtf8(
+                 u8"не удается подключиться к базе данных DB: DB: нет такого файла или папки"));
     QCOMPARE(t.dialogs.password_asks, 0);
     QCOMPARE(t.dialogs.told.size(), 1);
     QVERIFY(!t.w->S().Connected());
@@ -158,14 +166,17 @@ class ShellTests : public QObject {
       TypeText(typed, QStringLiteral("секрет 1"));
       QTest::keyClick(typed, Qt::Key_Return);
     });
-    const std::optional<QString> given =
-        real.Password(&parent, QStringLiteral("localhost:/data/cladr.fdb"), QStringLiteral("NORVIK_OP"));
+    const std::optional<QString> given = real.Password(
+        &parent, QStringLiteral("localhost:/data/cladr.fdb"), QStringLiteral("NORVIK_OP"));
     QCOMPARE(given, std::optional<QString>(QStringLiteral("секрет 1")));
     QCOMPARE(title, QStringLiteral("Вход в базу данных"));
-    QCOMPARE(label, QStringLiteral("База данных: localhost:/data/cladr.fdb\nПользователь: NORVIK_OP\nПароль:"));
+    QCOMPARE(
+        label,
+        QStringLiteral("База данных: localhost:/data/cladr.fdb\nПользователь: NORVIK_OP\nПароль:"));
     QCOMPARE(echo, QLineEdit::Password);
     AnswerDialog<QInputDialog>(this, [](QInputDialog* d) { d->reject(); });
-    QCOMPARE(real.Password(&parent, QStringLiteral("DB"), QStringLiteral("NORVIK_OP")), std::nullopt);
+    QCOMPARE(real.Password(&parent, QStringLiteral("DB"), QStringLiteral("NORVIK_OP")),
+             std::nullopt);
   }
 
   // The connection's error reaches the operator in the window's own message box.
@@ -203,7 +214,8 @@ class ShellTests : public QObject {
     t.w->ShowPage(MainWindow::kRestore);
     t.Click("btnEnable");
     QCOMPARE(t.dialogs.password_asks, 1);
-    QCOMPARE(t.dialogs.password_asked.value(0), ToQ(db) + QLatin1Char('|') + ToQ(server["operator_user"]));
+    QCOMPARE(t.dialogs.password_asked.value(0),
+             ToQ(db) + QLatin1Char('|') + ToQ(server["operator_user"]));
     QCOMPARE(t.dialogs.told.size(), 2);
     QVERIFY2(t.dialogs.told[0].startsWith(QStringLiteral("Ошибка при подключении к ") + ToQ(db)),
              qPrintable(t.dialogs.told[0]));
@@ -263,17 +275,20 @@ class ShellTests : public QObject {
     const QString damaged = t.dir.path() + QStringLiteral("/испорчена.dbf");
     { std::ofstream(damaged.toStdString()) << "not a table at all"; }
     const QString addresses = t.dir.path() + QStringLiteral("/адреса.dbf");
-    norvik::test::WriteTable(addresses.toStdString(),  // the file system's UTF-8 name
-                             {norvik::test::CharField("ADRFACT", 60),
-                              norvik::test::CharField("ADRNEW", 80), norvik::test::NumField("MARK", 1)},
-                             {{"муром г,ленина ул", "", "1"}});
+    norvik::test::WriteTable(
+        addresses.toStdString(),  // the file system's UTF-8 name
+        {norvik::test::CharField("ADRFACT", 60), norvik::test::CharField("ADRNEW", 80),
+         norvik::test::NumField("MARK", 1)},
+        {{"муром г,ленина ул", "", "1"}});
     auto* file = t.Find<QLineEdit>("fedtDBF");
 
     // The table file.
     file->setText(missing);
-    expect(QStringLiteral("Open DBF, no such file"), [&] { t.Click("btnOpenDBF"); }, missing);
+    expect(
+        QStringLiteral("Open DBF, no such file"), [&] { t.Click("btnOpenDBF"); }, missing);
     file->setText(damaged);
-    expect(QStringLiteral("Open DBF, not a table"), [&] { t.Click("btnOpenDBF"); }, damaged);
+    expect(
+        QStringLiteral("Open DBF, not a table"), [&] { t.Click("btnOpenDBF"); }, damaged);
     // The record commands with no table open.
     t.w->ShowPage(MainWindow::kDebug);
     expect(QStringLiteral("F2 with no table"), [&] { t.Click("btnCorrectAdr1"); });
@@ -290,11 +305,13 @@ class ShellTests : public QObject {
     t.w->ShowPage(MainWindow::kFile);
     for (const char* run : {"btnCorrectIDX", "btnSetNSP", "btnSetULC", "btnDivideAdr",
                             "btnCorrectPost", "btnCorrectPost2"})
-      expect(QString::fromLatin1(run) + QStringLiteral(", fields missing"), [&] { t.Click(run); },
-             QFileInfo(addresses).fileName());
+      expect(
+          QString::fromLatin1(run) + QStringLiteral(", fields missing"), [&] { t.Click(run); },
+          QFileInfo(addresses).fileName());
     t.Find<QComboBox>("edtFAdres")->setEditText(QStringLiteral("НЕТ_ПОЛЯ"));
-    expect(QStringLiteral("Коррекция, no source field"), [&] { t.Click("btnCorrectDB"); },
-           QFileInfo(addresses).fileName());
+    expect(
+        QStringLiteral("Коррекция, no source field"), [&] { t.Click("btnCorrectDB"); },
+        QFileInfo(addresses).fileName());
     t.Find<QComboBox>("edtFAdres")->setEditText(QStringLiteral("ADRFACT"));
     // A number field given a text in the grid.
     t.Click("btnOpenDBF");
@@ -306,8 +323,10 @@ class ShellTests : public QObject {
     t.w->ShowPage(MainWindow::kRestore);
     auto* town = t.Find<QLineEdit>("edtCTOWN");
     town->clear();
-    expect(QStringLiteral("a code that is not a number"), [&] { TypeText(town, QStringLiteral("x")); });
-    expect(QStringLiteral("Restore Obj with a code that is not a number"), [&] { t.Click("btnRestore"); });
+    expect(QStringLiteral("a code that is not a number"),
+           [&] { TypeText(town, QStringLiteral("x")); });
+    expect(QStringLiteral("Restore Obj with a code that is not a number"),
+           [&] { t.Click("btnRestore"); });
     town->clear();
     // The console.
     t.w->ShowPage(MainWindow::kDebug);
@@ -451,7 +470,8 @@ class ShellTests : public QObject {
       for (int page = 0; page < 5; ++page) {
         t.w->ShowPage(page);
         QApplication::processEvents();
-        const QString name = QString::fromLatin1(names[page]) + (small ? QStringLiteral("-small") : QString());
+        const QString name =
+            QString::fromLatin1(names[page]) + (small ? QStringLiteral("-small") : QString());
         SaveScreenshot(t.w.get(), name);
         for (const QString& f : LayoutFaults(t.w.get())) faults << name + QStringLiteral(": ") + f;
       }

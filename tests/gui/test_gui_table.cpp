@@ -8,20 +8,20 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "jobs/session_pool.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "generated_addresses.h"
 #include "gui_fixture.h"
+#include "jobs/session_pool.h"
 
 namespace norvik::gui::test {
 
@@ -100,20 +100,43 @@ int NewRecordsFirst(const std::string& path) {
 std::string MakeEveryFieldTable(TestWindow& t) {
   const std::string path = t.File("every.dbf");
   const std::vector<dbf::FieldDef> fields = {
-      CharField("ADRFACT", 60), CharField("ADRNEW", 80), NumField("MARK", 1),
-      NumField("IDX", 6),       CharField("ADDRESS", 60), NumField("IDXNEW", 6),
-      CharField("FREGN", 40),   CharField("FDIST", 40),  CharField("FTOWN", 40),
-      CharField("FPNKT", 40),   CharField("FSTRT", 40),  CharField("FHOUS", 10),
-      CharField("FCORP", 10),   CharField("FFLAT", 10),  CharField("FKLADR", 15),
-      CharField("FOKATO", 11),  CharField("KODR", 5),    CharField("NAME", 40),
-      CharField("NNAME", 80),   NumField("CODREG", 2),   NumField("CODDIST", 3),
-      NumField("CODTOWN", 3),   NumField("CODPNKT", 3),  NumField("CODSTRT", 4),
+      CharField("ADRFACT", 60),  CharField("ADRNEW", 80),  NumField("MARK", 1),
+      NumField("IDX", 6),        CharField("ADDRESS", 60), NumField("IDXNEW", 6),
+      CharField("FREGN", 40),    CharField("FDIST", 40),   CharField("FTOWN", 40),
+      CharField("FPNKT", 40),    CharField("FSTRT", 40),   CharField("FHOUS", 10),
+      CharField("FCORP", 10),    CharField("FFLAT", 10),   CharField("FKLADR", 15),
+      CharField("FOKATO", 11),   CharField("KODR", 5),     CharField("NAME", 40),
+      CharField("NNAME", 80),    NumField("CODREG", 2),    NumField("CODDIST", 3),
+      NumField("CODTOWN", 3),    NumField("CODPNKT", 3),   NumField("CODSTRT", 4),
       CharField("DISTRICT", 40), NumField("CODREGN", 2)};
   Rows rows;
   for (int i = 0; i < 5; ++i)
-    rows.push_back({"муром г,ленина ул", "", "", "602200", "муром г,ленина ул", "", "", "", "",
-                    "", "", "", "", "", "", "", "460", "мстера", "", "33", "0", "5", "0", "0",
-                    "муромский", "33"});
+    rows.push_back({"муром г,ленина ул",
+                    "",
+                    "",
+                    "602200",
+                    "муром г,ленина ул",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "460",
+                    "мстера",
+                    "",
+                    "33",
+                    "0",
+                    "5",
+                    "0",
+                    "0",
+                    "муромский",
+                    "33"});
   WriteTable(path, fields, rows);
   return path;
 }
@@ -238,15 +261,25 @@ class TableTests : public QObject {
     t.w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(t.w.get()));
     auto* result = t.Find<QLineEdit>("edtResult");
-    struct Place { const char* control; int page; };
-    const Place places[] = {{"edtAddress", MainWindow::kCheck}, {"edtBadAdres", MainWindow::kCheck},
-                            {"edtCREGN", MainWindow::kRestore}, {"edtFAdres", MainWindow::kFile},
-                            {"grSQL", MainWindow::kDebug},      {"memSQL", MainWindow::kDebug},
-                            {"edtSearch", MainWindow::kDebug},  {"Memo1", MainWindow::kReport},
+    struct Place {
+      const char* control;
+      int page;
+    };
+    const Place places[] = {{"edtAddress", MainWindow::kCheck},
+                            {"edtBadAdres", MainWindow::kCheck},
+                            {"edtCREGN", MainWindow::kRestore},
+                            {"edtFAdres", MainWindow::kFile},
+                            {"grSQL", MainWindow::kDebug},
+                            {"memSQL", MainWindow::kDebug},
+                            {"edtSearch", MainWindow::kDebug},
+                            {"Memo1", MainWindow::kReport},
                             {"edtResult", -1}};
-    const Qt::KeyboardModifiers mods[] = {
-        Qt::NoModifier, Qt::AltModifier, Qt::ShiftModifier, Qt::ControlModifier,
-        Qt::AltModifier | Qt::ShiftModifier, Qt::AltModifier | Qt::ControlModifier};
+    const Qt::KeyboardModifiers mods[] = {Qt::NoModifier,
+                                          Qt::AltModifier,
+                                          Qt::ShiftModifier,
+                                          Qt::ControlModifier,
+                                          Qt::AltModifier | Qt::ShiftModifier,
+                                          Qt::AltModifier | Qt::ControlModifier};
     for (const Place& p : places) {
       if (p.page >= 0) t.w->ShowPage(p.page);
       auto* control = t.Find<QWidget>(p.control);
@@ -306,7 +339,10 @@ class TableTests : public QObject {
       t.Click(button);
       return Slurp(path);
     };
-    struct RunDef { const char* button; bool match; };
+    struct RunDef {
+      const char* button;
+      bool match;
+    };
     const RunDef runs[] = {{"btnCorrectDB", true}, {"btnCorrectDB", false}, {"btnCheckDB", false}};
     for (const RunDef& r : runs) {
       t.Find<QCheckBox>("chkMatch")->setChecked(r.match);
@@ -452,7 +488,8 @@ class TableTests : public QObject {
     const std::string report = Slurp(t.File("REPORT.TXT"));
     QVERIFY(report.rfind("ADRFACT ", 0) == 0);
     QVERIFY(report.find("Ёлкино, ул. Мира") != std::string::npos);  // cp1251
-    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("CREATE TABLE cp.dbf(")));
+    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(
+        QStringLiteral("CREATE TABLE cp.dbf(")));
 
     // The grid's font size.
     auto* size = t.Find<QSpinBox>("RxSpinEdit1");
@@ -479,7 +516,8 @@ class TableTests : public QObject {
       question.replace(QStringLiteral("{P}"), ToQ(path));
       QCOMPARE(t.dialogs.asked.value(0), question);
       if (c[2].empty()) {
-        QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(ToQ(c[0]) + t.dialogs.told.join(QLatin1Char('|'))));
+        QVERIFY2(t.dialogs.told.isEmpty(),
+                 qPrintable(ToQ(c[0]) + t.dialogs.told.join(QLatin1Char('|'))));
       } else {
         QCOMPARE(t.dialogs.told.size(), 1);
         QVERIFY2(t.dialogs.told[0].contains(ToQ(c[2])), qPrintable(t.dialogs.told[0]));
@@ -528,7 +566,8 @@ class TableTests : public QObject {
         t.dialogs.answers = {false};
         t.Click(c[0].c_str());
         QVERIFY2(t.dialogs.asked.size() == 1, qPrintable(what));
-        QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(what + t.dialogs.told.join(QLatin1Char('|'))));
+        QVERIFY2(t.dialogs.told.isEmpty(),
+                 qPrintable(what + t.dialogs.told.join(QLatin1Char('|'))));
         QVERIFY2(t.w->CurrentPage() == page, qPrintable(what));
         QVERIFY2(Items(fields) == fieldItems && Items(regions) == regionItems, qPrintable(what));
         QVERIFY2(t.Find<QLabel>("lblRecCount")->text() == records, qPrintable(what));
@@ -590,8 +629,8 @@ class TableTests : public QObject {
     auto* sql = t.Find<QPlainTextEdit>("memSQL");
     sql->setFocus();
     TypeText(sql, QStringLiteral("select N.NAME, A.CODREG, A.CODDISTR from CLADR2 A, CLNAME N "
-                                         "where A.IDN = N.IDN and A.CODREG = 33 and A.CODDISTR = 1 "
-                                         "and A.CODTOWN = 1 and A.CODPUNKT = 0 and A.CODSTREET = 0"));
+                                 "where A.IDN = N.IDN and A.CODREG = 33 and A.CODDISTR = 1 "
+                                 "and A.CODTOWN = 1 and A.CODPUNKT = 0 and A.CODSTREET = 0"));
     t.Click("btnRunSQL");
     QVERIFY2(t.dialogs.told.isEmpty(), qPrintable(t.dialogs.told.join(QLatin1Char('\n'))));
     auto* grid = t.Find<QTableView>("grSQL");
@@ -601,7 +640,8 @@ class TableTests : public QObject {
     QCOMPARE(grid->model()->data(Cell(grid, 0, 1)).toString(), QStringLiteral("33"));
     // More rows than one chunk are fetched as the grid asks for them.
     sql->clear();
-    TypeText(sql, QStringLiteral("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2"));
+    TypeText(sql,
+             QStringLiteral("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2"));
     t.Click("btnRunSQL");
     QVERIFY(grid->model()->rowCount() >= 32);
     while (grid->model()->canFetchMore({})) grid->model()->fetchMore({});
@@ -638,7 +678,7 @@ class TableTests : public QObject {
     t.Find<QLineEdit>("fedtDBF")->setText(ToQ(path));
     bool disabled_while_running = false, stop_enabled = false;
     int stopped_at = -1;  // records done when Stop was clicked
-    int moves = 0;        // the progress bar seen at another value while the run lasted
+    int moves = 0;  // the progress bar seen at another value while the run lasted
     int last_seen = 0;
     QTimer stopper;
     stopper.setInterval(0);
@@ -672,15 +712,17 @@ class TableTests : public QObject {
              qPrintable(QStringLiteral("stopped at %1, written %2").arg(stopped_at).arg(done)));
     // The form of "запись" the number takes (1, 21: запись; 2-4, 22-24: записи; else записей).
     const int k = done % 100, last = done % 10;
-    const QString records = k >= 11 && k <= 14 ? QStringLiteral(" записей")
-                            : last == 1         ? QStringLiteral(" запись")
+    const QString records = k >= 11 && k <= 14       ? QStringLiteral(" записей")
+                            : last == 1              ? QStringLiteral(" запись")
                             : last >= 2 && last <= 4 ? QStringLiteral(" записи")
                                                      : QStringLiteral(" записей");
-    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + records + QStringLiteral(" с 0 ошибками") +
+    QCOMPARE(t.dialogs.told.value(0), QString::number(done) + records +
+                                          QStringLiteral(" с 0 ошибками") +
                                           QStringLiteral(" (записано %1, сбоев 0, осталось %2)")
                                               .arg(done)
                                               .arg(kLongTable - done));
-    QVERIFY(t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
+    QVERIFY(
+        t.Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("  Затрачено ")));
     QCOMPARE(t.Find<QLabel>("lblCount")->text(), QStringLiteral("0/") + QString::number(done));
     QVERIFY(t.Find<QPushButton>("btnCorrectDB")->isEnabled());
     // The run closed the table: the grid is empty.

@@ -11,8 +11,8 @@
 #include <ibase.h>
 
 #include "classifier/fb/query.h"
-#include "service_fixture.h"
 #include "jobs/session_pool.h"
+#include "service_fixture.h"
 
 namespace norvik::test {
 namespace {
@@ -30,7 +30,8 @@ jobs::SessionSource SampleConfig() {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
   return jobs::SessionSource::FromFile(
       (std::filesystem::temp_directory_path() /
-       ("norvik-test-workers-" + std::to_string(getpid()) + ".ini")).string(),
+       ("norvik-test-workers-" + std::to_string(getpid()) + ".ini"))
+          .string(),
       SampleDbPath());
 }
 
@@ -69,9 +70,11 @@ TEST(SessionPool, AJobStillWaitingAtItsDeadlineNeverRuns) {
   WorkerPool pool(1, SampleConfig());
   std::atomic<bool> release{false}, late_ran{false};
   std::thread busy([&] {
-    pool.Run([&](Worker&, const std::atomic<bool>&) {
-      while (!release) std::this_thread::sleep_for(1ms);
-    }, WorkerPool::Clock::now() + 30s);
+    pool.Run(
+        [&](Worker&, const std::atomic<bool>&) {
+          while (!release) std::this_thread::sleep_for(1ms);
+        },
+        WorkerPool::Clock::now() + 30s);
   });
   while (pool.Busy() == 0) std::this_thread::sleep_for(1ms);
   auto outcome = pool.Run([&](Worker&, const std::atomic<bool>&) { late_ran = true; },
@@ -117,15 +120,14 @@ TEST(SessionPool, AJobPastItsDeadlineHasItsStatementCancelled) {
       [&](Worker& w, const std::atomic<bool>&) {
         // Hours of work for the engine.
         fb::Query q(w.S().Cls().Connection());
-        q.SetSQL("select count(*) from CLNAME a cross join CLNAME b cross join CLNAME c "
-                 "cross join CLNAME d");
+        q.SetSQL(
+            "select count(*) from CLNAME a cross join CLNAME b cross join CLNAME c "
+            "cross join CLNAME d");
         started = true;
         try {
           q.Execute();
           while (!q.Eof()) q.Next();
-        } catch (const fb::Error& e) {
-          cancelled = e.Has(isc_cancelled);
-        }
+        } catch (const fb::Error& e) { cancelled = e.Has(isc_cancelled); }
       },
       WorkerPool::Clock::now() + 1500ms);
   EXPECT_EQ(outcome, WorkerPool::Outcome::kTimedOut);

@@ -5,17 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
-#include <nlohmann/json.hpp>
 
+#include "case_file.h"
 #include "cli_runner.h"
-#include "match/match.h"
 #include "match/internal/scratch_map.h"
 #include "match/internal/steps.h"
 #include "match/internal/words.h"
+#include "match/match.h"
 #include "sample_db.h"
-#include "case_file.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::test {
@@ -64,9 +64,7 @@ TEST_F(MatchEngine, UnderstandsTheCaseTable) {
                                                : 0;
         ASSERT_NE(bit, 0) << c.where() << ": no doubt " << doubt;
         EXPECT_TRUE(r.mark & bit) << where << ": " << doubt << " not raised, mark " << r.mark;
-        if (bit == match::kDoubtAmbiguous) {
-          EXPECT_FALSE(r.alternatives.empty()) << where;
-        }
+        if (bit == match::kDoubtAmbiguous) { EXPECT_FALSE(r.alternatives.empty()) << where; }
       }
     }
   }
@@ -80,9 +78,9 @@ TEST_F(MatchEngine, KeepsAPostBoxOrAUnitBesideTheAddress) {
   EXPECT_EQ(j["parts"]["box"], Cp1251ToUtf8("А/Я 15"));
   EXPECT_EQ(j["parts"]["house"], "5");
   EXPECT_EQ(match::MatchAddress(Index(), "в/ч 12345, г. Муром").post_box, "В/Ч 12345");
-  EXPECT_TRUE(nlohmann::json::parse(match::WriteMatchJson(match::MatchAddress(Index(), "Муром")))
-                  ["parts"]["box"]
-                      .is_null());
+  EXPECT_TRUE(nlohmann::json::parse(
+                  match::WriteMatchJson(match::MatchAddress(Index(), "Муром")))["parts"]["box"]
+                  .is_null());
 }
 
 TEST_F(MatchEngine, WritesTheAddressAsTheClassifierDoes) {
@@ -94,7 +92,8 @@ TEST_F(MatchEngine, WritesTheAddressAsTheClassifierDoes) {
 }
 
 TEST_F(MatchEngine, JsonLineHasThePartsTheMarkAndTheAlternatives) {
-  const auto j = nlohmann::json::parse(match::WriteMatchJson(match::MatchAddress(Index(), "Бутылицы")));
+  const auto j =
+      nlohmann::json::parse(match::WriteMatchJson(match::MatchAddress(Index(), "Бутылицы")));
   auto u = [](const char* cp1251) { return Cp1251ToUtf8(cp1251); };
   EXPECT_EQ(j["code"], "330070000060000");
   EXPECT_GT(j["mark"].get<int>(), 0);
@@ -115,7 +114,8 @@ TEST_F(MatchEngine, ThreadsShareOneIndex) {
   const std::vector<Case> cases = LoadCases("match/match_addresses.txt");
   ASSERT_FALSE(cases.empty());
   std::vector<std::string> alone;
-  for (const Case& c : cases) alone.push_back(match::WriteMatchJson(match::MatchAddress(Index(), c[0])));
+  for (const Case& c : cases)
+    alone.push_back(match::WriteMatchJson(match::MatchAddress(Index(), c[0])));
   std::vector<std::vector<std::string>> got(4);
   std::vector<std::thread> threads;
   for (size_t k = 0; k < got.size(); ++k)
@@ -135,18 +135,18 @@ TEST_F(MatchEngine, ThreadsShareOneIndex) {
 // house list.
 TEST_F(MatchEngine, ImportKeepsFormerNamesAndHouseLists) {
   fb::Query q(C().Connection());
-  q.SetSQL("SELECT NAME, SOCR, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET FROM CLALTNAME "
-           "ORDER BY NAME");
+  q.SetSQL(
+      "SELECT NAME, SOCR, CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET FROM CLALTNAME "
+      "ORDER BY NAME");
   std::vector<std::string> rows;
   for (q.Execute(); !q.Eof(); q.Next()) {
     std::string row = q.Str(1) + " " + q.Str(2);
     for (int k = 3; k <= 7; ++k) row += " " + std::to_string(q.Int(k));
     rows.push_back(row);
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"III ИНТЕРНАЦИОНАЛА УЛ 33 0 1 0 8",
-                                             "НИКОЛОГОРСКИЙ ПГТ 33 2 0 2 0",
-                                             "РАДУЖНЫЙ П 33 13 0 2 0",
-                                             "РОМАНОВ-БОРИСОГЛЕБСК Г 76 15 1 0 0"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "III ИНТЕРНАЦИОНАЛА УЛ 33 0 1 0 8", "НИКОЛОГОРСКИЙ ПГТ 33 2 0 2 0",
+                      "РАДУЖНЫЙ П 33 13 0 2 0", "РОМАНОВ-БОРИСОГЛЕБСК Г 76 15 1 0 0"}));
   q.SetSQL("SELECT COUNT(*) FROM CLHOUSE");
   ASSERT_TRUE(q.ExecuteFindsRow());
   EXPECT_EQ(q.Int(1), 57);
@@ -155,8 +155,7 @@ TEST_F(MatchEngine, ImportKeepsFormerNamesAndHouseLists) {
 TEST_F(MatchEngine, HouseListsTable) {
   const std::vector<Case> cases = LoadCases("match/match_house_lists.txt");
   ASSERT_FALSE(cases.empty());
-  for (const Case& c : cases)
-    EXPECT_EQ(match::HouseInList(c[0], c[1]), c[2] == "yes") << c.where();
+  for (const Case& c : cases) EXPECT_EQ(match::HouseInList(c[0], c[1]), c[2] == "yes") << c.where();
 }
 
 TEST(MatchWords, EditDistanceTable) {

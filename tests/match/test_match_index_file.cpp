@@ -76,7 +76,8 @@ const FieldPlace kFields[] = {
     {"objects.parent", sizeof(match::ObjectRec), offsetof(match::ObjectRec, parent), 4},
     {"objects.level", sizeof(match::ObjectRec), offsetof(match::ObjectRec, level), 1},
     {"objects.name", sizeof(match::ObjectRec), offsetof(match::ObjectRec, name), 4},
-    {"objects.streets_count", sizeof(match::ObjectRec), offsetof(match::ObjectRec, streets_count), 4},
+    {"objects.streets_count", sizeof(match::ObjectRec), offsetof(match::ObjectRec, streets_count),
+     4},
     {"names.text", sizeof(match::NameRec), offsetof(match::NameRec, text), 4},
     {"names.object", sizeof(match::NameRec), offsetof(match::NameRec, object), 4},
     {"word_keys.name", sizeof(match::KeyRec), offsetof(match::KeyRec, name), 4},
@@ -114,7 +115,8 @@ std::string Damage(std::string bytes, const Case& c) {
     if (!f) throw std::runtime_error(c.where() + ": no field " + field);
     const match::SectionPlace p = section(sect);
     const size_t at = p.offset + std::stoul(w.at(1)) * f->record + f->offset;
-    if (at + f->width > p.offset + p.size) throw std::runtime_error(c.where() + ": past the section");
+    if (at + f->width > p.offset + p.size)
+      throw std::runtime_error(c.where() + ": past the section");
     const uint64_t v = std::stoull(w.at(2));
     std::memcpy(bytes.data() + at, &v, f->width);  // little-endian
     match::SealIndexBytes(bytes);
@@ -168,7 +170,8 @@ TEST_F(MatchIndexFile, DamagedFileIsRebuiltFromTheDatabaseAndWrittenBack) {
   const std::string& note = notes_[0];  // cp1251, as the literals; the path is ASCII
   EXPECT_NE(note.find("индекс сопоставления " + Cache() + " повреждён"), std::string::npos)
       << Cp1251ToUtf8(note);
-  EXPECT_NE(note.find("построен заново по базе и записан"), std::string::npos) << Cp1251ToUtf8(note);
+  EXPECT_NE(note.find("построен заново по базе и записан"), std::string::npos)
+      << Cp1251ToUtf8(note);
   EXPECT_EQ(match::MatchCode(match::MatchAddress(*index, "г. Муром, ул. Ленина, д. 5")),
             "330000050000012");
 
@@ -219,7 +222,8 @@ TEST_F(MatchIndexFile, CommandsOnADamagedIndexAnswerRightAndVerifyNamesIt) {
   CliRun v = RunCli({"summary", "--verify"}, "", db_);
   EXPECT_EQ(v.status, 0) << v.err;
   // Output lines are UTF-8; the literals cp1251.
-  const std::string ok_line = Cp1251ToUtf8("индекс сопоставления " + Cache() + ": цел, построен для этой базы");
+  const std::string ok_line =
+      Cp1251ToUtf8("индекс сопоставления " + Cache() + ": цел, построен для этой базы");
   EXPECT_NE(std::find(v.out.begin(), v.out.end(), ok_line), v.out.end());
 
   std::string bytes = Slurp(Cache());
@@ -228,16 +232,18 @@ TEST_F(MatchIndexFile, CommandsOnADamagedIndexAnswerRightAndVerifyNamesIt) {
   Spit(Cache(), bytes);
   v = RunCli({"summary", "--verify"}, "", db_);
   EXPECT_EQ(v.status, 1) << v.err;
-  const std::string bad_line = Cp1251ToUtf8(
-      "индекс сопоставления " + Cache() +
-      ": повреждён (раздел objects повреждён (контрольная сумма не сходится))");
+  const std::string bad_line =
+      Cp1251ToUtf8("индекс сопоставления " + Cache() +
+                   ": повреждён (раздел objects повреждён (контрольная сумма не сходится))");
   EXPECT_NE(std::find(v.out.begin(), v.out.end(), bad_line), v.out.end());
 
   CliRun r = RunCli({"correct", "-"}, Cp1251ToUtf8("г. Муром, ул. Ленина, д. 5\n"), db_);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u);
-  EXPECT_EQ(r.out[0], Cp1251ToUtf8("0\t330000050000012\t,602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,,"));
-  EXPECT_NE(r.err.find(Cp1251ToUtf8("индекс сопоставления " + Cache() + " повреждён")), std::string::npos)
+  EXPECT_EQ(r.out[0],
+            Cp1251ToUtf8("0\t330000050000012\t,602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,,"));
+  EXPECT_NE(r.err.find(Cp1251ToUtf8("индекс сопоставления " + Cache() + " повреждён")),
+            std::string::npos)
       << r.err;
 }
 

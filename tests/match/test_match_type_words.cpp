@@ -25,9 +25,8 @@ TEST(TypeWordTable, EveryReaderFindsItsForms) {
   auto imp = row_of("Р-ОН", [](const TypeWordRow& r) { return r.import; });
   ASSERT_NE(imp, rows.end());
   EXPECT_EQ(imp->types, std::vector<std::string>{"Р-Н"});
-  auto free_only = row_of("КВАРТ", [](const TypeWordRow& r) {
-    return r.correct == TypeWordRow::Correct::kFreeOnly;
-  });
+  auto free_only = row_of(
+      "КВАРТ", [](const TypeWordRow& r) { return r.correct == TypeWordRow::Correct::kFreeOnly; });
   EXPECT_NE(free_only, rows.end());
   EXPECT_EQ(classifier::GenitiveTypeOf("РАЙОНА"), "Р-Н");
   EXPECT_EQ(classifier::GenitiveTypeOf("ОБЛ-СТИ"), "ОБЛ");
@@ -53,10 +52,8 @@ TEST(TypeWordTable, MalformedTablesAreRefusedWithTheLine) {
   } catch (const std::logic_error& e) {
     EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(classifier::ParseTypeWordTable(header + "X\tY\tyes\tall\t-\t1\n"),
-               std::logic_error);
-  EXPECT_THROW(classifier::ParseTypeWordTable(header + "X\tY\t1\tsome\t-\t1\n"),
-               std::logic_error);
+  EXPECT_THROW(classifier::ParseTypeWordTable(header + "X\tY\tyes\tall\t-\t1\n"), std::logic_error);
+  EXPECT_THROW(classifier::ParseTypeWordTable(header + "X\tY\t1\tsome\t-\t1\n"), std::logic_error);
 }
 
 }  // namespace

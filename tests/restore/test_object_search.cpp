@@ -70,7 +70,8 @@ TEST_F(ObjectSearchTest, NamesStartingWithTheText) {
   // Trimmed and upper-cased.
   EXPECT_EQ(Found(" муром "), murom);
   EXPECT_EQ(Found("33, муром"), murom);
-  EXPECT_EQ(Found("МУРОМЦ"), V({"МУРОМЦЕВО 33, 14, 0, 1, 0 П (ВЛАДИМИРСКАЯ ОБЛ, СУДОГОДСКИЙ Р-Н)"}));
+  EXPECT_EQ(Found("МУРОМЦ"),
+            V({"МУРОМЦЕВО 33, 14, 0, 1, 0 П (ВЛАДИМИРСКАЯ ОБЛ, СУДОГОДСКИЙ Р-Н)"}));
   // The name of 40 characters, whole; a region has no parents.
   EXPECT_EQ(Found("ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА"),
             V({"ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА 86, 0, 0, 0, 0 АО"}));
@@ -119,8 +120,9 @@ TEST_F(ObjectSearchTest, AtMostOneHundredRows) {
   for (const std::string prefix : {"", "С"}) {
     SCOPED_TRACE(U(prefix));
     fb::Query q(C().Connection());
-    q.SetSQL("select NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT from VCLADR WHERE NAME STARTING WITH ?N "
-             "order by NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT");
+    q.SetSQL(
+        "select NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT from VCLADR WHERE NAME STARTING WITH ?N "
+        "order by NAME, CREGN, CDIST, CTOWN, CPNKT, CSTRT");
     q.SetParam("N", prefix);
     std::vector<std::string> all;
     for (q.Execute(); !q.Eof(); q.Next())
@@ -162,8 +164,7 @@ TEST_F(ObjectSearchTest, TheNameIsBoundNotWrittenIntoTheQuery) {
     SCOPED_TRACE(U(name));
     EXPECT_FALSE(OpenObjectSearch(S(), name, 33));
     EXPECT_TRUE(C().qNAME().Active());
-    EXPECT_EQ(C().qNAME().SQL(),
-              kWithRegion);
+    EXPECT_EQ(C().qNAME().SQL(), kWithRegion);
   }
   C().qNAME().Close();
   // The same through the button: the heading holds the text as typed, nothing else.
@@ -174,7 +175,8 @@ TEST(ObjectSearchOffline, NotConnectedIsNotFound) {
   fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
   RecordingOperator op;
   const std::string ini = (std::filesystem::temp_directory_path() /
-                           ("norvik-test-search-" + std::to_string(getpid()) + ".ini")).string();
+                           ("norvik-test-search-" + std::to_string(getpid()) + ".ini"))
+                              .string();
   {
     Session s(op, ini);
     EXPECT_FALSE(OpenObjectSearch(s, "МУРОМ", 0));

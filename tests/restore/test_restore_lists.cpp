@@ -36,9 +36,7 @@ TEST(RestoreCodeText, Cases) {
   try {
     CodeToInt("3x");
     FAIL();
-  } catch (const NotAnInteger& e) {
-    EXPECT_EQ(U(e.what()), U("\"3x\" не является целым числом"));
-  }
+  } catch (const NotAnInteger& e) { EXPECT_EQ(U(e.what()), U("\"3x\" не является целым числом")); }
 }
 
 TEST(RestoreNums, Cases) {
@@ -113,8 +111,8 @@ TEST(PresetRegionList, NinetyFourLinesOfNameAndCode) {
     else if (code == 78)
       EXPECT_EQ(names, (std::vector<std::string>{"ЛЕНИНГРАД Г", "САНКТ-ПЕТЕРБУРГ Г"}));
     else if (code == 86)
-      EXPECT_EQ(names, (std::vector<std::string>{"ХАНТЫ-МАНСИЙСКИЙ АО",
-                                                 "ХАНТЫ-МАНСИЙСКИЙ - ЮГРА АО"}));
+      EXPECT_EQ(names,
+                (std::vector<std::string>{"ХАНТЫ-МАНСИЙСКИЙ АО", "ХАНТЫ-МАНСИЙСКИЙ - ЮГРА АО"}));
     else
       EXPECT_EQ(names.size(), 1u) << code;
   }
@@ -182,8 +180,7 @@ TEST(FillCodeList, WithoutAQueryOnlyTheBlankLine) {
 }
 
 std::vector<std::string> Streets() {
-  return {" \t0", "ЛЕНИНА УЛ\t12", "ЛЕНИНГРАДСКАЯ УЛ\t13", "СОВЕТСКАЯ УЛ\t32",
-          "СОВЕТСКАЯ ПЛ\t36"};
+  return {" \t0", "ЛЕНИНА УЛ\t12", "ЛЕНИНГРАДСКАЯ УЛ\t13", "СОВЕТСКАЯ УЛ\t32", "СОВЕТСКАЯ ПЛ\t36"};
 }
 
 TEST(StreetFilter, KeepsTheLinesHoldingTheUpperCasedText) {

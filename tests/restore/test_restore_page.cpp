@@ -85,13 +85,12 @@ TEST_F(RestorePageTest, RegionListFromTheClassifierWhenItHoldsAtMostOneLine) {
     ASSERT_EQ(got.size(), 13u);
     EXPECT_EQ(got.front(), " \t0");
     std::sort(got.begin() + 1, got.end());
-    EXPECT_EQ(Utf8(got), Utf8({" \t0", "ВЛАДИМИРСКАЯ ОБЛ\t33", "ИВАНОВСКАЯ ОБЛ\t37",
-                               "КОСТРОМСКАЯ ОБЛ\t44", "МОСКВА Г\t77", "МОСКОВСКАЯ ОБЛ\t50",
-                               "НИЖЕГОРОДСКАЯ ОБЛ\t52", "РЯЗАНСКАЯ ОБЛ\t62",
-                               "САНКТ-ПЕТЕРБУРГ Г\t78", "ТАТАРСТАН РЕСП\t16",
-                               "ТВЕРСКАЯ ОБЛ\t69",
-                               "ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА АО\t86",
-                               "ЯРОСЛАВСКАЯ ОБЛ\t76"}));
+    EXPECT_EQ(
+        Utf8(got),
+        Utf8({" \t0", "ВЛАДИМИРСКАЯ ОБЛ\t33", "ИВАНОВСКАЯ ОБЛ\t37", "КОСТРОМСКАЯ ОБЛ\t44",
+              "МОСКВА Г\t77", "МОСКОВСКАЯ ОБЛ\t50", "НИЖЕГОРОДСКАЯ ОБЛ\t52", "РЯЗАНСКАЯ ОБЛ\t62",
+              "САНКТ-ПЕТЕРБУРГ Г\t78", "ТАТАРСТАН РЕСП\t16", "ТВЕРСКАЯ ОБЛ\t69",
+              "ХАНТЫ-МАНСИЙСКИЙ АВТОНОМНЫЙ ОКРУГ - ЮГРА АО\t86", "ЯРОСЛАВСКАЯ ОБЛ\t76"}));
     // Then the pick goes on as any pick: the code, and the district list.
     EXPECT_EQ(page.edtCREGN, "33");
     EXPECT_EQ(page.cbxDISTList.Items.size(), 17u);
@@ -123,9 +122,8 @@ TEST_F(RestorePageTest, PickingADistrictCascadesDown) {
   EXPECT_EQ(page.edtCDIST, "1");
   EXPECT_EQ(page.cbxTOWNList.Items.size(), 4u);
   EXPECT_EQ(page.edtCTOWN, "0");
-  EXPECT_EQ(Utf8(page.cbxSUBTOWNList.Items),
-            Utf8({" \t0", "АНДРЕЕВСКОЕ С\t3", "БАЛАКИРЕВО ПГТ\t1", "МАЙСКИЙ П\t2",
-                  "СЛЕДНЕВО С\t4"}));
+  EXPECT_EQ(Utf8(page.cbxSUBTOWNList.Items), Utf8({" \t0", "АНДРЕЕВСКОЕ С\t3", "БАЛАКИРЕВО ПГТ\t1",
+                                                   "МАЙСКИЙ П\t2", "СЛЕДНЕВО С\t4"}));
   EXPECT_EQ(page.edtCPNKT, "0");
   EXPECT_EQ(page.cbxSTREETList.Items, (std::vector<std::string>{" \t0"}));
   EXPECT_EQ(page.edtCSTRT, "0");
@@ -145,7 +143,8 @@ TEST_F(RestorePageTest, PickingADistrictCascadesDown) {
 
   std::string result;
   btnRestoreClick(S(), page, result);
-  EXPECT_EQ(U(result), U("601630,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,,БАЛАКИРЕВО ПГТ,ШКОЛЬНАЯ УЛ,,,"));
+  EXPECT_EQ(U(result),
+            U("601630,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,,БАЛАКИРЕВО ПГТ,ШКОЛЬНАЯ УЛ,,,"));
   EXPECT_EQ(page.edtCKLADR, "330010000010004");
 }
 
@@ -206,9 +205,9 @@ TEST_F(RestorePageTest, ABadCodeEndsTheHandlerBeforeAnythingChanges) {
     const char* boxes;
     Level level;
   };
-  for (Bad b : {Bad{"3x", kRegion}, Bad{"33 ", kRegion}, Bad{",1", kDistrict},
-                Bad{"33,x", kDistrict}, Bad{"33,,5", kTown}, Bad{"33,0,5,1 2", kPunkt},
-                Bad{"33,0,x,1", kPunkt}}) {
+  for (Bad b :
+       {Bad{"3x", kRegion}, Bad{"33 ", kRegion}, Bad{",1", kDistrict}, Bad{"33,x", kDistrict},
+        Bad{"33,,5", kTown}, Bad{"33,0,5,1 2", kPunkt}, Bad{"33,0,x,1", kPunkt}}) {
     SCOPED_TRACE(b.boxes);
     TRestorePage page;
     SetBoxes(page, b.boxes);
@@ -292,7 +291,8 @@ TEST_F(RestorePageTest, FillCodesCases) {
     EXPECT_EQ(boxes, c[1]);
     EXPECT_EQ(U(page.edtNums), U(c[2]));
     std::vector<std::string> shown;
-    for (int l = kRegion; l <= kStreet; ++l) shown.push_back(CodeList(page, static_cast<Level>(l)).Text);
+    for (int l = kRegion; l <= kStreet; ++l)
+      shown.push_back(CodeList(page, static_cast<Level>(l)).Text);
     EXPECT_EQ(Utf8(shown), Utf8(ExpectedLines(c[3])));
     EXPECT_FALSE(page.HandlersDetached);
   }
@@ -321,9 +321,8 @@ TEST_F(RestorePageTest, StreetFilterOnTheStreetsOfATown) {
   ASSERT_EQ(page.cbxSTREETList.Items.size(), 39u);
   page.cbxSTREETList.Text = "советск";
   btnSelectStreetClick(page);
-  EXPECT_EQ(Utf8(page.cbxSTREETList.Items),
-            Utf8({"СОВЕТСКАЯ ПЛ\t36", "СОВЕТСКАЯ УЛ\t23", "СОВЕТСКИЙ Б. ПЕР\t31",
-                  "СОВЕТСКИЙ М. ПЕР\t32"}));
+  EXPECT_EQ(Utf8(page.cbxSTREETList.Items), Utf8({"СОВЕТСКАЯ ПЛ\t36", "СОВЕТСКАЯ УЛ\t23",
+                                                  "СОВЕТСКИЙ Б. ПЕР\t31", "СОВЕТСКИЙ М. ПЕР\t32"}));
   page.cbxSTREETList.Text = "Б. ПЕР";
   btnSelectStreetClick(page);
   EXPECT_EQ(U(page.cbxSTREETList.Text), U("СОВЕТСКИЙ Б. ПЕР\t31"));

@@ -65,7 +65,8 @@ TEST_F(ServiceTest, TheMatchEngineIsTheDefaultAndWritesItsOwnJson) {
 }
 
 TEST_F(ServiceTest, CorrectsOneAddressWithItsParts) {
-  Answer a = Post("/v1/correct", U(R"({"address": "г муром ул советская д 5", "engine": "context"})"));
+  Answer a =
+      Post("/v1/correct", U(R"({"address": "г муром ул советская д 5", "engine": "context"})"));
   ASSERT_EQ(a.status, 200) << a.text;
   const json& r = a.body;
   EXPECT_EQ(r["address"], U("г муром ул советская д 5"));
@@ -79,19 +80,26 @@ TEST_F(ServiceTest, CorrectsOneAddressWithItsParts) {
   const json& p = r["parts"];
   EXPECT_EQ(r["found"], true);
   EXPECT_EQ(p["index"], 602254);
-  EXPECT_EQ(p["region"], json({{"code", "330000000000000"}, {"name", U("ВЛАДИМИРСКАЯ")},
-                               {"socr", U("ОБЛ")}, {"text", U("ВЛАДИМИРСКАЯ ОБЛ")}}));
+  EXPECT_EQ(p["region"], json({{"code", "330000000000000"},
+                               {"name", U("ВЛАДИМИРСКАЯ")},
+                               {"socr", U("ОБЛ")},
+                               {"text", U("ВЛАДИМИРСКАЯ ОБЛ")}}));
   EXPECT_TRUE(p["district"].is_null());
-  EXPECT_EQ(p["town"], json({{"code", "330000050000000"}, {"name", U("МУРОМ")}, {"socr", U("Г")},
+  EXPECT_EQ(p["town"], json({{"code", "330000050000000"},
+                             {"name", U("МУРОМ")},
+                             {"socr", U("Г")},
                              {"text", U("МУРОМ Г")}}));
   EXPECT_TRUE(p["locality"].is_null());
-  EXPECT_EQ(p["street"], json({{"code", "330000050000023"}, {"name", U("СОВЕТСКАЯ")},
-                               {"socr", U("УЛ")}, {"text", U("СОВЕТСКАЯ УЛ")}}));
+  EXPECT_EQ(p["street"], json({{"code", "330000050000023"},
+                               {"name", U("СОВЕТСКАЯ")},
+                               {"socr", U("УЛ")},
+                               {"text", U("СОВЕТСКАЯ УЛ")}}));
   EXPECT_EQ(p["house"], U("Д 5"));
 }
 
 TEST_F(ServiceTest, AnAddressItCannotPlaceIsMarkedWithItsErrors) {
-  Answer a = Post("/v1/correct", U(R"({"address": "нигдеград улица неведомая 1", "engine": "free"})"));
+  Answer a =
+      Post("/v1/correct", U(R"({"address": "нигдеград улица неведомая 1", "engine": "free"})"));
   ASSERT_EQ(a.status, 200) << a.text;
   EXPECT_EQ(a.body["engine"], "free");
   EXPECT_EQ(a.body["mark"], 2);
@@ -104,7 +112,8 @@ TEST_F(ServiceTest, AnAddressItCannotPlaceIsMarkedWithItsErrors) {
 TEST_F(ServiceTest, TheContextEngineGivesBackTheCodesItLeftInTheContext) {
   // Within Kovrov's codes the engine finds Kovrov's street (the check of its text alone
   // then finds another one: the mark and code are the check's, as on the command line).
-  Answer a = Post("/v1/correct", U(R"({"address": "лесная 12", "engine": "context", "codes": [33, 0, 3]})"));
+  Answer a = Post("/v1/correct",
+                  U(R"({"address": "лесная 12", "engine": "context", "codes": [33, 0, 3]})"));
   ASSERT_EQ(a.status, 200) << a.text;
   EXPECT_EQ(a.body["context"], json({33, 0, 3, 0, 23})) << a.text;
   Answer none = Post("/v1/correct", U(R"({"address": "лесная 12", "engine": "context"})"));
@@ -112,14 +121,17 @@ TEST_F(ServiceTest, TheContextEngineGivesBackTheCodesItLeftInTheContext) {
 }
 
 TEST_F(ServiceTest, ChecksAnAddressInDirectoryForm) {
-  Answer a = Post("/v1/check", U(R"({"address": ",600000,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,СОВЕТСКИЙ Б. ПЕР,Д 7,,К 12"})"));
+  Answer a =
+      Post("/v1/check",
+           U(R"({"address": ",600000,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,СОВЕТСКИЙ Б. ПЕР,Д 7,,К 12"})"));
   ASSERT_EQ(a.status, 200) << a.text;
   EXPECT_EQ(a.body["mark"], 0);
   EXPECT_EQ(a.body["code"], "330000050000031");
   EXPECT_EQ(a.body["text"], U("600000,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,СОВЕТСКИЙ Б. ПЕР,Д 7,,К 12"));
   EXPECT_EQ(a.body["parts"]["house"], U("Д 7"));
   EXPECT_EQ(a.body["parts"]["flat"], U("К 12"));
-  EXPECT_EQ(a.body["log"][0], U("Разбор адреса в подстроке \",600000,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,СОВЕТСКИЙ Б. ПЕР\""));
+  EXPECT_EQ(a.body["log"][0],
+            U("Разбор адреса в подстроке \",600000,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,СОВЕТСКИЙ Б. ПЕР\""));
 
   Answer bad = Post("/v1/check", U(R"([{"address": ",,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,НЕТАКОЙ УЛ"}])"));
   ASSERT_EQ(bad.status, 200) << bad.text;
@@ -127,14 +139,16 @@ TEST_F(ServiceTest, ChecksAnAddressInDirectoryForm) {
   EXPECT_EQ(bad.body[0]["mark"], 1);
   EXPECT_EQ(bad.body[0]["text"], "");
   EXPECT_EQ(bad.body[0]["code"], "330000050000000");
-  EXPECT_EQ(bad.body[0]["errors"], json({U("E     1 L 6: Не найдено имя \"НЕТАКОЙ\"")})) << bad.text;
+  EXPECT_EQ(bad.body[0]["errors"], json({U("E     1 L 6: Не найдено имя \"НЕТАКОЙ\"")}))
+      << bad.text;
 }
 
 TEST_F(ServiceTest, SearchesObjectsByTheBeginningOfTheirName) {
   Answer a = Get("/v1/objects?q=%D0%BC%D1%83%D1%80%D0%BE%D0%BC&region=33");  // "муром"
   ASSERT_EQ(a.status, 200) << a.text;
   ASSERT_FALSE(a.body["objects"].empty());
-  EXPECT_EQ(a.body["objects"][0], json({{"name", U("МУРОМ")}, {"socr", U("Г")},
+  EXPECT_EQ(a.body["objects"][0], json({{"name", U("МУРОМ")},
+                                        {"socr", U("Г")},
                                         {"codes", {33, 0, 5, 0, 0}},
                                         {"code", "330000050000000"}}));
   for (const json& o : a.body["objects"]) EXPECT_EQ(o["codes"][0], 33);
@@ -149,7 +163,8 @@ TEST_F(ServiceTest, GivesThePickListOfALevel) {
   ASSERT_EQ(districts.status, 200) << districts.text;
   EXPECT_EQ(districts.body["level"], "district");
   EXPECT_EQ(districts.body["objects"][0], json({{"text", U("КИРЖАЧСКИЙ Р-Н")}, {"code", 6}}));
-  Answer streets = Get("/v1/objects?level=street&codes=33,0,5,0&filter=%D0%BC%D0%B5%D1%87");  // "меч"
+  Answer streets =
+      Get("/v1/objects?level=street&codes=33,0,5,0&filter=%D0%BC%D0%B5%D1%87");  // "меч"
   ASSERT_EQ(streets.status, 200) << streets.text;
   EXPECT_EQ(streets.body["objects"], json::array({{{"text", U("МЕЧНИКОВА УЛ")}, {"code", 16}}}));
 }
@@ -185,21 +200,21 @@ TEST_F(ServiceTest, SuggestsFullAddressesForWhatIsBeingTyped) {
     EXPECT_TRUE(first["text"].get<std::string>().find(U(c[4])) != std::string::npos) << a.text;
     for (const json& s : list) {
       EXPECT_EQ(s["code"].get<std::string>().size(), 15u) << s;
-      if (!c[1].empty()) {
-        EXPECT_TRUE(s["code"].get<std::string>().starts_with(c[1])) << s;
-      }
+      if (!c[1].empty()) { EXPECT_TRUE(s["code"].get<std::string>().starts_with(c[1])) << s; }
     }
   }
 }
 
 TEST_F(ServiceTest, SuggestKeepsToItsCountAndRegion) {
-  Answer three = Get("/v1/suggest?q=" + httplib::detail::encode_query_param(U("г муром ул ")) + "&count=3");
+  Answer three =
+      Get("/v1/suggest?q=" + httplib::detail::encode_query_param(U("г муром ул ")) + "&count=3");
   ASSERT_EQ(three.status, 200) << three.text;
   EXPECT_EQ(three.body["suggestions"].size(), 3u);
   // The town itself first, then its streets.
   EXPECT_EQ(three.body["suggestions"][0]["code"], "330000050000000");
   EXPECT_EQ(three.body["suggestions"][1]["level"], "street");
-  Answer elsewhere = Get("/v1/suggest?q=" + httplib::detail::encode_query_param(U("мур")) + "&region=50");
+  Answer elsewhere =
+      Get("/v1/suggest?q=" + httplib::detail::encode_query_param(U("мур")) + "&region=50");
   ASSERT_EQ(elsewhere.status, 200) << elsewhere.text;
   EXPECT_EQ(elsewhere.body["suggestions"], json::array());
 }
@@ -269,9 +284,7 @@ TEST_F(ServiceTest, ABatchAnswersEachAddressInOrderAsTheCommandLineDoes) {
     ASSERT_EQ(a.body.size(), cases.size());
     for (std::size_t i = 0; i < cases.size() && i < expected.size(); ++i) {
       SCOPED_TRACE(cases[i].where());
-      if (engine != "match") {
-        EXPECT_EQ(a.body[i]["address"], U(cases[i][0]));
-      }
+      if (engine != "match") { EXPECT_EQ(a.body[i]["address"], U(cases[i][0])); }
       EXPECT_EQ(AsCliLine(a.body[i]), expected[i]) << a.body[i].dump();
     }
   }
@@ -313,7 +326,8 @@ TEST_F(ServiceTest, MetricsCountRequestsErrorsAndLatencies) {
   Answer m = Get("/metrics");
   ASSERT_EQ(m.status, 200);
   for (const char* line :
-       {"# TYPE norvik_requests_total counter", "norvik_requests_total{route=\"/health\",status=\"200\"} ",
+       {"# TYPE norvik_requests_total counter",
+        "norvik_requests_total{route=\"/health\",status=\"200\"} ",
         "norvik_requests_total{route=\"other\",status=\"404\"} ",
         "norvik_request_errors_total{route=\"other\"} ",
         "# TYPE norvik_request_duration_seconds summary",
@@ -328,7 +342,8 @@ TEST(ServiceTimeLimit, ARequestOutOfTimeIsAnsweredAndItsWorkerReplaced) {
   auto client = service.Client();
   std::string batch = "[";
   for (int i = 0; i < 1000; ++i)
-    batch += std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
+    batch +=
+        std::string(i ? "," : "") + U(R"({"address": "ковров ул лесная 12", "engine": "words"})");
   batch += "]";
   // A request whose worker did not even start it in time is answered the same way, with
   // no worker to replace; on a loaded machine that can happen, so it is tried again.
@@ -345,9 +360,9 @@ TEST(ServiceTimeLimit, ARequestOutOfTimeIsAnsweredAndItsWorkerReplaced) {
     EXPECT_EQ(health->status, 200) << "the worker was replaced: " << health->body;
     auto metrics = client->Get("/metrics");
     ASSERT_TRUE(metrics);
-    EXPECT_NE(metrics->body.find("norvik_request_timeouts_total " + std::to_string(attempts) +
-                                 "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        metrics->body.find("norvik_request_timeouts_total " + std::to_string(attempts) + "\n"),
+        std::string::npos)
         << metrics->body;
     replaced = metrics->body.find("norvik_workers_replaced 1\n") != std::string::npos;
   }

@@ -57,7 +57,8 @@ class Raw {
     for (;;) {
       if (!want.empty() && got.find(want) != std::string::npos) return got;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now()).count();
+                            end - std::chrono::steady_clock::now())
+                            .count();
       pollfd p{fd_, POLLIN, 0};
       if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return got;
       char buf[65536];
@@ -104,8 +105,9 @@ TEST(ServiceFront, PipelinedRequestsAreEachAnsweredInOrder) {
   ASSERT_TRUE(c.Send(Request("/v1/address?codes=33") + Request("/health") +
                      Request("/v1/address?codes=33,0,5", "Connection: close\r\n")));
   const std::string got = c.ReadUntilClosed(10s);
-  EXPECT_EQ(StatusLines(got), (std::vector<std::string>{"HTTP/1.1 200 OK", "HTTP/1.1 200 OK",
-                                                         "HTTP/1.1 200 OK"})) << got;
+  EXPECT_EQ(StatusLines(got),
+            (std::vector<std::string>{"HTTP/1.1 200 OK", "HTTP/1.1 200 OK", "HTTP/1.1 200 OK"}))
+      << got;
   const std::size_t region = got.find(U("\"ВЛАДИМИРСКАЯ ОБЛ\"")), health = got.find("\"workers\""),
                     town = got.find(U("МУРОМ Г"));
   ASSERT_NE(town, std::string::npos) << got;
@@ -151,9 +153,7 @@ TEST(ServiceFront, HeadersSentALineAtATimeAreCutAndOthersAnswered) {
     bool closed = false;
     const std::string got = c->ReadUntilClosed(8s, &closed);
     EXPECT_TRUE(closed) << "a slow client still connected";
-    if (!got.empty()) {
-      EXPECT_TRUE(got.starts_with("HTTP/1.1 408")) << got;
-    }
+    if (!got.empty()) { EXPECT_TRUE(got.starts_with("HTTP/1.1 408")) << got; }
   }
   done = true;
   drip.join();
@@ -184,8 +184,9 @@ TEST(ServiceFront, AClientOverItsConnectionCapIsAnswered503) {
 TEST(ServiceFront, ADeclaredBodyOverTheLimitIsRefusedUnread) {
   RunningService s(1);
   Raw c(s.port());
-  ASSERT_TRUE(c.Send("POST /v1/correct HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
-                     "Content-Length: 104857600\r\n\r\n"));
+  ASSERT_TRUE(
+      c.Send("POST /v1/correct HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+             "Content-Length: 104857600\r\n\r\n"));
   bool closed = false;
   const std::string got = c.ReadUntilClosed(2500ms, &closed);
   EXPECT_TRUE(got.starts_with("HTTP/1.1 413")) << got;
@@ -197,8 +198,9 @@ TEST(ServiceFront, ADeclaredBodyOverTheLimitIsRefusedUnread) {
 TEST(ServiceFront, AChunkedBodyPastTheLimitIs413) {
   RunningService s(1);
   Raw c(s.port());
-  ASSERT_TRUE(c.Send("POST /v1/correct HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
-                     "Transfer-Encoding: chunked\r\n\r\n"));
+  ASSERT_TRUE(
+      c.Send("POST /v1/correct HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+             "Transfer-Encoding: chunked\r\n\r\n"));
   const std::string chunk = "10000\r\n" + std::string(65536, ' ') + "\r\n";
   int sent = 0;
   while (sent < 128 && c.Send(chunk)) ++sent;
@@ -213,8 +215,9 @@ TEST(ServiceFront, AChunkedBodyPastTheLimitIs413) {
 TEST(ServiceFront, ACompressedBodyWhereNoneIsTakenIs415) {
   RunningService s(1);
   Raw c(s.port());
-  ASSERT_TRUE(c.Send("POST /health HTTP/1.1\r\nHost: t\r\nContent-Encoding: gzip\r\n"
-                     "Content-Length: 4\r\n\r\nabcd"));
+  ASSERT_TRUE(
+      c.Send("POST /health HTTP/1.1\r\nHost: t\r\nContent-Encoding: gzip\r\n"
+             "Content-Length: 4\r\n\r\nabcd"));
   const std::string got = c.ReadUntilClosed(10s);
   EXPECT_TRUE(got.starts_with("HTTP/1.1 415")) << got;
 }

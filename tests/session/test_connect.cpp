@@ -17,7 +17,8 @@ class Connect : public ::testing::Test {
   void SetUp() override {
     fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
     ini_ = (std::filesystem::temp_directory_path() /
-            ("norvik-connect-" + std::to_string(getpid()) + ".ini")).string();
+            ("norvik-connect-" + std::to_string(getpid()) + ".ini"))
+               .string();
     std::filesystem::remove(ini_);
     session_ = std::make_unique<Session>(op_, ini_);
     session_->preset = Credentials{"SYSDBA", ""};
@@ -122,9 +123,7 @@ TEST_F(Connect, UnreadableFileIsReportedAtOnce) {
     try {
       session_->ConnectDatabase();
       FAIL() << "connected to an unreadable file";
-    } catch (const fb::Error& e) {
-      EXPECT_EQ(std::string(e.what()), want);
-    }
+    } catch (const fb::Error& e) { EXPECT_EQ(std::string(e.what()), want); }
     EXPECT_EQ(op_.password_asks, 0);
   } else if (std::system("id nobody >/dev/null 2>&1") == 0) {
     // Root reads every file: the command runs as another user.
@@ -171,8 +170,8 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 // A path with Cyrillic letters, through DBName (cp1251, as zuviduv.ini holds it).
 TEST_F(Connect, CyrillicPathOpens) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() /
-                       (U8(u8"norvik-классификатор-") + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / (U8(u8"norvik-классификатор-") + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path db = dir / U8(u8"кладр.fdb");
   fs::copy_file(SampleDbPath(), db, fs::copy_options::overwrite_existing);
@@ -207,14 +206,12 @@ TEST_F(Connect, ErrorsNeverCarryThePassword) {
 // The same path on the command line (--db takes UTF-8).
 TEST_F(Connect, CyrillicPathOpensThroughTheCommandLine) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() /
-                       (U8(u8"norvik-кли-") + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() / (U8(u8"norvik-кли-") + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path db = dir / U8(u8"Классификатор.fdb");
   fs::copy_file(SampleDbPath(), db, fs::copy_options::overwrite_existing);
-  const CliRun r =
-      RunCli({"correct", "--engine", "context", U8(u8"Муром, ул. Мечникова, д. 10")}, "",
-             db.string());
+  const CliRun r = RunCli({"correct", "--engine", "context", U8(u8"Муром, ул. Мечникова, д. 10")},
+                          "", db.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, std::vector<std::string>{U8(u8"МУРОМ Г,МЕЧНИКОВА УЛ,Д. 10")});
   fs::remove_all(dir);

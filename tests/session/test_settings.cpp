@@ -50,13 +50,14 @@ TEST_F(SettingsFile, MissingFileKeepsDefaultsAndSaveCreatesIt) {
   EXPECT_EQ(s.UserRole, "");
   EXPECT_EQ(s.DBFName, GetExeDir() + "*.dbf");
   SaveSettings(Path("zuviduv.ini"), s);
-  EXPECT_EQ(Read(Path("zuviduv.ini")), "[INIT]\r\nDBName=DB\r\nDBFName=" + GetExeDir() + "*.dbf\r\n");
+  EXPECT_EQ(Read(Path("zuviduv.ini")),
+            "[INIT]\r\nDBName=DB\r\nDBFName=" + GetExeDir() + "*.dbf\r\n");
 }
 
 TEST_F(SettingsFile, LongValuesAreCutToTheirWidths) {
-  Write(Path("zuviduv.ini"), "[INIT]\r\nDBName=" + std::string(200, 'D') + "\r\nUserName=" +
-                                 std::string(20, 'U') + "\r\nUserRole=" + std::string(15, 'R') +
-                                 "\r\n");
+  Write(Path("zuviduv.ini"), "[INIT]\r\nDBName=" + std::string(200, 'D') +
+                                 "\r\nUserName=" + std::string(20, 'U') +
+                                 "\r\nUserRole=" + std::string(15, 'R') + "\r\n");
   Settings s;
   LoadSettings(Path("zuviduv.ini"), s);
   EXPECT_EQ(s.DBName, std::string(127, 'D'));
@@ -66,7 +67,9 @@ TEST_F(SettingsFile, LongValuesAreCutToTheirWidths) {
 
 TEST_F(SettingsFile, SaveWritesOnlyDatabaseAndTableNamesAndKeepsTheRest) {
   Write(Path("zuviduv.ini"),
-        "; note\r\n[OTHER]\r\nDBName=keep\r\n[init]\r\nUserName=OPER\r\nDBName=old\r\n\r\n[LAST]\r\nX=1\r\n");
+        "; "
+        "note\r\n[OTHER]\r\nDBName=keep\r\n[init]\r\nUserName=OPER\r\nDBName=old\r\n\r\n[LAST]"
+        "\r\nX=1\r\n");
   Settings s;
   LoadSettings(Path("zuviduv.ini"), s);
   EXPECT_EQ(s.DBName, "old");
@@ -81,8 +84,9 @@ TEST_F(SettingsFile, SaveWritesOnlyDatabaseAndTableNamesAndKeepsTheRest) {
 }
 
 TEST_F(SettingsFile, ValuesLoseTheBlanksAndQuotesAroundThem) {
-  Write(Path("zuviduv.ini"), "[INIT]\r\nDBName = \"/data/my cladr.fdb\"  \r\nUserName=\tOPER \r\n"
-                             "UserRole=\"\"\r\nDBFName= /home/op/a b.dbf\r\n");
+  Write(Path("zuviduv.ini"),
+        "[INIT]\r\nDBName = \"/data/my cladr.fdb\"  \r\nUserName=\tOPER \r\n"
+        "UserRole=\"\"\r\nDBFName= /home/op/a b.dbf\r\n");
   Settings s;
   s.UserRole = "X";
   LoadSettings(Path("zuviduv.ini"), s);
@@ -108,9 +112,7 @@ TEST_F(SettingsFile, ThreadsSavingOneFileAtOnceAllSucceed) {
       for (int i = 0; i < 300; ++i) {
         try {
           SaveSettings(ini, s);
-        } catch (const std::exception&) {
-          ++failures;
-        }
+        } catch (const std::exception&) { ++failures; }
       }
     });
   for (auto& th : threads) th.join();

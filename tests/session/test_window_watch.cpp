@@ -22,9 +22,9 @@ TEST(WindowWatch, ACrashOfTheWindowEndsWithAMessage) {
       (fs::temp_directory_path() / ("norvik-window-crash-" + std::to_string(getpid()) + ".err"))
           .string();
   // (In the sanitizer build the window must die by the signal, not report it.)
-  const std::string cmd = "QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:-}:handle_segv=0 " +
-                          ShellQuote(NORVIK_WINDOW) + " </dev/null >/dev/null 2>" +
-                          ShellQuote(err) + " & echo $!";
+  const std::string cmd =
+      "QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:-}:handle_segv=0 " +
+      ShellQuote(NORVIK_WINDOW) + " </dev/null >/dev/null 2>" + ShellQuote(err) + " & echo $!";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   int watcher = 0;

@@ -52,7 +52,8 @@ inline std::vector<Case> LoadCases(const std::string& name) {
     size_t start = 0;
     while (true) {
       size_t bar = line.find('|', start);
-      std::string raw = line.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      std::string raw =
+          line.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
       std::string bad;
       auto cp = Utf8ToCp1251(TrimField(raw), &bad);
       if (!cp) throw std::runtime_error(c.where() + ": " + bad);

@@ -56,8 +56,8 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& in
 inline pid_t WatchedChild(pid_t watcher, const std::filesystem::path& exe) {
   namespace fs = std::filesystem;
   for (int i = 0; i < 300; ++i) {
-    std::ifstream children("/proc/" + std::to_string(watcher) + "/task/" +
-                           std::to_string(watcher) + "/children");
+    std::ifstream children("/proc/" + std::to_string(watcher) + "/task/" + std::to_string(watcher) +
+                           "/children");
     for (pid_t child = 0; children >> child;) {
       std::error_code ec;
       if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == exe) return child;
@@ -80,11 +80,12 @@ inline void WaitUntilEnded(pid_t pid) {
     std::string line;
     if (!std::getline(stat, line)) return;
     const auto close = line.rfind(')');
-    const bool zombie = close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    const bool zombie =
+        close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
     std::error_code ec;
     int threads = 0;
-    for (auto it = fs::directory_iterator(proc + "/task", ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::directory_iterator(proc + "/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
       ++threads;
     if (zombie && threads <= 1) return;
     usleep(10000);

@@ -27,7 +27,8 @@ inline void WriteTable(const std::string& path, const std::vector<dbf::FieldDef>
   t.Create(path, fields, cp, /*overwrite=*/true);
   for (const auto& row : rows) {
     t.Append();
-    for (size_t i = 0; i < row.size() && i < fields.size(); ++i) t.FieldAt(int(i)).SetString(row[i]);
+    for (size_t i = 0; i < row.size() && i < fields.size(); ++i)
+      t.FieldAt(int(i)).SetString(row[i]);
     t.Post();
   }
   t.Close();

@@ -44,8 +44,14 @@ inline std::vector<std::string> GeneratedAddresses(Session& s, int count) {
     if (i % 5 == 0 && street.size() > 6) street.erase(3, 1);  // a typing slip
     std::string line;
     switch (i % 5) {
-      case 0: line = st.town + " " + st.town_type + " " + street + " " + st.street_type + " " + house + "-" + flat; break;
-      case 1: line = st.town_type + ". " + st.town + ", " + st.street_type + ". " + street + ", Д." + house + " КВ." + flat; break;
+      case 0:
+        line = st.town + " " + st.town_type + " " + street + " " + st.street_type + " " + house +
+               "-" + flat;
+        break;
+      case 1:
+        line = st.town_type + ". " + st.town + ", " + st.street_type + ". " + street + ", Д." +
+               house + " КВ." + flat;
+        break;
       case 2: line = std::to_string(st.index) + " " + st.town + " " + street + " " + house; break;
       case 3: line = street + " " + st.street_type + ", " + st.town + ", Д " + house; break;
       default: line = st.town + ", " + street + " " + st.street_type + ", " + house; break;

@@ -56,8 +56,9 @@ inline TextRows ListPython(std::vector<std::string> args, const TextRows& rows_i
   const std::string tag = "norvik-list-py-" + std::to_string(getpid());
   const fs::path in = dir / (tag + ".rows"), out = dir / (tag + ".out"), err = dir / (tag + ".err");
   Spit(in, RowsText(rows_in));
-  std::string cmd = std::string(kListPython) + " " +
-                    ShellQuote(std::string(NORVIK_SOURCE_DIR) + "/tests/support/list_python/list_interop.py");
+  std::string cmd =
+      std::string(kListPython) + " " +
+      ShellQuote(std::string(NORVIK_SOURCE_DIR) + "/tests/support/list_python/list_interop.py");
   for (const std::string& a : args) cmd += " " + ShellQuote(a == "ROWS" ? in.string() : a);
   cmd += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
   const int rc = std::system(cmd.c_str());
@@ -71,7 +72,9 @@ inline TextRows ListPython(std::vector<std::string> args, const TextRows& rows_i
 
 // True when the independent reader has what it needs; tests skip otherwise.
 inline bool ListPythonReady() {
-  return std::system((std::string(kListPython) + " -c 'import csv, openpyxl' >/dev/null 2>&1").c_str()) == 0;
+  return std::system(
+             (std::string(kListPython) + " -c 'import csv, openpyxl' >/dev/null 2>&1").c_str()) ==
+         0;
 }
 
 }  // namespace norvik::test

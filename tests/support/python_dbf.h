@@ -27,8 +27,8 @@ inline bool HavePerlXBase() { return std::system("perl -MXBase -e 1 >/dev/null 2
 // The "R" lines of a reader's listing of path: values joined by tabs, UTF-8.
 inline std::vector<std::string> ReaderRecords(const std::string& command, const std::string& path) {
   const std::string out = path + ".reader.out", err = path + ".reader.err";
-  const std::string cmd = command + " read " + ShellQuote(path) + " >" + ShellQuote(out) + " 2>" +
-                          ShellQuote(err);
+  const std::string cmd =
+      command + " read " + ShellQuote(path) + " >" + ShellQuote(out) + " 2>" + ShellQuote(err);
   int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << Slurp(err);
   std::vector<std::string> records;
@@ -42,14 +42,16 @@ inline std::vector<std::string> ReaderRecords(const std::string& command, const 
 
 // The records as python3-dbf sees them.
 inline std::vector<std::string> PythonRecords(const std::string& path) {
-  return ReaderRecords(std::string(kPython) + " " +
-                           ShellQuote(std::string(NORVIK_SOURCE_DIR) + "/tests/support/dbf_python/dbf_interop.py"),
-                       path);
+  return ReaderRecords(
+      std::string(kPython) + " " +
+          ShellQuote(std::string(NORVIK_SOURCE_DIR) + "/tests/support/dbf_python/dbf_interop.py"),
+      path);
 }
 
 // The records as Perl's XBase sees them.
 inline std::vector<std::string> PerlRecords(const std::string& path) {
-  return ReaderRecords("perl " + ShellQuote(std::string(NORVIK_SOURCE_DIR) + "/tests/support/dbf_perl/xbase_read.pl"),
+  return ReaderRecords("perl " + ShellQuote(std::string(NORVIK_SOURCE_DIR) +
+                                            "/tests/support/dbf_perl/xbase_read.pl"),
                        path);
 }
 

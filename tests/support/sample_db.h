@@ -27,7 +27,10 @@ class RecordingOperator : public Operator {
   int64_t record_count_shown = -1;
   std::optional<std::string> password;  // what AskPassword returns
   int password_asks = 0;
-  bool Confirm(std::string_view q) override { questions.emplace_back(q); return answer; }
+  bool Confirm(std::string_view q) override {
+    questions.emplace_back(q);
+    return answer;
+  }
   void Message(std::string_view t) override { messages.emplace_back(t); }
   void MemoLine(std::string_view t) override { memo.emplace_back(t); }
   void ClearMemo() override { memo.clear(); }
@@ -35,12 +38,18 @@ class RecordingOperator : public Operator {
   bool ProcessPendingInput() override {
     return stop_at_progress > 0 && int(progress.size()) >= stop_at_progress;
   }
-  void TableOpened(int64_t, const std::vector<std::string>& names) override { table_fields = names; }
+  void TableOpened(int64_t, const std::vector<std::string>& names) override {
+    table_fields = names;
+  }
   void RecordCount(int64_t n) override { record_count_shown = n; }
   // Forgets what was recorded (between runs of one test).
   void Reset() {
-    messages.clear(); memo.clear(); questions.clear(); progress.clear();
-    answer = true; stop_at_progress = 0;
+    messages.clear();
+    memo.clear();
+    questions.clear();
+    progress.clear();
+    answer = true;
+    stop_at_progress = 0;
   }
   std::optional<std::string> AskPassword(std::string_view, std::string_view) override {
     ++password_asks;
@@ -54,8 +63,9 @@ inline std::string SampleDbPath() { return NORVIK_SAMPLE_DB; }
 inline std::vector<TKladrCodes> AllObjectCodes(Session& s) {
   std::vector<TKladrCodes> objects;
   fb::Query q(s.Cls().Connection());
-  q.SetSQL("select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2 "
-           "order by CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
+  q.SetSQL(
+      "select CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET from CLADR2 "
+      "order by CODREG, CODDISTR, CODTOWN, CODPUNKT, CODSTREET");
   q.Execute();
   for (; !q.Eof(); q.Next()) {
     TKladrCodes k;
@@ -76,8 +86,10 @@ class SampleDb : public ::testing::Test {
       GTEST_FAIL() << "sample database missing: " << SampleDbPath()
                    << " (run the set-up: scripts/setup.sh)";
     op_ = std::make_unique<RecordingOperator>();
-    session_ = std::make_unique<Session>(*op_, (std::filesystem::temp_directory_path() /
-                                                ("norvik-test-zuviduv-" + std::to_string(getpid()) + ".ini")).string());
+    session_ = std::make_unique<Session>(
+        *op_, (std::filesystem::temp_directory_path() /
+               ("norvik-test-zuviduv-" + std::to_string(getpid()) + ".ini"))
+                  .string());
     session_->settings.DBName = SampleDbPath();
     session_->preset = Credentials{"SYSDBA", ""};
     session_->ConnectDatabase();

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "session/file_settings.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
+#include "session/file_settings.h"
 
 namespace norvik::test {
 

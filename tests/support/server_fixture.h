@@ -47,14 +47,14 @@ inline bool InCi() {
 }
 
 // The shared test server, or a skip (a failure in CI) when it is not running.
-#define NORVIK_NEED_SERVER(info)                                                           \
-  do {                                                                                     \
+#define NORVIK_NEED_SERVER(info)                                                             \
+  do {                                                                                       \
     const std::string status_cmd = "'" NORVIK_SOURCE_DIR "/scripts/fb_server.sh' status '" + \
-                                   (info).dir + "' " + (info)["port"] + " >/dev/null 2>&1"; \
-    if (!(info).ok || std::system(status_cmd.c_str()) != 0) {                              \
-      if (InCi()) FAIL() << "the Firebird server of the tests is not running in CI";       \
-      GTEST_SKIP() << "no Firebird server set up (scripts/fb_server.sh start)";            \
-    }                                                                                      \
+                                   (info).dir + "' " + (info)["port"] + " >/dev/null 2>&1";  \
+    if (!(info).ok || std::system(status_cmd.c_str()) != 0) {                                \
+      if (InCi()) FAIL() << "the Firebird server of the tests is not running in CI";         \
+      GTEST_SKIP() << "no Firebird server set up (scripts/fb_server.sh start)";              \
+    }                                                                                        \
   } while (0)
 
 }  // namespace norvik::test

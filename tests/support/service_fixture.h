@@ -28,7 +28,8 @@ inline std::string U(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
 // A running service; stopped and drained when destroyed.
 class RunningService {
  public:
-  explicit RunningService(int workers, std::chrono::milliseconds time_limit = std::chrono::seconds(30),
+  explicit RunningService(int workers,
+                          std::chrono::milliseconds time_limit = std::chrono::seconds(30),
                           const std::function<void(service::ServiceOptions&)>& adjust = {},
                           const std::string& db = SampleDbPath()) {
     fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
@@ -38,7 +39,8 @@ class RunningService {
     o.time_limit = time_limit;
     if (adjust) adjust(o);
     o.session.ini_path = (std::filesystem::temp_directory_path() /
-                          ("norvik-test-service-" + std::to_string(getpid()) + ".ini")).string();
+                          ("norvik-test-service-" + std::to_string(getpid()) + ".ini"))
+                             .string();
     o.session.db = db;
     service_ = std::make_unique<service::Service>(o);
     port_ = service_->Bind();

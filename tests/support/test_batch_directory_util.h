@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "session/file_settings.h"
 #include "case_file.h"
 #include "dbf_fixture.h"
 #include "sample_db.h"
 #include "sample_table_test.h"
+#include "session/file_settings.h"
 #include "test_check_util.h"
 
 namespace norvik::test {

@@ -81,8 +81,10 @@ inline void MakeClassifierWithoutObjects(const std::string& path) {
   p.database = path;
   p.user = "SYSDBA";
   conn.CreateDatabase(p);
-  conn.ExecuteImmediate("CREATE TABLE CLNAME (NAME VARCHAR(40) CHARACTER SET WIN1251, IDN INTEGER)");
-  conn.ExecuteImmediate("CREATE TABLE CLSOCR (SOCR VARCHAR(10) CHARACTER SET WIN1251, IDS INTEGER)");
+  conn.ExecuteImmediate(
+      "CREATE TABLE CLNAME (NAME VARCHAR(40) CHARACTER SET WIN1251, IDN INTEGER)");
+  conn.ExecuteImmediate(
+      "CREATE TABLE CLSOCR (SOCR VARCHAR(10) CHARACTER SET WIN1251, IDS INTEGER)");
   conn.ExecuteImmediate("INSERT INTO CLNAME VALUES ('МУРОМ', 7)");
   conn.ExecuteImmediate("INSERT INTO CLSOCR VALUES ('Г', 5)");
   conn.Close();

@@ -77,9 +77,8 @@ class CorrectTest : public SampleDb {
     std::vector<std::string> want = ExpectedLines(field);
     ASSERT_EQ(lines.size(), want.size()) << "log:" << Joined(lines);
     for (std::size_t i = 0; i < want.size(); ++i)
-      EXPECT_TRUE(GlobMatch(want[i], lines[i]))
-          << "log line " << i + 1 << ": <" << U(lines[i]) << "> does not match <" << U(want[i])
-          << ">";
+      EXPECT_TRUE(GlobMatch(want[i], lines[i])) << "log line " << i + 1 << ": <" << U(lines[i])
+                                                << "> does not match <" << U(want[i]) << ">";
   }
 
   static std::string FormatCodes(const TKladrCodes& k) {

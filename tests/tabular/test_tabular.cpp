@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
+#include "case_file.h"
 #include "file_bytes.h"
 #include "list_python.h"
 #include "tabular/csv_file.h"
@@ -20,7 +21,6 @@
 #include "tabular/work_table.h"
 #include "tabular/xlsx_file.h"
 #include "tabular/xlsx_number_format.h"
-#include "case_file.h"
 #include "text/utf8_cp1251.h"
 
 namespace norvik::test {
@@ -141,11 +141,13 @@ TEST_F(Tabular, OneColumnListKeepsTheCommasOfItsValues) {
   Spit(p, "ADRFACT\n600000, Vladimir, Lenina 1\nMurom; Moskovskaya 5\n");
   CsvFormat found;
   const tabular::Sheet s = tabular::ReadCsv(p, {}, &found);
-  EXPECT_EQ(RowsOf(s), (TextRows{{"ADRFACT"}, {"600000, Vladimir, Lenina 1"}, {"Murom; Moskovskaya 5"}}));
+  EXPECT_EQ(RowsOf(s),
+            (TextRows{{"ADRFACT"}, {"600000, Vladimir, Lenina 1"}, {"Murom; Moskovskaya 5"}}));
   EXPECT_EQ(found.delimiter, '\t');
   // Written by a CSV writer, with the commas quoted: "," it is.
   Spit(p, "ADRFACT\n\"600000, Vladimir\"\nMurom\n");
-  EXPECT_EQ(RowsOf(tabular::ReadCsv(p, {}, &found)), (TextRows{{"ADRFACT"}, {"600000, Vladimir"}, {"Murom"}}));
+  EXPECT_EQ(RowsOf(tabular::ReadCsv(p, {}, &found)),
+            (TextRows{{"ADRFACT"}, {"600000, Vladimir"}, {"Murom"}}));
   EXPECT_EQ(found.delimiter, ',');
 }
 
@@ -175,9 +177,17 @@ TEST_F(Tabular, CsvDelimiterIsFoundInTheFirstLineThatIsNotEmpty) {
 // order mark, is quoted: unquoted, it would be read back as the mark.
 TEST_F(Tabular, CsvFirstCellStartingLikeAByteOrderMarkIsQuoted) {
   const std::string p = Path("mark.csv");
-  tabular::Sheet s = SheetOf({{"\xEF\xBB\xBF" "A", "B"}, {"\xEF\xBB\xBF" "1", "2"}});
+  tabular::Sheet s = SheetOf({{"\xEF\xBB\xBF"
+                               "A",
+                               "B"},
+                              {"\xEF\xBB\xBF"
+                               "1",
+                               "2"}});
   tabular::WriteCsv(p, s, CsvFormat{',', TextEncoding::kUtf8, "\n"});
-  EXPECT_EQ(Slurp(p), "\"\xEF\xBB\xBF" "A\",B\n\xEF\xBB\xBF" "1,2\n");
+  EXPECT_EQ(Slurp(p),
+            "\"\xEF\xBB\xBF"
+            "A\",B\n\xEF\xBB\xBF"
+            "1,2\n");
   EXPECT_EQ(RowsOf(tabular::ReadCsv(p, {})), RowsOf(s));
 }
 
@@ -199,7 +209,8 @@ TEST_F(Tabular, MalformedCsvIsRefusedWithItsLine) {
     tabular::ReadCsv(p, {});
     ADD_FAILURE() << "read";
   } catch (const tabular::Error& e) {
-    EXPECT_NE(std::string(e.what()).find(p + ": строка 3: ошибка CSV"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(p + ": строка 3: ошибка CSV"), std::string::npos)
+        << e.what();
   }
 }
 
@@ -256,9 +267,7 @@ void WriteWorkbook(const std::string& path, const std::string& sheet_xml) {
 std::string ReadXlsxError(const std::string& path) {
   try {
     tabular::ReadXlsx(path);
-  } catch (const tabular::Error& e) {
-    return e.what();
-  }
+  } catch (const tabular::Error& e) { return e.what(); }
   return "read";
 }
 
@@ -319,10 +328,11 @@ TEST_F(Tabular, WorkbookPartStatingAHugeSizeIsRefusedAsDamaged) {
     try {
       tabular::ReadXlsx(p);
     } catch (const tabular::Error& e) {
-      _exit(std::string(e.what()).starts_with(p + ": книга повреждена или слишком велика (часть " + name) ? 0 : 1);
-    } catch (...) {
-      _exit(2);
-    }
+      _exit(std::string(e.what()).starts_with(p + ": книга повреждена или слишком велика (часть " +
+                                              name)
+                ? 0
+                : 1);
+    } catch (...) { _exit(2); }
     _exit(3);
   }
   int status = 0;
@@ -344,9 +354,7 @@ long PeakReadingXlsx(const std::string& path, std::string* error) {
     std::string what = "read";
     try {
       tabular::ReadXlsx(path);
-    } catch (const std::exception& e) {
-      what = e.what();
-    }
+    } catch (const std::exception& e) { what = e.what(); }
     long kb = -1;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -388,34 +396,40 @@ TEST_F(Tabular, WorkbookBombsAreRefusedWithinBoundedMemory) {
        "f.write(b'</t></is></c></row></sheetData></worksheet>')\n"},
       {"cells at column XFD",
        "f.write(b'<worksheet><sheetData>')\n"
-       "for r in range(1, 3001): f.write(b'<row r=\"%d\"><c r=\"A%d\"><v>1</v></c><c r=\"XFD%d\"><v>2</v></c></row>' % (r, r, r))\n"
+       "for r in range(1, 3001): f.write(b'<row r=\"%d\"><c r=\"A%d\"><v>1</v></c><c "
+       "r=\"XFD%d\"><v>2</v></c></row>' % (r, r, r))\n"
        "f.write(b'</sheetData></worksheet>')\n"},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string p = Path("bomb.xlsx"), script = Path("bomb.py");
-    Spit(script,
-         "import sys, zipfile\n"
-         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-         "  z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>')\n"
-         "  z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
-         "  with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:\n" +
-             [&] {
-               std::string body, line;
-               std::istringstream in(c.python);
-               while (std::getline(in, line)) body += "    " + line + "\n";
-               return body;
-             }());
-    const std::string cmd = std::string(kListPython) + " " + ShellQuote(script) + " " + ShellQuote(p);
+    Spit(
+        script,
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "  z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" "
+        "r:id=\"rId1\"/></sheets></workbook>')\n"
+        "  z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+        "  with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:\n" +
+            [&] {
+              std::string body, line;
+              std::istringstream in(c.python);
+              while (std::getline(in, line)) body += "    " + line + "\n";
+              return body;
+            }());
+    const std::string cmd =
+        std::string(kListPython) + " " + ShellQuote(script) + " " + ShellQuote(p);
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::string error;
     const long peak = PeakReadingXlsx(p, &error);
     EXPECT_EQ(error.rfind(p + ": книга повреждена или слишком велика", 0), 0u) << error;
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, kBound) << "peak " << (peak >> 20) << " MB, file " << (fs::file_size(p) >> 10) << " KB";
-    std::fprintf(stderr, "%s: file %ju KB, peak %ld MB\n", c.what, std::uintmax_t(fs::file_size(p) >> 10),
-                 peak >> 20);
+    EXPECT_LT(peak, kBound) << "peak " << (peak >> 20) << " MB, file " << (fs::file_size(p) >> 10)
+                            << " KB";
+    std::fprintf(stderr, "%s: file %ju KB, peak %ld MB\n", c.what,
+                 std::uintmax_t(fs::file_size(p) >> 10), peak >> 20);
   }
 }
 
@@ -438,7 +452,8 @@ TEST_F(Tabular, WorkbookDatesComeBackAsTheSheetShowsThem) {
        "import sys, datetime, openpyxl\n"
        "wb = openpyxl.Workbook(); ws = wb.active\n"
        "ws.append(['N', 'DATE', 'SHORT', 'TIME'])\n"
-       "ws.append([46083, datetime.date(2026, 3, 2), datetime.date(2025, 12, 31), datetime.datetime(2026, 3, 2, 9, 5)])\n"
+       "ws.append([46083, datetime.date(2026, 3, 2), datetime.date(2025, 12, 31), "
+       "datetime.datetime(2026, 3, 2, 9, 5)])\n"
        "ws['B2'].number_format = 'DD.MM.YYYY'\n"
        "ws['C2'].number_format = 'mm-dd-yy'\n"
        "ws['D2'].number_format = 'yyyy-mm-dd h:mm'\n"

@@ -23,9 +23,8 @@ TEST(SoundExC, Cases) {
 // Every byte after a vowel: a sound group's letter, a digit kept, or nothing.
 TEST(SoundExC, GroupOfEveryByte) {
   const std::pair<const char*, char> groups[] = {
-      {"БПбп", 'P'},     {"ВФвф", 'F'},         {"ГКХгкх", 'K'}, {"ДТдт", 'T'},
-      {"ЖШЩЧжшщч", 'S'}, {"ЗСЦзсц", 'Z'},       {"Лл", 'L'},     {"МНмн", 'M'},
-      {"Рр", 'R'},
+      {"БПбп", 'P'},   {"ВФвф", 'F'}, {"ГКХгкх", 'K'}, {"ДТдт", 'T'}, {"ЖШЩЧжшщч", 'S'},
+      {"ЗСЦзсц", 'Z'}, {"Лл", 'L'},   {"МНмн", 'M'},   {"Рр", 'R'},
   };
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
@@ -77,7 +76,8 @@ TEST(Utf8Cp1251, CyrillicText) {
   // "Москва, ул. Ёлкина №5" in UTF-8
   const std::string utf8 =
       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0, \xD1\x83\xD0\xBB. "
-      "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xB0 \xE2\x84\x96" "5";
+      "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xB0 \xE2\x84\x96"
+      "5";
   EXPECT_EQ(Utf8ToCp1251(utf8), "Москва, ул. Ёлкина №5");
   EXPECT_EQ(Cp1251ToUtf8("Москва, ул. Ёлкина №5"), utf8);
   EXPECT_EQ(Utf8ToCp1251(std::string_view("a\0b", 3)), std::string("a\0b", 3));
@@ -99,14 +99,15 @@ TEST(Utf8Cp1251, CharactersWithoutACp1251Form) {
 
 TEST(Utf8Cp1251, InvalidUtf8IsRefused) {
   for (const char* utf8 : {
-           "\xD0",                  // cut short at the end
-           "\xD0" "A",              // continuation missing
-           "\x80",                  // continuation without a lead
-           "\xC0\x80",              // overlong NUL
-           "\xC1\xBF",              // overlong
-           "\xE0\x80\xAF",          // overlong '/'
-           "\xED\xA0\x80",          // surrogate
-           "\xF4\x90\x80\x80",      // beyond U+10FFFF
+           "\xD0",  // cut short at the end
+           "\xD0"
+           "A",  // continuation missing
+           "\x80",  // continuation without a lead
+           "\xC0\x80",  // overlong NUL
+           "\xC1\xBF",  // overlong
+           "\xE0\x80\xAF",  // overlong '/'
+           "\xED\xA0\x80",  // surrogate
+           "\xF4\x90\x80\x80",  // beyond U+10FFFF
            "\xF8\x88\x80\x80\x80",  // five-byte form
            "\xFF",
        }) {

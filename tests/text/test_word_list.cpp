@@ -141,8 +141,7 @@ TEST(WordListSplitWords, FromThe49thTokenOnPosition48IsOverwritten) {
 TEST(WordListJoin, Cases) {
   for (const Case& c : LoadCases("text/join_words.txt")) {
     TWordList list = ParseTokens(c, 3, true);
-    EXPECT_EQ(Cp1251ToUtf8(JoinWords(list, std::stoi(c[0]), std::stoi(c[1]))),
-              Cp1251ToUtf8(c[2]))
+    EXPECT_EQ(Cp1251ToUtf8(JoinWords(list, std::stoi(c[0]), std::stoi(c[1]))), Cp1251ToUtf8(c[2]))
         << c.where();
   }
 }
@@ -156,7 +155,8 @@ TEST(WordListJoin, ToIsLoweredTo48) {
 TEST(WordListJoin, SplitAndJoinAllGiveTheAddressBack) {
   TWordList list;
   SplitAddress(list, ",600000,ВЛАДИМИРСКАЯ ОБЛ,Г. ВЛАДИМИР,УЛ. ГУСЬ-ХРУСТАЛЬНАЯ,Д5-Б");
-  EXPECT_EQ(U(JoinAllWords(list)), U(",600000,ВЛАДИМИРСКАЯ ОБЛ,Г. ВЛАДИМИР,УЛ. ГУСЬ-ХРУСТАЛЬНАЯ,Д5-Б"));
+  EXPECT_EQ(U(JoinAllWords(list)),
+            U(",600000,ВЛАДИМИРСКАЯ ОБЛ,Г. ВЛАДИМИР,УЛ. ГУСЬ-ХРУСТАЛЬНАЯ,Д5-Б"));
   ClearWords(list);
   EXPECT_EQ(JoinAllWords(list), "");
 }

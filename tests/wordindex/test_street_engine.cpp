@@ -72,13 +72,16 @@ TEST_F(StreetTest, TraceLines) {
 std::string Arg(const char* cp1251) { return Cp1251ToUtf8(cp1251); }
 
 TEST_F(StreetTest, Cli) {
-  CliRun r = RunCli({"correct", "--engine", "street", "--codes", "33,0,5,0", Arg("пер мечникова")}, "");
+  CliRun r =
+      RunCli({"correct", "--engine", "street", "--codes", "33,0,5,0", Arg("пер мечникова")}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u) << r.err;  // no codes line: the engine gives none back
   EXPECT_EQ(r.out[0], Arg(",МЕЧНИКОВА УЛ"));
 
   // Empty and missing codes are 0, as empty code boxes: they do not restrict.
-  r = RunCli({"correct", "--engine", "street", "--codes", "33,,5", "--log", "--trace", Arg("мечникова")}, "");
+  r = RunCli(
+      {"correct", "--engine", "street", "--codes", "33,,5", "--log", "--trace", Arg("мечникова")},
+      "");
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> want = {Arg(",МЕЧНИКОВА УЛ"), Arg("МЕЧНИКОВА"), Arg(",МЕЧНИКОВА УЛ"),
                                    Arg("E     2 L 1: Замена сокращения \"\" на  \"УЛ\"")};
@@ -96,7 +99,8 @@ TEST_F(StreetTest, Cli) {
   ASSERT_EQ(r.out.size(), 3u) << r.err;
   // The check of the street alone: a street of Муром is found by its name and type; a
   // street of another town is no object of the classifier under that name and type.
-  EXPECT_EQ(r.out[0], Arg("0\t330000050000016\t,602262,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,МЕЧНИКОВА УЛ,,,"));
+  EXPECT_EQ(r.out[0],
+            Arg("0\t330000050000016\t,602262,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,МЕЧНИКОВА УЛ,,,"));
   EXPECT_EQ(r.out[1], "\t\t");
   EXPECT_EQ(r.out[2], Arg("1\t000000000000000\t,АБЕЛЬМАНА"));
 }

@@ -76,7 +76,8 @@ TEST_F(WordIndexTest, DumpWordMatchesFormat) {
   run.DumpWordMatches(run.Lo, run.Hi);
   ASSERT_GE(op_->memo.size(), 2u);
   EXPECT_EQ(op_->memo[0], "=== 1 11 ====");
-  const std::regex line(R"re((\d+) "([^"]*)" IDW=(-?\d+) IdS=(-?\d+): n=(-?\d+) (-?\d+) \(([-\d,]*)\))re");
+  const std::regex line(
+      R"re((\d+) "([^"]*)" IDW=(-?\d+) IdS=(-?\d+): n=(-?\d+) (-?\d+) \(([-\d,]*)\))re");
   for (std::size_t i = 1; i < op_->memo.size(); ++i) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(op_->memo[i], m, line)) << U(op_->memo[i]);
@@ -118,7 +119,8 @@ TEST_F(WordIndexTest, CliOneAddress) {
   ASSERT_EQ(r.out.size(), 1u) << r.err;
   EXPECT_EQ(r.out[0], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));
 
-  r = RunCli({"correct", "--engine", "words", "--trace", "--log", Arg("муром, мечникова 12-3")}, "");
+  r = RunCli({"correct", "--engine", "words", "--trace", "--log", Arg("муром, мечникова 12-3")},
+             "");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), 1u + 12u + 2u) << r.err;
   EXPECT_EQ(r.out[0], Arg(",МУРОМ Г,МЕЧНИКОВА УЛ,12,3"));

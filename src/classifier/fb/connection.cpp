@@ -215,7 +215,8 @@ bool Connection::DropIfFault(const Error& e) {
 
 void Connection::FailedAs(const Error& e) {
   std::unique_ptr<Fault> fault = MakeFault(
-      LocalDatabaseFile(database_).empty() ? Fault::Kind::kConnectionLost : Fault::Kind::kEngine, e);
+      LocalDatabaseFile(database_).empty() ? Fault::Kind::kConnectionLost : Fault::Kind::kEngine,
+      e);
   Abandon(*fault);
   throw *fault;
 }
@@ -230,18 +231,14 @@ std::unique_ptr<Fault> Connection::MakeFault(Fault::Kind kind, const Error& e) c
   std::string name = Utf8ToCp1251(database_).value_or(database_);
   std::string text;
   switch (kind) {
-    case Fault::Kind::kDamaged:
-      text = "база данных " + name + " повреждена: ";
-      break;
+    case Fault::Kind::kDamaged: text = "база данных " + name + " повреждена: "; break;
     case Fault::Kind::kEngine:
       text = "сбой сервера базы данных на " + name + " (база может быть повреждена): ";
       break;
     case Fault::Kind::kSystemCall:
       text = "ошибка системы при работе с базой данных " + name + ": ";
       break;
-    case Fault::Kind::kConnectionLost:
-      text = "связь с базой данных " + name + " потеряна: ";
-      break;
+    case Fault::Kind::kConnectionLost: text = "связь с базой данных " + name + " потеряна: "; break;
   }
   return std::make_unique<Fault>(kind, text + e.what(), e);
 }
@@ -267,8 +264,8 @@ void Connection::ExecuteImmediate(const std::string& sql) {
   auto start = std::chrono::steady_clock::now();
   Guard([&] {
     Call([&](ThrowStatusWrapper* s) {
-      impl_->att->execute(s, static_cast<ITransaction*>(tra.handle()), 0, sql.c_str(), 3,
-                          nullptr, nullptr, nullptr, nullptr);
+      impl_->att->execute(s, static_cast<ITransaction*>(tra.handle()), 0, sql.c_str(), 3, nullptr,
+                          nullptr, nullptr, nullptr);
     });
   });
   tra.Commit();
@@ -323,43 +320,44 @@ PreparedStatement* Connection::Acquire(const std::string& sql, Transaction& tran
   ITransaction* tra = static_cast<ITransaction*>(transaction.handle());
   p->stmt = Guard([&] {
     return Call([&](ThrowStatusWrapper* s) {
-      return impl_->att->prepare(s, tra, 0, sql.c_str(), 3,
-                                 IStatement::PREPARE_PREFETCH_METADATA);
+      return impl_->att->prepare(s, tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
     });
   });
-  Guard([&] { Call([&](ThrowStatusWrapper* s) {
-    p->type = p->stmt->getType(s);
-    p->has_cursor = (p->stmt->getFlags(s) & IStatement::FLAG_HAS_CURSOR) != 0;
-    IMessageMetadata* in = p->stmt->getInputMetadata(s);
-    unsigned n = in->getCount(s);
-    if (n > 0) {
-      // Parameters are bound as text or as 64-bit integers; the engine converts them to
-      // the parameter's own type.
-      IMetadataBuilder* b = in->getBuilder(s);
-      for (unsigned i = 0; i < n; ++i) {
-        unsigned t = in->getType(s, i);
-        if (IsExactInt(t, in->getScale(s, i))) {
-          b->setType(s, i, SQL_INT64);
-          b->setLength(s, i, sizeof(int64_t));
-          b->setScale(s, i, 0);
-        } else {
-          unsigned cs = IsText(t) ? in->getCharSet(s, i) : 0;
-          b->setType(s, i, SQL_VARYING);
-          b->setLength(s, i, std::max(kTextParamLength, IsText(t) ? in->getLength(s, i) : 0u));
-          b->setCharSet(s, i, cs);
-          b->setScale(s, i, 0);
+  Guard([&] {
+    Call([&](ThrowStatusWrapper* s) {
+      p->type = p->stmt->getType(s);
+      p->has_cursor = (p->stmt->getFlags(s) & IStatement::FLAG_HAS_CURSOR) != 0;
+      IMessageMetadata* in = p->stmt->getInputMetadata(s);
+      unsigned n = in->getCount(s);
+      if (n > 0) {
+        // Parameters are bound as text or as 64-bit integers; the engine converts them to
+        // the parameter's own type.
+        IMetadataBuilder* b = in->getBuilder(s);
+        for (unsigned i = 0; i < n; ++i) {
+          unsigned t = in->getType(s, i);
+          if (IsExactInt(t, in->getScale(s, i))) {
+            b->setType(s, i, SQL_INT64);
+            b->setLength(s, i, sizeof(int64_t));
+            b->setScale(s, i, 0);
+          } else {
+            unsigned cs = IsText(t) ? in->getCharSet(s, i) : 0;
+            b->setType(s, i, SQL_VARYING);
+            b->setLength(s, i, std::max(kTextParamLength, IsText(t) ? in->getLength(s, i) : 0u));
+            b->setCharSet(s, i, cs);
+            b->setScale(s, i, 0);
+          }
         }
+        p->in_meta = b->getMetadata(s);
+        b->release();
+        in->release();
+      } else {
+        p->in_meta = in;
       }
-      p->in_meta = b->getMetadata(s);
-      b->release();
-      in->release();
-    } else {
-      p->in_meta = in;
-    }
-    p->in_length = p->in_meta->getMessageLength(s);
-    p->out_meta = p->stmt->getOutputMetadata(s);
-    p->out_length = p->out_meta->getMessageLength(s);
-  }); });
+      p->in_length = p->in_meta->getMessageLength(s);
+      p->out_meta = p->stmt->getOutputMetadata(s);
+      p->out_length = p->out_meta->getMessageLength(s);
+    });
+  });
   p->in = Describe(p->in_meta);
   p->out = Describe(p->out_meta);
   p->busy = true;
@@ -407,8 +405,7 @@ Transaction::~Transaction() {
   if (tra_) {
     try {
       Rollback();
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
   }
 }
 

@@ -28,12 +28,12 @@ namespace norvik::fb {
 void UsePrivateConfig(const std::string& dir = {});
 
 struct ConnectParams {
-  std::string database;   // file path, alias, host:path or host:alias
-  std::string user;       // user_name
-  std::string password;   // never logged; may be empty (embedded access checks none)
-  std::string role;       // sql_role_name; omitted when empty
+  std::string database;  // file path, alias, host:path or host:alias
+  std::string user;  // user_name
+  std::string password;  // never logged; may be empty (embedded access checks none)
+  std::string role;  // sql_role_name; omitted when empty
   std::string charset = "WIN1251";
-  int page_size = 0;      // CreateDatabase only; 0 = engine default
+  int page_size = 0;  // CreateDatabase only; 0 = engine default
   // Forced (synchronous) writes: set on the database when given, at creation or at an
   // attachment by its owner; false speeds up a bulk load.
   std::optional<bool> forced_writes;
@@ -72,9 +72,7 @@ class Connection {
   auto Guard(F&& f) -> decltype(f()) {
     try {
       return f();
-    } catch (const Fault&) {
-      throw;
-    } catch (const Error& e) {
+    } catch (const Fault&) { throw; } catch (const Error& e) {
       Failed(e);
     }
   }
@@ -156,6 +154,7 @@ class Transaction {
   void* handle();  // Firebird::ITransaction*
   // Forgets the transaction without an engine call (its attachment was dropped).
   void Forget() { tra_ = nullptr; }
+
  private:
   Connection& conn_;
   void* tra_ = nullptr;

@@ -11,9 +11,12 @@ void ParseStatus(const Firebird::IStatus* status, std::vector<long>& codes, int&
   while (v && *v != isc_arg_end) {
     const intptr_t tag = *v++;
     const intptr_t value = *v++;
-    if (tag == isc_arg_gds) codes.push_back(long(value));
-    else if (tag == isc_arg_unix && os_errno == 0) os_errno = int(value);
-    else if (tag == isc_arg_cstring) ++v;  // length, then the pointer
+    if (tag == isc_arg_gds)
+      codes.push_back(long(value));
+    else if (tag == isc_arg_unix && os_errno == 0)
+      os_errno = int(value);
+    else if (tag == isc_arg_cstring)
+      ++v;  // length, then the pointer
   }
 }
 

@@ -58,7 +58,7 @@ class PreparedStatement {
  public:
   std::string sql;
   Firebird::IStatement* stmt = nullptr;
-  Firebird::IMessageMetadata* in_meta = nullptr;   // coerced: texts VARYING, integers INT64
+  Firebird::IMessageMetadata* in_meta = nullptr;  // coerced: texts VARYING, integers INT64
   Firebird::IMessageMetadata* out_meta = nullptr;
   unsigned in_length = 0, out_length = 0;
   unsigned type = 0;  // isc_info_sql_stmt_*

@@ -43,8 +43,7 @@ std::string UserBase() {
   const std::string base = (tmp / ("norvik-lock-" + std::to_string(geteuid()))).string();
   mkdir(base.c_str(), 0700);
   struct stat st {};
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-    return {};
+  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
   if ((st.st_mode & 0077) != 0) chmod(base.c_str(), 0700);
   return base;
 }
@@ -66,8 +65,7 @@ void RemoveStale(const std::string& base) {
 
 void UseUtf8FileNames() {
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
-    return;
+  if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return;
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 

@@ -35,7 +35,10 @@ std::string ParseParams(const std::string& sql, std::vector<std::string>& names)
       size_t j = i + 1;
       while (j < n) {
         if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
           break;
         }
         ++j;
@@ -91,9 +94,7 @@ std::string ScaledToString(int64_t v, int scale) {
 
 }  // namespace
 
-Query::Query(Connection& conn, Transaction* tra) : conn_(conn), tra_(tra) {
-  conn_.Register(this);
-}
+Query::Query(Connection& conn, Transaction* tra) : conn_(conn), tra_(tra) { conn_.Register(this); }
 
 Query::~Query() {
   Close();
@@ -242,17 +243,14 @@ std::string Query::ValuesKey() const {
 void Query::OpenCursor() {
   std::vector<unsigned char> in;
   Bind(in);
-  ITransaction* tra =
-      static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
+  ITransaction* tra = static_cast<ITransaction*>((tra_ ? *tra_ : conn_.ReadTransaction()).handle());
   try {
     cursor_ = conn_.Guard([&] {
       return Call([&](ThrowStatusWrapper* s) {
         return st_->stmt->openCursor(s, tra, st_->in_meta, in.data(), st_->out_meta, 0);
       });
     });
-  } catch (const Fault&) {
-    throw;
-  } catch (const Error&) {
+  } catch (const Fault&) { throw; } catch (const Error&) {
     // A cursor that failed to open may still count as open in the client: the
     // statement is prepared anew at its next use.
     conn_.Discard(st_);
@@ -477,8 +475,7 @@ std::string Query::Str(int col) const {
       std::memcpy(&len, p, sizeof len);
       return trim(std::string(reinterpret_cast<const char*>(p + 2), len));
     }
-    case SQL_TEXT:
-      return trim(std::string(reinterpret_cast<const char*>(p), sl.length));
+    case SQL_TEXT: return trim(std::string(reinterpret_cast<const char*>(p), sl.length));
     case SQL_SHORT: {
       int16_t v;
       std::memcpy(&v, p, sizeof v);
@@ -504,8 +501,7 @@ std::string Query::Str(int col) const {
       std::memcpy(&v, p, sizeof v);
       return fmt::format("{}", v);
     }
-    case SQL_BOOLEAN:
-      return *p ? "TRUE" : "FALSE";
+    case SQL_BOOLEAN: return *p ? "TRUE" : "FALSE";
     case SQL_TYPE_DATE: {
       ISC_DATE d;
       std::memcpy(&d, p, sizeof d);
@@ -536,9 +532,8 @@ std::string Query::Str(int col) const {
       IAttachment* att = static_cast<IAttachment*>(conn_.AttachmentHandle());
       std::string out;
       conn_.Guard([&] {
-        IBlob* blob = Call([&](ThrowStatusWrapper* s) {
-          return att->openBlob(s, tra, &id, 0, nullptr);
-        });
+        IBlob* blob =
+            Call([&](ThrowStatusWrapper* s) { return att->openBlob(s, tra, &id, 0, nullptr); });
         char buf[4096];
         for (;;) {
           unsigned got = 0;
@@ -551,8 +546,7 @@ std::string Query::Str(int col) const {
       });
       return out;
     }
-    default:
-      throw Error(fmt::format("у столбца {} тип, который программа не читает", sl.name));
+    default: throw Error(fmt::format("у столбца {} тип, который программа не читает", sl.name));
   }
 }
 
@@ -564,9 +558,21 @@ int64_t Query::Int64(int col) const {
   const unsigned char* p = &row_[sl.offset];
   if (sl.scale == 0) {
     switch (sl.type) {
-      case SQL_SHORT: { int16_t v; std::memcpy(&v, p, sizeof v); return v; }
-      case SQL_LONG: { int32_t v; std::memcpy(&v, p, sizeof v); return v; }
-      case SQL_INT64: { int64_t v; std::memcpy(&v, p, sizeof v); return v; }
+      case SQL_SHORT: {
+        int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+      }
+      case SQL_LONG: {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+      }
+      case SQL_INT64: {
+        int64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+      }
       default: break;
     }
   }

@@ -26,12 +26,12 @@ class RowStore {
  public:
   // The rows of one execution, as the engine's row buffers, in the order fetched.
   struct Entry {
-    std::string key;          // the store's key
+    std::string key;  // the store's key
     std::size_t row_length = 0;
     std::size_t rows = 0;
     std::vector<unsigned char> bytes;  // rows * row_length
-    bool complete = false;    // the statement's rows end here
-    bool filling = false;     // a query is appending the rows it fetches
+    bool complete = false;  // the statement's rows end here
+    bool filling = false;  // a query is appending the rows it fetches
   };
   virtual ~RowStore() = default;
   // The entry kept for this SQL text (with plain ? markers) and these values (an encoding
@@ -63,7 +63,9 @@ class Query {
   // A text is passed as cp1251; an integer as a number (the engine converts either to
   // the parameter's type).
   void SetParam(std::string_view name, std::string_view value);
-  void SetParam(std::string_view name, const char* value) { SetParam(name, std::string_view(value)); }
+  void SetParam(std::string_view name, const char* value) {
+    SetParam(name, std::string_view(value));
+  }
   void SetParam(std::string_view name, int64_t value);
   void SetParam(std::string_view name, int32_t value) { SetParam(name, int64_t{value}); }
   // Bind by position of the placeholder (1-based), for SQL with plain "?" markers.
@@ -128,13 +130,13 @@ class Query {
   enum class ValueKind : uint8_t { kNull, kText, kInteger };
   Connection& conn_;
   Transaction* tra_;
-  std::string sql_;       // as given, with ?NAME markers
-  std::string fb_sql_;    // with plain ? markers
+  std::string sql_;  // as given, with ?NAME markers
+  std::string fb_sql_;  // with plain ? markers
   std::vector<Param> params_;
-  std::vector<std::string> values_;   // per placeholder: text or decimal
+  std::vector<std::string> values_;  // per placeholder: text or decimal
   std::vector<ValueKind> value_kinds_;  // per placeholder; kNull also when unset
   PreparedStatement* st_ = nullptr;
-  void* cursor_ = nullptr;            // Firebird::IResultSet*
+  void* cursor_ = nullptr;  // Firebird::IResultSet*
   std::vector<unsigned char> row_;
   bool open_ = false;
   bool eof_ = true;

@@ -106,9 +106,7 @@ ValidationResult ValidateDatabase(const std::string& path,
   }
   try {
     Call([&](ThrowStatusWrapper* s) { svc->detach(s); });
-  } catch (const Error&) {
-    svc->release();
-  }
+  } catch (const Error&) { svc->release(); }
   return r;
 }
 

@@ -8,7 +8,7 @@
 namespace norvik::fb {
 
 struct ValidationResult {
-  bool ok = true;                  // no error reported
+  bool ok = true;  // no error reported
   // The validation stopped making progress (a damaged page can hold the engine's scan for
   // ever); set by a caller that runs the validation in a process of its own.
   bool stuck = false;

@@ -43,7 +43,9 @@ using Codes = std::array<int32_t, 5>;
 
 uint64_t CodeKey(const Codes& c) {
   return (((uint64_t(c[0]) * 1000 + uint64_t(c[1])) * 1000 + uint64_t(c[2])) * 1000 +
-          uint64_t(c[3])) * 10000 + uint64_t(c[4]);
+          uint64_t(c[3])) *
+             10000 +
+         uint64_t(c[4]);
 }
 
 int Deepest(const Codes& c) {  // 0-based position of the deepest code above 0; -1 none
@@ -56,12 +58,16 @@ int Deepest(const Codes& c) {  // 0-based position of the deepest code above 0; 
 // no address objects of the tree (land plots, buildings, premises and unknown ones).
 int PositionOfLevel(int level) {
   switch (level) {
-    case 1: return 0;            // subject of the federation
-    case 2: case 3: return 1;    // administrative / municipal district
-    case 4: case 5: return 2;    // settlement, town
-    case 6: case 7: return 3;    // locality, planning structure element (a garden
-                                 // partnership, a quarter: KLADR's localities with streets)
-    case 8: return 4;            // street
+    case 1: return 0;  // subject of the federation
+    case 2:
+    case 3: return 1;  // administrative / municipal district
+    case 4:
+    case 5: return 2;  // settlement, town
+    case 6:
+    case 7:
+      return 3;  // locality, planning structure element (a garden
+                 // partnership, a quarter: KLADR's localities with streets)
+    case 8: return 4;  // street
     default: return -1;
   }
 }
@@ -167,6 +173,7 @@ class FileTicker {
       if (p_) p_(stage_, done >> 10, total >> 10);
     };
   }
+
  private:
   const ImportProgress& p_;
   std::string stage_;
@@ -187,7 +194,8 @@ class Staging {
     make(street, "STREET.DBF");
     make(doma, "DOMA.DBF");
     ids.open(dir / "gar_ids.tsv", std::ios::binary | std::ios::trunc);
-    if (!ids) throw ImportError(fmt::format("{}: файл не создаётся", Cp((dir / "gar_ids.tsv").string())));
+    if (!ids)
+      throw ImportError(fmt::format("{}: файл не создаётся", Cp((dir / "gar_ids.tsv").string())));
   }
   void Close() {
     socrbase.Close();
@@ -285,7 +293,8 @@ void GarReader::ReadDictionaries(const fs::path& top, dbf::Table& socrbase) {
   // SOCRBASE: the active types in the dictionary's order (the KLADR importer numbers the
   // types in that order).
   std::set<std::pair<int, std::string>> seen;
-  int64_t n = ReadRegisterFile(types, "ADDRESSOBJECTTYPES", "ADDRESSOBJECTTYPE",
+  int64_t n = ReadRegisterFile(
+      types, "ADDRESSOBJECTTYPES", "ADDRESSOBJECTTYPE",
       [&](const RegisterRow& r) {
         const std::string_view active = r.Get("ISACTIVE");
         if (!active.empty() && !IsTrue(active)) return;
@@ -293,24 +302,29 @@ void GarReader::ReadDictionaries(const fs::path& top, dbf::Table& socrbase) {
         std::string socr = Fit(Cp(r.Get("SHORTNAME")), kSocrWidth);
         if (level == 0 || socr.empty()) return;
         if (!seen.emplace(level, NormalizeName(socr)).second) return;
-        Put(socrbase, {{"LEVEL", std::to_string(level)}, {"SCNAME", socr},
-                            {"SOCRNAME", Fit(Cp(r.Get("NAME")), 29)}});
-      }, FileTicker(progress_, "словарь типов объектов").Fn());
+        Put(socrbase, {{"LEVEL", std::to_string(level)},
+                       {"SCNAME", socr},
+                       {"SOCRNAME", Fit(Cp(r.Get("NAME")), 29)}});
+      },
+      FileTicker(progress_, "словарь типов объектов").Fn());
   if (seen.empty())
     throw ImportError(fmt::format("{}: в словаре нет ни одного типа объектов", Cp(types)));
   (void)n;
   ReadRegisterFile(levels, "OBJECTLEVELS", "OBJECTLEVEL", [](const RegisterRow&) {}, {});
   ReadRegisterFile(house_types, "HOUSETYPES", "HOUSETYPE", [](const RegisterRow&) {}, {});
-  ReadRegisterFile(param_types, "PARAMTYPES", "PARAMTYPE", [&](const RegisterRow& r) {
-    std::string code(r.Get("CODE"));
-    for (char& c : code)
-      if (c >= 'a' && c <= 'z') c = char(c - 32);
-    Param p = code == "CODE" ? Param::kCode
-            : code == "OKATO" ? Param::kOkato
-            : code == "OKTMO" ? Param::kOktmo
-            : code == "POSTINDEX" ? Param::kIndex : Param::kNone;
-    if (p != Param::kNone) params_.by_id[ToInt(r.Get("ID"))] = p;
-  }, {});
+  ReadRegisterFile(param_types, "PARAMTYPES", "PARAMTYPE",
+                   [&](const RegisterRow& r) {
+                     std::string code(r.Get("CODE"));
+                     for (char& c : code)
+                       if (c >= 'a' && c <= 'z') c = char(c - 32);
+                     Param p = code == "CODE"        ? Param::kCode
+                               : code == "OKATO"     ? Param::kOkato
+                               : code == "OKTMO"     ? Param::kOktmo
+                               : code == "POSTINDEX" ? Param::kIndex
+                                                     : Param::kNone;
+                     if (p != Param::kNone) params_.by_id[ToInt(r.Get("ID"))] = p;
+                   },
+                   {});
   if (params_.by_id.size() < 4)
     throw ImportError(fmt::format(
         "{}: в словаре параметров нет кодов CODE, OKATO, OKTMO и PostIndex", Cp(param_types)));
@@ -318,24 +332,27 @@ void GarReader::ReadDictionaries(const fs::path& top, dbf::Table& socrbase) {
 
 void GarReader::ReadParams(const std::string& path, const std::string& stage,
                            const std::function<Values*(int64_t)>& of) {
-  ReadRegisterFile(path, "PARAMS", "PARAM", [&](const RegisterRow& r) {
-    const Param p = params_.Of(ToInt(r.Get("TYPEID")));
-    if (p == Param::kNone || !InForce(r)) return;
-    Values* v = of(ToInt(r.Get("OBJECTID")));
-    if (!v) return;
-    std::string value = Cp(r.Get("VALUE"));
-    switch (p) {
-      case Param::kCode: v->code = Fit(value, 17); break;
-      case Param::kOkato: v->okato = Fit(value, 11); break;
-      case Param::kOktmo: v->oktmo = Fit(value, 11); break;
-      case Param::kIndex: {
-        const int64_t i = ToInt(value);
-        if (value.size() == 6 && i > 0) v->index = int32_t(i);
-        break;
-      }
-      case Param::kNone: break;
-    }
-  }, FileTicker(progress_, stage).Fn());
+  ReadRegisterFile(
+      path, "PARAMS", "PARAM",
+      [&](const RegisterRow& r) {
+        const Param p = params_.Of(ToInt(r.Get("TYPEID")));
+        if (p == Param::kNone || !InForce(r)) return;
+        Values* v = of(ToInt(r.Get("OBJECTID")));
+        if (!v) return;
+        std::string value = Cp(r.Get("VALUE"));
+        switch (p) {
+          case Param::kCode: v->code = Fit(value, 17); break;
+          case Param::kOkato: v->okato = Fit(value, 11); break;
+          case Param::kOktmo: v->oktmo = Fit(value, 11); break;
+          case Param::kIndex: {
+            const int64_t i = ToInt(value);
+            if (value.size() == 6 && i > 0) v->index = int32_t(i);
+            break;
+          }
+          case Param::kNone: break;
+        }
+      },
+      FileTicker(progress_, stage).Fn());
 }
 
 // Gives every object its codes: the ones of its CODE parameter when they lie under its
@@ -359,9 +376,8 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
     order[i] = i;
     depth_of(i, 0);
   }
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return depth[a] < depth[b];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
   const int region_code = int(ToInt(region));
   std::map<std::pair<uint64_t, int>, int32_t> next;  // (parent codes, position) -> number
   auto parent_of = [&](const Object& o) -> const Object* {
@@ -440,9 +456,8 @@ void GarReader::Place(std::vector<Object>& objects, const std::string& region) {
   }
 }
 
-void WriteIds(std::string& f, char kind, const Codes& c, int64_t objectid,
-              const std::string& guid, const Values& v, const std::string& num = {},
-              const std::string& korp = {}) {
+void WriteIds(std::string& f, char kind, const Codes& c, int64_t objectid, const std::string& guid,
+              const Values& v, const std::string& num = {}, const std::string& korp = {}) {
   fmt::format_to(std::back_inserter(f), "{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n",
                  kind, c[0], c[1], c[2], c[3], c[4], objectid, guid, v.code, v.okato, v.oktmo,
                  v.index, num, korp);
@@ -465,10 +480,11 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
     const Object& o = objects[i];
     const bool street = o.codes[4] > 0;
     std::string index = o.v.index > 0 ? fmt::format("{:06}", o.v.index) : std::string();
-    Put(street ? out_.street : out_.kladr,
-        {{"NAME", Fit(o.name, kNameWidth)}, {"SOCR", Fit(o.socr, kSocrWidth)},
-         {"CODE", CodeText(o.codes, street)}, {"INDEX", index},
-         {"OCATD", Fit(o.v.okato, 11)}});
+    Put(street ? out_.street : out_.kladr, {{"NAME", Fit(o.name, kNameWidth)},
+                                            {"SOCR", Fit(o.socr, kSocrWidth)},
+                                            {"CODE", CodeText(o.codes, street)},
+                                            {"INDEX", index},
+                                            {"OCATD", Fit(o.v.okato, 11)}});
     WriteIds(out_.ids, 'O', o.codes, o.objectid, o.guid, o.v);
     ++out_.counts.objects;
     if (ParseKladrCode(o.v.code)) ++out_.counts.objects_with_code;
@@ -483,7 +499,8 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
     std::string code = CodeText(o.codes, street);
     code.replace(code.size() - 2, 2, "01");
     Put(street ? out_.street : out_.kladr,
-        {{"NAME", Fit(f.name, kNameWidth)}, {"SOCR", Fit(f.socr.empty() ? o.socr : f.socr, kSocrWidth)},
+        {{"NAME", Fit(f.name, kNameWidth)},
+         {"SOCR", Fit(f.socr.empty() ? o.socr : f.socr, kSocrWidth)},
          {"CODE", code}});
     ++out_.counts.former_names;
   }
@@ -514,9 +531,12 @@ void GarReader::WriteRegion(std::vector<Object>& objects, std::vector<House>& ho
   auto doma_row = [&](const Codes& c, const std::string& name, const std::string& korp,
                       int32_t index, const std::string& okato) {
     if (++row_no > 9999) return;
-    std::string code = fmt::format("{:02}{:03}{:03}{:03}{:04}{:04}", c[0], c[1], c[2], c[3],
-                                   c[4], row_no);
-    Put(out_.doma, {{"NAME", name}, {"KORP", korp}, {"SOCR", "ДОМ"}, {"CODE", code},
+    std::string code =
+        fmt::format("{:02}{:03}{:03}{:03}{:04}{:04}", c[0], c[1], c[2], c[3], c[4], row_no);
+    Put(out_.doma, {{"NAME", name},
+                    {"KORP", korp},
+                    {"SOCR", "ДОМ"},
+                    {"CODE", code},
                     {"INDEX", index > 0 ? fmt::format("{:06}", index) : std::string()},
                     {"OCATD", okato}});
   };
@@ -565,61 +585,70 @@ RegionOutput GarReader::ReadRegion(const fs::path& dir, const std::string& regio
   std::vector<Object> objects;
   std::vector<FormerVersion> former;
   std::unordered_map<int64_t, uint32_t> obj_at;
-  ReadRegisterFile(addr_obj, "ADDRESSOBJECTS", "OBJECT", [&](const RegisterRow& r) {
-    const int64_t id = ToInt(r.Get("OBJECTID"));
-    if (id <= 0) return;
-    const bool actual = IsTrue(r.Get("ISACTUAL")), active = IsTrue(r.Get("ISACTIVE"));
-    if (!actual || !active) {
-      ++out_.counts.not_actual;
-      if (active) former.push_back({id, Cp(r.Get("NAME")), Cp(r.Get("TYPENAME"))});
-      return;
-    }
-    if (obj_at.count(id)) return;
-    Object o;
-    o.objectid = id;
-    o.guid = std::string(r.Get("OBJECTGUID"));
-    o.name = Cp(r.Get("NAME"));
-    o.socr = Cp(r.Get("TYPENAME"));
-    o.level = int(ToInt(r.Get("LEVEL")));
-    if (PositionOfLevel(o.level) < 0 || o.name.empty() || o.socr.empty() || o.guid.size() != 36)
-      return;
-    obj_at.emplace(id, uint32_t(objects.size()));
-    objects.push_back(std::move(o));
-  }, FileTicker(progress_, label + "объекты").Fn());
+  ReadRegisterFile(
+      addr_obj, "ADDRESSOBJECTS", "OBJECT",
+      [&](const RegisterRow& r) {
+        const int64_t id = ToInt(r.Get("OBJECTID"));
+        if (id <= 0) return;
+        const bool actual = IsTrue(r.Get("ISACTUAL")), active = IsTrue(r.Get("ISACTIVE"));
+        if (!actual || !active) {
+          ++out_.counts.not_actual;
+          if (active) former.push_back({id, Cp(r.Get("NAME")), Cp(r.Get("TYPENAME"))});
+          return;
+        }
+        if (obj_at.count(id)) return;
+        Object o;
+        o.objectid = id;
+        o.guid = std::string(r.Get("OBJECTGUID"));
+        o.name = Cp(r.Get("NAME"));
+        o.socr = Cp(r.Get("TYPENAME"));
+        o.level = int(ToInt(r.Get("LEVEL")));
+        if (PositionOfLevel(o.level) < 0 || o.name.empty() || o.socr.empty() || o.guid.size() != 36)
+          return;
+        obj_at.emplace(id, uint32_t(objects.size()));
+        objects.push_back(std::move(o));
+      },
+      FileTicker(progress_, label + "объекты").Fn());
 
   std::vector<House> houses;
   std::unordered_map<int64_t, uint32_t> house_at;
   if (!house_file.empty())
-    ReadRegisterFile(house_file, "HOUSES", "HOUSE", [&](const RegisterRow& r) {
-      const int64_t id = ToInt(r.Get("OBJECTID"));
-      if (id <= 0) return;
-      if (!IsTrue(r.Get("ISACTUAL")) || !IsTrue(r.Get("ISACTIVE"))) {
-        ++out_.counts.not_actual;
-        return;
-      }
-      House h;
-      h.objectid = id;
-      h.guid = std::string(r.Get("OBJECTGUID"));
-      h.num = NormalizeName(Cp(r.Get("HOUSENUM")));
-      std::string korp = NormalizeName(Cp(r.Get("ADDNUM1")));
-      std::string building = NormalizeName(Cp(r.Get("ADDNUM2")));
-      if (!building.empty()) korp += (korp.empty() ? "" : "С") + building;
-      h.korp = Fit(korp, kKorpWidth);
-      if (h.num.empty() || h.guid.size() != 36 || house_at.count(id)) return;
-      house_at.emplace(id, uint32_t(houses.size()));
-      houses.push_back(std::move(h));
-    }, FileTicker(progress_, label + "дома").Fn());
+    ReadRegisterFile(
+        house_file, "HOUSES", "HOUSE",
+        [&](const RegisterRow& r) {
+          const int64_t id = ToInt(r.Get("OBJECTID"));
+          if (id <= 0) return;
+          if (!IsTrue(r.Get("ISACTUAL")) || !IsTrue(r.Get("ISACTIVE"))) {
+            ++out_.counts.not_actual;
+            return;
+          }
+          House h;
+          h.objectid = id;
+          h.guid = std::string(r.Get("OBJECTGUID"));
+          h.num = NormalizeName(Cp(r.Get("HOUSENUM")));
+          std::string korp = NormalizeName(Cp(r.Get("ADDNUM1")));
+          std::string building = NormalizeName(Cp(r.Get("ADDNUM2")));
+          if (!building.empty()) korp += (korp.empty() ? "" : "С") + building;
+          h.korp = Fit(korp, kKorpWidth);
+          if (h.num.empty() || h.guid.size() != 36 || house_at.count(id)) return;
+          house_at.emplace(id, uint32_t(houses.size()));
+          houses.push_back(std::move(h));
+        },
+        FileTicker(progress_, label + "дома").Fn());
 
-  ReadRegisterFile(hierarchy, "ITEMS", "ITEM", [&](const RegisterRow& r) {
-    if (!IsTrue(r.Get("ISACTIVE")) || !InForce(r)) return;
-    const int64_t id = ToInt(r.Get("OBJECTID"));
-    const int64_t parent = ToInt(r.Get("PARENTOBJID"));
-    if (auto o = obj_at.find(id); o != obj_at.end()) {
-      objects[o->second].parent = parent;
-    } else if (auto h = house_at.find(id); h != house_at.end()) {
-      houses[h->second].parent = parent;
-    }
-  }, FileTicker(progress_, label + "иерархия").Fn());
+  ReadRegisterFile(
+      hierarchy, "ITEMS", "ITEM",
+      [&](const RegisterRow& r) {
+        if (!IsTrue(r.Get("ISACTIVE")) || !InForce(r)) return;
+        const int64_t id = ToInt(r.Get("OBJECTID"));
+        const int64_t parent = ToInt(r.Get("PARENTOBJID"));
+        if (auto o = obj_at.find(id); o != obj_at.end()) {
+          objects[o->second].parent = parent;
+        } else if (auto h = house_at.find(id); h != house_at.end()) {
+          houses[h->second].parent = parent;
+        }
+      },
+      FileTicker(progress_, label + "иерархия").Fn());
 
   if (!obj_params.empty())
     ReadParams(obj_params, label + "параметры объектов", [&](int64_t id) -> Values* {
@@ -656,7 +685,10 @@ void LoadIds(const fs::path& path, fb::Connection& conn, fb::Transaction& tra,
   std::vector<std::string_view> f;
   int64_t n = 0;
   auto text = [](fb::Query& q, int pos, std::string_view v) {
-    if (v.empty()) q.SetParamNull(pos); else q.SetParam(pos, v);
+    if (v.empty())
+      q.SetParamNull(pos);
+    else
+      q.SetParam(pos, v);
   };
   while (std::getline(in, line)) {
     f.clear();
@@ -667,7 +699,8 @@ void LoadIds(const fs::path& path, fb::Connection& conn, fb::Transaction& tra,
       if (tab == std::string::npos) break;
       from = tab + 1;
     }
-    if (f.size() != 14) throw ImportError(fmt::format("{}: строка {} повреждена", Cp(path.string()), n + 1));
+    if (f.size() != 14)
+      throw ImportError(fmt::format("{}: строка {} повреждена", Cp(path.string()), n + 1));
     const bool house = f[0] == "H";
     fb::Query& q = house ? qh : qo;
     for (int k = 0; k < 5; ++k) q.SetParam(1 + k, ToInt(f[1 + k]));
@@ -683,7 +716,10 @@ void LoadIds(const fs::path& path, fb::Connection& conn, fb::Transaction& tra,
     text(q, pos++, f[9]);
     text(q, pos++, f[10]);
     const int64_t index = ToInt(f[11]);
-    if (index > 0) q.SetParam(pos, index); else q.SetParamNull(pos);
+    if (index > 0)
+      q.SetParam(pos, index);
+    else
+      q.SetParamNull(pos);
     q.Execute();
     if (++n % 50000 == 0) {
       tra.CommitRetaining();
@@ -697,8 +733,8 @@ void LoadIds(const fs::path& path, fb::Connection& conn, fb::Transaction& tra,
 // hands each region's output to write in the order of regions, on this thread. The first
 // failure (in the order of regions) is thrown once the threads have ended.
 void ReadRegions(const std::vector<std::pair<std::string, fs::path>>& regions,
-                 const std::string& today, const ParamTypes& params,
-                 const ImportProgress& progress, const std::function<void(RegionOutput&)>& write) {
+                 const std::string& today, const ParamTypes& params, const ImportProgress& progress,
+                 const std::function<void(RegionOutput&)>& write) {
   static const ImportProgress kQuiet;  // the threads report nothing themselves
   const size_t n = regions.size();
   const size_t threads =
@@ -725,9 +761,7 @@ void ReadRegions(const std::vector<std::pair<std::string, fs::path>>& regions,
       try {
         GarReader reader(kQuiet, today, params);
         out = reader.ReadRegion(regions[i].second, regions[i].first);
-      } catch (...) {
-        failure = std::current_exception();
-      }
+      } catch (...) { failure = std::current_exception(); }
       {
         std::lock_guard lock(mu);
         results[i] = std::move(out);
@@ -787,8 +821,8 @@ GarImportCounts ImportGar(const GarImportOptions& opt, const ImportProgress& pro
     throw ImportError(fmt::format("{}: нет такой папки", Cp(opt.gar_dir)));
   if (opt.out_path.empty()) throw ImportError("не указан файл базы данных");
   if (fs::exists(opt.out_path, ec) && !opt.force)
-    throw ImportError(fmt::format("{} уже есть; чтобы заменить его, укажите --force",
-                                  Cp(opt.out_path)));
+    throw ImportError(
+        fmt::format("{} уже есть; чтобы заменить его, укажите --force", Cp(opt.out_path)));
   // GAR_DIR is the archive's top (dictionaries and region folders) or one region folder.
   fs::path top = dir;
   std::vector<std::pair<std::string, fs::path>> regions;
@@ -806,9 +840,8 @@ GarImportCounts ImportGar(const GarImportOptions& opt, const ImportProgress& pro
   if (!opt.regions.empty()) {
     std::vector<std::pair<std::string, fs::path>> chosen;
     for (const std::string& want : opt.regions) {
-      auto it = std::find_if(regions.begin(), regions.end(), [&](const auto& r) {
-        return ToInt(r.first) == ToInt(want);
-      });
+      auto it = std::find_if(regions.begin(), regions.end(),
+                             [&](const auto& r) { return ToInt(r.first) == ToInt(want); });
       if (it == regions.end())
         throw ImportError(fmt::format("{}: нет папки региона {}", Cp(opt.gar_dir), Cp(want)));
       chosen.push_back(*it);
@@ -839,20 +872,16 @@ GarImportCounts ImportGar(const GarImportOptions& opt, const ImportProgress& pro
       const std::string today = Today();
       GarReader dictionaries(progress, today);
       dictionaries.ReadDictionaries(top, staging.socrbase);
-      ReadRegions(regions, today, dictionaries.Params(), progress,
-                  [&](RegionOutput& r) {
-                    for (const DbfRow& row : r.kladr) Put(staging.kladr, row);
-                    for (const DbfRow& row : r.street) Put(staging.street, row);
-                    for (const DbfRow& row : r.doma) Put(staging.doma, row);
-                    staging.ids << r.ids;
-                    if (!staging.ids)
-                      throw ImportError(fmt::format("{}: ошибка записи",
-                                                    Cp(staging.IdsPath().string())));
-                    AddCounts(counts, r.counts);
-                  });
-    } catch (const dbf::Error& e) {
-      throw ImportError(e.what());
-    }
+      ReadRegions(regions, today, dictionaries.Params(), progress, [&](RegionOutput& r) {
+        for (const DbfRow& row : r.kladr) Put(staging.kladr, row);
+        for (const DbfRow& row : r.street) Put(staging.street, row);
+        for (const DbfRow& row : r.doma) Put(staging.doma, row);
+        staging.ids << r.ids;
+        if (!staging.ids)
+          throw ImportError(fmt::format("{}: ошибка записи", Cp(staging.IdsPath().string())));
+        AddCounts(counts, r.counts);
+      });
+    } catch (const dbf::Error& e) { throw ImportError(e.what()); }
     staging.Close();
   }
   ImportOptions kopt;

@@ -38,13 +38,13 @@ struct GarImportOptions {
 
 struct GarImportCounts {
   int64_t regions = 0;
-  int64_t objects = 0;         // actual objects placed in the tree (CLGAROBJ rows)
+  int64_t objects = 0;  // actual objects placed in the tree (CLGAROBJ rows)
   int64_t objects_with_code = 0;  // of them, with a CODE parameter
-  int64_t houses = 0;          // CLGARHOUSE rows
-  int64_t not_actual = 0;      // object and house rows skipped: not actual or not active
-  int64_t orphans = 0;         // actual objects and houses under no placed parent
-  int64_t former_names = 0;    // old versions of actual objects under another name
-  ImportCounts kladr;          // what the KLADR tables got
+  int64_t houses = 0;  // CLGARHOUSE rows
+  int64_t not_actual = 0;  // object and house rows skipped: not actual or not active
+  int64_t orphans = 0;  // actual objects and houses under no placed parent
+  int64_t former_names = 0;  // old versions of actual objects under another name
+  ImportCounts kladr;  // what the KLADR tables got
 };
 
 // Runs the import. Throws ImportError (Russian messages naming the file). The embedded

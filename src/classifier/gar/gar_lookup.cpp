@@ -50,9 +50,7 @@ GarLookup::GarLookup(fb::Connection& conn) {
     probe.SetSQL("select first 1 OBJECTID from CLGAROBJ");
     probe.Execute();
     available_ = !probe.Eof();
-  } catch (const fb::Fault&) {
-    throw;
-  } catch (const fb::Error&) {
+  } catch (const fb::Fault&) { throw; } catch (const fb::Error&) {
     available_ = false;  // a classifier built before the register's tables
   }
   if (!available_) return;
@@ -79,8 +77,8 @@ std::optional<GarIds> GarLookup::Object(const std::array<int32_t, 5>& codes) {
   return out;
 }
 
-std::optional<GarIds> GarLookup::House(const std::array<int32_t, 5>& codes,
-                                       std::string_view house, std::string_view building) {
+std::optional<GarIds> GarLookup::House(const std::array<int32_t, 5>& codes, std::string_view house,
+                                       std::string_view building) {
   if (!available_ || house.empty()) return std::nullopt;
   const std::string num = BareNumber(house, {"ДОМ", "Д"});
   const std::string korp = BareNumber(building, {"КОРПУС", "КОРП", "К"});
@@ -121,8 +119,9 @@ std::string GarLookup::AddToJson(const std::string& json_line) {
     }
   }
   auto str = [&](const char* key) {
-    return parts.contains(key) && parts[key].is_string() ? Utf8ToCp1251Lossy(parts[key].get<std::string>())
-                                                         : std::string();
+    return parts.contains(key) && parts[key].is_string()
+               ? Utf8ToCp1251Lossy(parts[key].get<std::string>())
+               : std::string();
   };
   std::optional<GarIds> house;
   if (deepest) house = House(*deepest, str("house"), str("building"));

@@ -20,8 +20,8 @@ namespace norvik::classifier {
 // The register's ids and parameters of one object or house (cp1251 texts).
 struct GarIds {
   int64_t objectid = 0;
-  std::string guid;       // OBJECTGUID, the FIAS id
-  std::string kladr_code; // objects only; "" when the register gives none
+  std::string guid;  // OBJECTGUID, the FIAS id
+  std::string kladr_code;  // objects only; "" when the register gives none
   std::string okato, oktmo;
   int32_t postal_index = 0;
 };

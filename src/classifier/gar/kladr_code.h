@@ -21,8 +21,7 @@ inline std::optional<std::array<int32_t, 5>> ParseKladrCode(std::string_view cod
     for (size_t i = from; i < from + len; ++i) v = v * 10 + (code[i] - '0');
     return v;
   };
-  std::array<int32_t, 5> c = {d(0, 2), d(2, 3), d(5, 3), d(8, 3),
-                              code.size() == 15 ? d(11, 4) : 0};
+  std::array<int32_t, 5> c = {d(0, 2), d(2, 3), d(5, 3), d(8, 3), code.size() == 15 ? d(11, 4) : 0};
   for (int32_t v : c)
     if (v > 0) return c;
   return std::nullopt;

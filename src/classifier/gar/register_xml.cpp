@@ -40,8 +40,8 @@ struct Reading {
   const std::function<void(const RegisterRow&)>* on_row = nullptr;
   int depth = 0;
   int64_t rows = 0;
-  std::string wrong;              // the element that makes the file not ours
-  std::exception_ptr failure;     // thrown by on_row
+  std::string wrong;  // the element that makes the file not ours
+  std::exception_ptr failure;  // thrown by on_row
 };
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {

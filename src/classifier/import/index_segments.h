@@ -15,7 +15,7 @@ namespace norvik::classifier {
 
 struct IndexSegment {
   int32_t lo = 0, hi = 0;  // indexes lo..hi, inclusive
-  int32_t narrowest = 0;   // the smallest IDXMAX among the ranges covering all of them
+  int32_t narrowest = 0;  // the smallest IDXMAX among the ranges covering all of them
 };
 
 // Segments covering exactly the indexes that some range covers, in increasing order,

@@ -23,8 +23,8 @@
 #include "classifier/fb/query.h"
 #include "classifier/import/index_segments.h"
 #include "classifier/import/schema_script.h"
-#include "classifier/verify.h"
 #include "classifier/import/type_words.h"
+#include "classifier/verify.h"
 #include "dbf/dbf_table.h"
 #include "text/text_bits.h"
 #include "text/utf8_cp1251.h"
@@ -64,7 +64,7 @@ struct Row {
   int32_t ids = 0;
   std::array<int32_t, 5> code{};
   int32_t own_index = 0;  // INDEX of the object itself, 0 when empty
-  int32_t idx_min = 0;    // range of everything at and under the object, 0..0 when none
+  int32_t idx_min = 0;  // range of everything at and under the object, 0..0 when none
   int32_t idx_max = 0;
   int32_t status = 0;
   int32_t indx = 0;
@@ -101,12 +101,14 @@ struct SocrType {
   int32_t ids = 0;
   unsigned levels = 0;  // bit L set: SOCRBASE (or the data) uses it at level L
   std::vector<std::string> full_names;
-  int64_t uses = 0;     // CLADR2 rows of this type
+  int64_t uses = 0;  // CLADR2 rows of this type
 };
 
 uint64_t CodeKey(const std::array<int32_t, 5>& c) {
   return (((uint64_t(c[0]) * 1000 + uint64_t(c[1])) * 1000 + uint64_t(c[2])) * 1000 +
-          uint64_t(c[3])) * 10000 + uint64_t(c[4]);
+          uint64_t(c[3])) *
+             10000 +
+         uint64_t(c[4]);
 }
 
 int32_t Digits(std::string_view s, size_t from, size_t len) {
@@ -131,6 +133,7 @@ class Ticker {
   void Done() {
     if (p_) p_(stage_, total_ > 0 ? total_ : done_, total_ > 0 ? total_ : done_);
   }
+
  private:
   const ImportProgress& p_;
   std::string stage_;
@@ -159,7 +162,7 @@ class KladrData {
 
   std::vector<Row> rows;
   std::vector<std::string> names;  // names[IDN - 1]
-  std::vector<SocrType> types;     // types[IDS - 1]
+  std::vector<SocrType> types;  // types[IDS - 1]
   std::vector<HistoricalRow> historical;
   std::vector<FormerName> former_names;
   std::vector<HouseList> house_lists;
@@ -184,9 +187,7 @@ class KladrData {
 void OpenDbf(dbf::Table& t, const std::string& path) {
   try {
     t.Open(path, dbf::CodePage::k866, /*read_only=*/true);
-  } catch (const dbf::Error& e) {
-    throw ImportError(e.what());
-  }
+  } catch (const dbf::Error& e) { throw ImportError(e.what()); }
 }
 
 std::string FileLabel(const std::string& path) { return fs::path(path).filename().string(); }
@@ -220,9 +221,7 @@ void KladrData::ReadSocrbase(const std::string& path) {
       tick.Tick();
     }
     tick.Done();
-  } catch (const dbf::Error& e) {
-    throw ImportError(e.what());
-  }
+  } catch (const dbf::Error& e) { throw ImportError(e.what()); }
   if (types.empty()) throw ImportError(file + ": в таблице нет ни одного сокращения");
 }
 
@@ -259,8 +258,8 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
       f_code.ReadString(code);
       code = TrimSpaces(code);
       if (code.size() != code_len || !AllDigits(code))
-        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из {} цифр",
-                                      file, t.RecNo(), code, code_len));
+        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из {} цифр", file,
+                                      t.RecNo(), code, code_len));
       if (code.compare(code_len - 2, 2, "00") != 0) {  // renamed, moved or abolished
         ++counts.historical;
         f_name.ReadString(name);
@@ -271,22 +270,20 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
         continue;
       }
       Row row;
-      row.code = {Digits(code, 0, 2), Digits(code, 2, 3), Digits(code, 5, 3),
-                  Digits(code, 8, 3), streets ? Digits(code, 11, 4) : 0};
+      row.code = {Digits(code, 0, 2), Digits(code, 2, 3), Digits(code, 5, 3), Digits(code, 8, 3),
+                  streets ? Digits(code, 11, 4) : 0};
       for (int l = 0; l < 5; ++l)
         if (row.code[l] > 0) row.lvl = int8_t(l + 1);
       if (row.lvl == 0)
-        throw ImportError(
-            fmt::format("{}, запись {}: CODE \"{}\" не называет ни одного объекта", file, t.RecNo(), code));
+        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" не называет ни одного объекта",
+                                      file, t.RecNo(), code));
 
       f_name.ReadString(name);
       std::string n = NormalizeName(name).substr(0, kNameWidth);
-      if (n.empty())
-        throw ImportError(fmt::format("{}, запись {}: пустое NAME", file, t.RecNo()));
+      if (n.empty()) throw ImportError(fmt::format("{}, запись {}: пустое NAME", file, t.RecNo()));
       f_socr.ReadString(socr);
       std::string s = NormalizeName(socr).substr(0, kSocrWidth);
-      if (s.empty())
-        throw ImportError(fmt::format("{}, запись {}: пустое SOCR", file, t.RecNo()));
+      if (s.empty()) throw ImportError(fmt::format("{}, запись {}: пустое SOCR", file, t.RecNo()));
       f_index.ReadString(index);
       index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
@@ -296,8 +293,8 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
         f_status->ReadString(status);
         status = TrimSpaces(status);
         if (!status.empty() && (status.size() > 2 || !AllDigits(status)))
-          throw ImportError(fmt::format("{}, запись {}: STATUS \"{}\" - не число", file,
-                                        t.RecNo(), status));
+          throw ImportError(
+              fmt::format("{}, запись {}: STATUS \"{}\" - не число", file, t.RecNo(), status));
         row.status = status.empty() ? 0 : std::stoi(status);
       }
       f_ocatd.ReadString(ocatd);
@@ -318,9 +315,7 @@ void KladrData::ReadObjects(const std::string& path, bool streets) {
       ++(row.lvl == 5 ? counts.streets : counts.objects);
     }
     tick.Done();
-  } catch (const dbf::Error& e) {
-    throw ImportError(e.what());
-  }
+  } catch (const dbf::Error& e) { throw ImportError(e.what()); }
 }
 
 void KladrData::ReadHouses(const std::string& path) {
@@ -339,8 +334,8 @@ void KladrData::ReadHouses(const std::string& path) {
       f_code.ReadString(code);
       code = TrimSpaces(code);
       if (code.size() != 19 || !AllDigits(code))
-        throw ImportError(fmt::format("{}, запись {}: CODE \"{}\" - не код из 19 цифр",
-                                      file, t.RecNo(), code));
+        throw ImportError(
+            fmt::format("{}, запись {}: CODE \"{}\" - не код из 19 цифр", file, t.RecNo(), code));
       f_index.ReadString(index);
       index = TrimSpaces(index);
       if (!index.empty() && (index.size() != 6 || !AllDigits(index)))
@@ -376,9 +371,7 @@ void KladrData::ReadHouses(const std::string& path) {
       }
     }
     tick.Done();
-  } catch (const dbf::Error& e) {
-    throw ImportError(e.what());
-  }
+  } catch (const dbf::Error& e) { throw ImportError(e.what()); }
 }
 
 void KladrData::AddFormerName(const HistoricalRow& h, std::string_view new_code) {
@@ -429,9 +422,7 @@ void KladrData::ReadAltnames(const std::string& path) {
       }
     }
     tick.Done();
-  } catch (const dbf::Error& e) {
-    throw ImportError(e.what());
-  }
+  } catch (const dbf::Error& e) { throw ImportError(e.what()); }
 }
 
 void KladrData::ResolveRenamedInPlace() {
@@ -539,6 +530,7 @@ class Loader {
       pending_ = 0;
     }
   }
+
  private:
   fb::Connection& conn_;
   fb::Transaction& tra_;
@@ -619,7 +611,6 @@ void WriteTypesAndNames(KladrData& d, Loader& load, const ImportProgress& progre
     d.counts.names = int64_t(d.names.size());
     d.counts.words = int64_t(word_ids.size());
   }
-
 }
 
 // The order CLADR2 is written in: the order of the postal index lookup, by IDXMAX, and
@@ -734,9 +725,7 @@ void RunOnConnections(const fb::ConnectParams& params, size_t n,
     threads.emplace_back([&, i] {
       try {
         job(i, *conns[i]);
-      } catch (...) {
-        failed[i] = std::current_exception();
-      }
+      } catch (...) { failed[i] = std::current_exception(); }
     });
   for (std::thread& t : threads) t.join();
   for (auto& c : conns) c->Close();
@@ -792,7 +781,9 @@ std::string StatementTable(const std::string& sql) {
       if (at > 0 && upper[at - 1] != ' ' && upper[at - 1] != '\n') continue;
       size_t b = at + key.size();
       size_t e = b;
-      while (e < upper.size() && (std::isalnum(uint8_t(upper[e])) || upper[e] == '_' || upper[e] == '$')) ++e;
+      while (e < upper.size() &&
+             (std::isalnum(uint8_t(upper[e])) || upper[e] == '_' || upper[e] == '$'))
+        ++e;
       if (e > b) return upper.substr(b, e - b);
     }
     return {};
@@ -812,9 +803,12 @@ void BuildIndexes(fb::Connection& conn, const fb::ConnectParams& params,
   int next = 0;
   for (const std::string& sql : statements) {
     const std::string table = StatementTable(sql);
-    if (table.empty()) last.push_back(&sql);
-    else if (table == "CLADR2") lanes[size_t(next++ % kObjectLanes)].push_back(&sql);
-    else lanes[kObjectLanes].push_back(&sql);
+    if (table.empty())
+      last.push_back(&sql);
+    else if (table == "CLADR2")
+      lanes[size_t(next++ % kObjectLanes)].push_back(&sql);
+    else
+      lanes[kObjectLanes].push_back(&sql);
   }
   Ticker tick(progress, "построение индексов", int64_t(statements.size()), 1);
   std::mutex tick_lock;
@@ -837,7 +831,8 @@ void BuildIndexes(fb::Connection& conn, const fb::ConnectParams& params,
 static void SyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0)
-    throw ImportError(fmt::format("{}: не открывается для сброса на диск", Utf8ToCp1251Lossy(path)));
+    throw ImportError(
+        fmt::format("{}: не открывается для сброса на диск", Utf8ToCp1251Lossy(path)));
   int rc = ::fsync(fd);
   ::close(fd);
   if (rc != 0)
@@ -850,8 +845,8 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     throw ImportError(fmt::format("{}: нет такой папки", Utf8ToCp1251Lossy(opt.kladr_dir)));
   if (opt.out_path.empty()) throw ImportError("не задана база данных для вывода");
   if (fs::exists(opt.out_path, ec) && !opt.force)
-    throw ImportError(
-        fmt::format("{} уже есть; чтобы заменить, укажите --force", Utf8ToCp1251Lossy(opt.out_path)));
+    throw ImportError(fmt::format("{} уже есть; чтобы заменить, укажите --force",
+                                  Utf8ToCp1251Lossy(opt.out_path)));
 
   auto need = [&](std::string_view name) {
     std::string p = FindFileNoCase(opt.kladr_dir, name);
@@ -915,25 +910,19 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
     std::thread sum_thread([&] {
       try {
         checksum = ComputeContentChecksum(params, kChecksumConnections);
-      } catch (...) {
-        checksum_failed = std::current_exception();
-      }
+      } catch (...) { checksum_failed = std::current_exception(); }
     });
     std::thread after_thread;
     if (opt.after_load)
       after_thread = std::thread([&] {
         try {
           opt.after_load(params);
-        } catch (...) {
-          after_load_failed = std::current_exception();
-        }
+        } catch (...) { after_load_failed = std::current_exception(); }
       });
     std::exception_ptr indexes_failed;
     try {
       BuildIndexes(conn, params, schema.after_load, report);
-    } catch (...) {
-      indexes_failed = std::current_exception();
-    }
+    } catch (...) { indexes_failed = std::current_exception(); }
     sum_thread.join();
     if (after_thread.joinable()) after_thread.join();
     for (const std::exception_ptr& e : {indexes_failed, checksum_failed, after_load_failed})
@@ -966,8 +955,7 @@ ImportCounts ImportKladr(const ImportOptions& opt, const ImportProgress& progres
   } catch (const std::exception& e) {
     try {
       if (conn.IsOpen()) conn.DropDatabase();
-    } catch (...) {
-    }
+    } catch (...) {}
     conn.Close();
     fs::remove(part, ec);
     throw ImportError(fmt::format("построение {}: {}", Utf8ToCp1251Lossy(out.string()), e.what()));

@@ -46,8 +46,8 @@ class ImportError : public std::runtime_error {
 
 struct ImportOptions {
   std::string kladr_dir;  // folder of the DBF files
-  std::string out_path;   // database file to create
-  bool force = false;     // replace out_path when it exists
+  std::string out_path;  // database file to create
+  bool force = false;  // replace out_path when it exists
   int page_size = 16384;
   int commit_every = 50000;  // rows between CommitRetaining calls
   // Called once the KLADR rows are committed, in a write transaction of its own, before the
@@ -62,26 +62,25 @@ struct ImportOptions {
 };
 
 struct ImportCounts {
-  int64_t objects = 0;      // CLADR2 rows of levels 1..4
-  int64_t streets = 0;      // CLADR2 rows of level 5
-  int64_t houses = 0;       // DOMA rows whose indexes went into the ranges
-  int64_t names = 0;        // CLNAME rows
-  int64_t words = 0;        // CLWORDS rows, reserved ones included
+  int64_t objects = 0;  // CLADR2 rows of levels 1..4
+  int64_t streets = 0;  // CLADR2 rows of level 5
+  int64_t houses = 0;  // DOMA rows whose indexes went into the ranges
+  int64_t names = 0;  // CLNAME rows
+  int64_t words = 0;  // CLWORDS rows, reserved ones included
   // The words of the names: CLWORDS rows without the reserved ids (what `summary` counts).
   int64_t NameWords() const { return words - (kFirstNameWordId - 1); }
-  int64_t types = 0;        // CLSOCR rows
+  int64_t types = 0;  // CLSOCR rows
   int64_t abbreviations = 0;  // CLABBR rows
-  int64_t okato = 0;        // CLATD rows
-  int64_t historical = 0;   // KLADR and STREET rows skipped: actuality not 00
-  int64_t duplicates = 0;   // actual rows skipped: their codes came earlier
+  int64_t okato = 0;  // CLATD rows
+  int64_t historical = 0;  // KLADR and STREET rows skipped: actuality not 00
+  int64_t duplicates = 0;  // actual rows skipped: their codes came earlier
   int64_t orphan_houses = 0;  // DOMA rows under no actual object or street
-  int64_t former_names = 0;   // CLALTNAME rows: historical names of actual objects
+  int64_t former_names = 0;  // CLALTNAME rows: historical names of actual objects
   std::string content_checksum;  // the one stored in CLINFO
 };
 
 // Progress of a stage (text cp1251): done of total units (total 0: unknown).
-using ImportProgress =
-    std::function<void(std::string_view stage, int64_t done, int64_t total)>;
+using ImportProgress = std::function<void(std::string_view stage, int64_t done, int64_t total)>;
 
 // Runs the import. Throws ImportError. The embedded engine must already be configured
 // (fb::UsePrivateConfig).

@@ -58,8 +58,8 @@ int64_t Convert(const KladrTableLayout& layout, const fs::path& src, const fs::p
       if (!text)
         throw SampleError(fmt::format("{}:{}: field {}: {}", src.string(), line_no, f.name, bad));
       if (int(text->size()) > f.length)
-        throw SampleError(fmt::format("{}:{}: field {} is longer than {} characters",
-                                      src.string(), line_no, f.name, f.length));
+        throw SampleError(fmt::format("{}:{}: field {} is longer than {} characters", src.string(),
+                                      line_no, f.name, f.length));
       t.FieldAt(int(i)).SetString(*text);
     }
     t.Post();
@@ -73,17 +73,25 @@ int64_t Convert(const KladrTableLayout& layout, const fs::path& src, const fs::p
 
 const std::vector<KladrTableLayout>& KladrLayouts() {
   static const std::vector<KladrTableLayout> layouts = {
-      {"socrbase.txt", "SOCRBASE.DBF", true,
+      {"socrbase.txt",
+       "SOCRBASE.DBF",
+       true,
        {C("LEVEL", 5), C("SCNAME", 10), C("SOCRNAME", 29), C("KOD_T_ST", 3)}},
-      {"kladr.txt", "KLADR.DBF", true,
-       {C("NAME", 40), C("SOCR", 10), C("CODE", 13), C("INDEX", 6), C("GNINMB", 4),
-        C("UNO", 4), C("OCATD", 11), C("STATUS", 1)}},
-      {"street.txt", "STREET.DBF", true,
-       {C("NAME", 40), C("SOCR", 10), C("CODE", 17), C("INDEX", 6), C("GNINMB", 4),
+      {"kladr.txt",
+       "KLADR.DBF",
+       true,
+       {C("NAME", 40), C("SOCR", 10), C("CODE", 13), C("INDEX", 6), C("GNINMB", 4), C("UNO", 4),
+        C("OCATD", 11), C("STATUS", 1)}},
+      {"street.txt",
+       "STREET.DBF",
+       true,
+       {C("NAME", 40), C("SOCR", 10), C("CODE", 17), C("INDEX", 6), C("GNINMB", 4), C("UNO", 4),
+        C("OCATD", 11)}},
+      {"doma.txt",
+       "DOMA.DBF",
+       false,
+       {C("NAME", 40), C("KORP", 10), C("SOCR", 10), C("CODE", 19), C("INDEX", 6), C("GNINMB", 4),
         C("UNO", 4), C("OCATD", 11)}},
-      {"doma.txt", "DOMA.DBF", false,
-       {C("NAME", 40), C("KORP", 10), C("SOCR", 10), C("CODE", 19), C("INDEX", 6),
-        C("GNINMB", 4), C("UNO", 4), C("OCATD", 11)}},
       {"altnames.txt", "ALTNAMES.DBF", false, {C("OLDCODE", 19), C("NEWCODE", 19), C("LEVEL", 1)}},
   };
   return layouts;
@@ -93,7 +101,8 @@ SampleCounts WriteSampleDbf(const std::string& data_dir, const std::string& out_
   std::error_code ec;
   for (const KladrTableLayout& l : KladrLayouts())
     if (l.required && !fs::exists(fs::path(data_dir) / l.text_file, ec))
-      throw SampleError(fmt::format("{}: file not found", (fs::path(data_dir) / l.text_file).string()));
+      throw SampleError(
+          fmt::format("{}: file not found", (fs::path(data_dir) / l.text_file).string()));
   fs::create_directories(out_dir, ec);
   if (!fs::is_directory(out_dir, ec))
     throw SampleError(fmt::format("{}: the folder cannot be created", out_dir));

@@ -25,7 +25,7 @@ class SampleError : public std::runtime_error {
 
 struct KladrTableLayout {
   std::string text_file;  // e.g. "kladr.txt"
-  std::string dbf_file;   // e.g. "KLADR.DBF"
+  std::string dbf_file;  // e.g. "KLADR.DBF"
   bool required;
   std::vector<dbf::FieldDef> fields;
 };

@@ -14,21 +14,21 @@ namespace norvik::match {
 // --- 1. Tokens -----------------------------------------------------------------------------
 
 enum class TokenRole : uint8_t {
-  kName,    // a word or number that may belong to a name
-  kIndex,   // the postal index
-  kHouse,   // taken by the house, building or flat
-  kNoise,   // a word that names nothing
+  kName,  // a word or number that may belong to a name
+  kIndex,  // the postal index
+  kHouse,  // taken by the house, building or flat
+  kNoise,  // a word that names nothing
 };
 
 struct Token {
-  std::string text;     // upper case, Ё written Е, Latin look-alikes made Cyrillic
+  std::string text;  // upper case, Ё written Е, Latin look-alikes made Cyrillic
   bool number = false;  // digits only
-  bool dot = false;     // a '.' followed it
-  bool glued = false;   // the next token follows with nothing between
-  char joiner = 0;      // '-' or '/' between it and the next token, no blanks
-  int group = 0;        // parts separated by ',' or ';' have different groups
+  bool dot = false;  // a '.' followed it
+  bool glued = false;  // the next token follows with nothing between
+  char joiner = 0;  // '-' or '/' between it and the next token, no blanks
+  int group = 0;  // parts separated by ',' or ';' have different groups
   TokenRole role = TokenRole::kName;
-  bool remark = false;   // inside brackets
+  bool remark = false;  // inside brackets
   bool ordinal = false;  // a number written as an ordinal ("2-Я", "ВТОРАЯ")
   std::string original;  // an ordinal word as written
   // Type words: the type (TypeRec index) of each written form that starts here, and
@@ -36,14 +36,14 @@ struct Token {
   std::vector<uint16_t> types;
   int type_span = 0;
   bool type_only = false;  // a type word that cannot be a name word ("УЛ", "Р-Н")
-  int region_name = 0;     // the region (CODREG) the word names as people call it, 0 none
+  int region_name = 0;  // the region (CODREG) the word names as people call it, 0 none
 };
 
 struct Tokens {
   std::vector<Token> items;
   int32_t postal_index = 0;
   std::string house, building, flat;
-  std::string post_box;     // "А/Я 15", "В/Ч 12345": no part of the place, kept beside it
+  std::string post_box;  // "А/Я 15", "В/Ч 12345": no part of the place, kept beside it
   bool had_remark = false;  // a remark in brackets was dropped
 };
 
@@ -73,17 +73,17 @@ struct TokenSet {
 
 // How one name of the classifier matched tokens of the address.
 struct NameMatch {
-  uint32_t name = 0;            // NameRec
-  uint32_t object = 0;          // ObjectRec
-  TokenSet tokens;              // token positions it used, in order
-  double quality = 0;           // sum over the name's words (1 an exact word)
-  int edits = 0;                // typing mistakes corrected
-  bool loose = false;           // a word matched only loosely (a shortened word, an initial)
-  bool stretched = false;       // a word with more typing mistakes than its usual limit
-  int type_token = -1;          // the type word that goes with it, -1 none
-  bool type_fits = false;       // that type word is the object's type
-  bool type_clash = false;      // a type word of the same level next to it is another type
-  bool type_other = false;      // the type word next to it is of another level
+  uint32_t name = 0;  // NameRec
+  uint32_t object = 0;  // ObjectRec
+  TokenSet tokens;  // token positions it used, in order
+  double quality = 0;  // sum over the name's words (1 an exact word)
+  int edits = 0;  // typing mistakes corrected
+  bool loose = false;  // a word matched only loosely (a shortened word, an initial)
+  bool stretched = false;  // a word with more typing mistakes than its usual limit
+  int type_token = -1;  // the type word that goes with it, -1 none
+  bool type_fits = false;  // that type word is the object's type
+  bool type_clash = false;  // a type word of the same level next to it is another type
+  bool type_other = false;  // the type word next to it is of another level
 };
 
 // Names of levels 1..4 that the tokens may stand for, best match per object.
@@ -102,13 +102,13 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
 
 struct Chain {
   std::vector<NameMatch> parts;  // from the deepest object up
-  uint32_t deepest = 0;          // ObjectRec
+  uint32_t deepest = 0;  // ObjectRec
   double score = 0;
-  std::vector<bool> used;        // tokens explained by the chain
-  bool street_wanted = false;    // words remain that may name a street not found
-  bool house_listed = false;     // the house is in the street's house lists
-  int32_t house_index = 0;       // the postal index of that house list
-  bool usual_type = false;       // a street written without its type that is a УЛ
+  std::vector<bool> used;  // tokens explained by the chain
+  bool street_wanted = false;  // words remain that may name a street not found
+  bool house_listed = false;  // the house is in the street's house lists
+  int32_t house_index = 0;  // the postal index of that house list
+  bool usual_type = false;  // a street written without its type that is a УЛ
 };
 
 // Every chain the candidates form, scored, best first.
