@@ -34,6 +34,7 @@ packages=(
   x11-utils imagemagick     # xwininfo finds that window, import takes its screenshot
   time                      # peak memory of the benchmark runs (/usr/bin/time)
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer with the sanitizers)
+  clang-format              # the sources' style (scripts/check_format.sh, the Format test)
   pybind11-dev python3-pybind11 python3-dev  # the Python module norvik (build/python)
   python3-pytest            # the Python module's tests
   python3-dask python3-distributed  # the Dask cluster of scripts/dask_correct.py and its test
