@@ -29,6 +29,8 @@ thread_local bool t_close_after = false;
 constexpr auto kWriteTimeout = std::chrono::seconds(5);
 // An idle connection is closed for another that waits for a thread once idle this long.
 constexpr auto kEvictAfter = std::chrono::milliseconds(100);
+// How long a stop waits for the first request of a connection it had accepted.
+constexpr auto kFirstRequestGrace = std::chrono::seconds(2);
 constexpr int kSlice = 50;  // milliseconds between looks at the server's state
 // A request whose headers take longer than this is cut when other connections wait.
 constexpr auto kHeaderGrace = std::chrono::seconds(1);
@@ -385,10 +387,15 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     strm.write(answer.data(), answer.size());
   } else {
     GuardedStream strm(sock, limits_, *this);
-    auto give_way = [this](Clock::duration idle) {
-      return Stopped() || (Starved() && idle >= kEvictAfter);
+    int served = 0;
+    // An idle keep-alive connection gives way to a stop at once; a connection accepted for
+    // its first request is a client whose request is on its way, and gets it answered when
+    // it arrives within kFirstRequestGrace.
+    auto give_way = [this, &served](Clock::duration idle) {
+      return (Stopped() && (served > 0 || idle >= kFirstRequestGrace)) ||
+             (Starved() && idle >= kEvictAfter);
     };
-    for (int served = 0; served < limits_.keep_alive_requests; ++served) {
+    for (; served < limits_.keep_alive_requests; ++served) {
       if (!strm.WaitForRequest(give_way)) break;
       strm.BeginRequest();
       t_cut = CutReason::kNone;

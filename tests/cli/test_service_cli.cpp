@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -142,6 +143,7 @@ struct Batches {
   std::vector<int> status;
   std::vector<std::size_t> items;
   std::vector<std::thread> threads;
+  std::atomic<int> sent{0};  // requests written whole to their connections
   Batches(int port, int n, int size) : status(n, 0), items(n, 0) {
     std::string batch = "[";
     for (int i = 0; i < size; ++i)
@@ -152,7 +154,14 @@ struct Batches {
       threads.emplace_back([this, port, batch, t] {
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(120, 0);
-        auto r = client.Post("/v1/correct", batch, "application/json");
+        auto r = client.Post(
+            "/v1/correct", batch.size(),
+            [this, &batch](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+              sink.write(batch.data() + offset, length);
+              if (offset + length == batch.size()) ++sent;
+              return true;
+            },
+            "application/json");
         if (!r) return;
         status[t] = r->status;
         items[t] = nlohmann::json::parse(r->body, nullptr, false).size();
@@ -162,6 +171,18 @@ struct Batches {
     for (std::thread& t : threads) t.join();
   }
 };
+
+// Waits until every batch was written whole, then until the service answers one request
+// more: the connections are accepted in the order they came, so by then every batch's
+// connection is in the service's hands. False when that never happened.
+bool WaitAllSent(int port, const Batches& b) {
+  for (int i = 0; i < 60000 && b.sent.load() < int(b.threads.size()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (b.sent.load() < int(b.threads.size())) return false;
+  httplib::Client probe("127.0.0.1", port);
+  probe.set_read_timeout(60, 0);
+  return bool(probe.Get("/health"));
+}
 
 // Waits until busy workers are running a request; false when they never were.
 bool WaitBusy(int port, int busy) {
@@ -182,6 +203,7 @@ TEST(ServeCli, OneSigtermToTheProcessGroupDrainsEveryRequestInFlight) {
   ASSERT_GT(serve.port(), 0) << serve.first_line() << serve.Err();
   Batches batches(serve.port(), 16, 1000);
   ASSERT_TRUE(WaitBusy(serve.port(), 2)) << "the batches never ran";
+  ASSERT_TRUE(WaitAllSent(serve.port(), batches)) << "the batches were never all sent";
   serve.SignalGroup(SIGTERM);
   batches.Join();
   for (int t = 0; t < 16; ++t) {
