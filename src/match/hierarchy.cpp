@@ -41,18 +41,26 @@ double PartScore(const NameMatch& m) {
          (m.type_other ? kTypeOther : 0);
 }
 
-// The postal index agrees with the chain ending at deepest: some object of it serves it.
+// The postal index agrees with the chain ending at deepest. Written exactly by the
+// classifier for an object of the chain (its own index or a parent's: an object without one
+// of its own carries its parent's) or for a house row of the deepest, it fits the chain as
+// well as any other chain it is written for: a town's index read on a street of it says
+// nothing about which street. An index only inside the range an object's offices serve says
+// less, the less the wider the range (at most what a town's range says).
 double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
   if (postal == 0) return 0;
+  const ObjectRec& d = index.objects[deepest];
+  for (uint32_t h = 0; h < d.houses_count; ++h)
+    if (index.houses[d.houses_first + h].index == postal) return kIndexWritten;
+  int ranged = 0;  // the level of the deepest object whose range holds the index
   for (int32_t o = int32_t(deepest); o >= 0; o = index.objects[size_t(o)].parent) {
     const ObjectRec& r = index.objects[size_t(o)];
-    // The deeper the object that serves the index, the more the index says: a region's
-    // range is wide, a street's narrow.
-    if (r.index == postal || (r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max))
-      return kIndexPerLevel * r.level;
-    if (r.level == 1 && r.idx_max > 0) return -kIndexOutOfRegion;
+    if (r.index == postal) return kIndexWritten;
+    const bool in_range = r.idx_max > 0 && postal >= r.idx_min && postal <= r.idx_max;
+    if (in_range && ranged == 0) ranged = r.level;
+    if (r.level == 1 && r.idx_max > 0 && ranged == 0) return -kIndexOutOfRegion;
   }
-  return 0;
+  return kIndexPerLevel * std::min(ranged, 3);
 }
 
 // Best first; of two chains that score alike, a street with the usual reading of a street
@@ -131,7 +139,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   std::stable_sort(pre.begin(), pre.end(), by_score);
   // The postal index, for those that it may still bring to the front.
   if (t.postal_index != 0 && !pre.empty()) {
-    const double reach = pre.front().score - kStreetReach - kIndexPerLevel * 5;
+    const double reach = pre.front().score - kStreetReach - kIndexWritten;
     size_t keep = 0;
     while (keep < pre.size() && keep < kMaxIndexed && pre[keep].score >= reach) ++keep;
     pre.resize(keep);
@@ -242,20 +250,77 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
   return chains;
 }
 
+namespace {
+
+// The house list of the object that holds the house, -1 for none.
+int32_t ListedHouse(const MatchIndex& index, const Tokens& t, uint32_t object) {
+  if (t.house.empty()) return -1;
+  const ObjectRec& d = index.objects[object];
+  for (uint32_t h = 0; h < d.houses_count; ++h) {
+    const HouseRec& hr = index.houses[d.houses_first + h];
+    if (HouseInList(index.Text(hr.text, hr.len), t.house)) return int32_t(d.houses_first + h);
+  }
+  return -1;
+}
+
+// Settlements directly under a place, at most this many, are asked for the best street's
+// homonyms.
+constexpr size_t kMaxUnwrittenPlaces = 400;
+
+}  // namespace
+
 void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains) {
   if (t.house.empty()) return;
   for (Chain& c : chains) {
-    const ObjectRec& d = index.objects[c.deepest];
-    for (uint32_t h = 0; h < d.houses_count; ++h) {
-      const HouseRec& hr = index.houses[d.houses_first + h];
-      if (HouseInList(index.Text(hr.text, hr.len), t.house)) {
-        c.house_listed = true;
-        c.house_index = hr.index;
-        c.score += kHouseListed;
-        break;
-      }
+    const int32_t h = ListedHouse(index, t, c.deepest);
+    if (h < 0) continue;
+    c.house_listed = true;
+    c.house_index = index.houses[size_t(h)].index;
+    c.score += kHouseListed;
+  }
+  std::stable_sort(chains.begin(), chains.end(), BetterChain);
+}
+
+void AddUnwrittenPlaces(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains) {
+  if (chains.empty()) return;
+  const Chain& best = chains.front();
+  if (best.parts.size() < 2 || index.objects[best.deepest].level != 5) return;
+  const NameMatch& street = best.parts.front();
+  const int32_t place = index.objects[best.deepest].parent;
+  if (place < 0 || uint32_t(place) != best.parts[1].object) return;
+  // The chain without its street: what the words of the street may name under the
+  // settlements of the place that the address leaves out.
+  std::vector<bool> used = best.used;
+  for (uint16_t p : street.tokens) used[p] = false;
+  const double base = best.score - PartScore(street) -
+                      IndexScore(index, best.deepest, t.postal_index) -
+                      (best.house_listed ? kHouseListed : 0);
+  const bool scan = street.edits > 0 || street.loose;
+  std::vector<Chain> more;
+  size_t asked = 0;
+  for (uint32_t under : index.PlacesUnder(uint32_t(place))) {
+    const ObjectRec& u = index.objects[under];
+    if (u.parent != place || u.streets_count == 0) continue;
+    if (++asked > kMaxUnwrittenPlaces) break;
+    for (const NameMatch& s : FindStreets(index, t, under, used, scan)) {
+      if (!std::equal(s.tokens.begin(), s.tokens.end(), street.tokens.begin(), street.tokens.end()))
+        continue;
+      Chain c = best;
+      c.parts.front() = s;
+      c.deepest = s.object;
+      c.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
+      const int32_t h = ListedHouse(index, t, s.object);
+      c.house_listed = h >= 0;
+      c.house_index = h >= 0 ? index.houses[size_t(h)].index : 0;
+      c.score = base + PartScore(s) + IndexScore(index, s.object, t.postal_index) +
+                (c.house_listed ? kHouseListed : 0);
+      more.push_back(std::move(c));
     }
   }
+  if (more.empty()) return;
+  // After the chains that score alike, so the street the address names directly stays first.
+  chains.insert(chains.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
   std::stable_sort(chains.begin(), chains.end(), BetterChain);
 }
 

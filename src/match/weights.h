@@ -49,8 +49,12 @@ inline constexpr double kTypeFits = 0.8;
 inline constexpr double kTypeClash = 0.6;
 // The type word next to the name is of another level (a street's with a town): as much.
 inline constexpr double kTypeOther = 0.6;
-// The postal index is served by an object of the chain: per level of the deepest such
-// object, since a region's range is wide and a street's index narrow (a street: 2.25).
+// The postal index is the one the classifier writes for an object of the chain (or a house
+// row of it): what a street's own index used to earn, five levels' worth, whichever object of
+// the chain it is written for, since a town's index fits each of its streets alike.
+inline constexpr double kIndexWritten = 2.25;
+// The postal index lies only inside the range of indexes an object of the chain serves: per
+// level of the deepest such object, up to a town's, since a region's range is wide.
 inline constexpr double kIndexPerLevel = 0.45;
 // The postal index lies outside the range of the chain's region: more than a word, since
 // an index is rarely mistyped into another region's range.

@@ -141,7 +141,7 @@ try {
   await page.keyboard.press("Enter");
   const picked = await page.$eval("#address", (i) => i.value);
   check("Enter takes the chosen suggestion into the box",
-        picked === "ВЛАДИМИРСКАЯ ОБЛ, МУРОМ Г, СОВЕТСКАЯ УЛ", picked);
+        picked === "602254, ВЛАДИМИРСКАЯ ОБЛ, МУРОМ Г, СОВЕТСКАЯ УЛ", picked);
   check("taking it closes the list", !(await listShown()));
   check("taking it does not correct yet", await page.$eval("#result", (r) => r.hidden));
   await page.screenshot({ path: join(shots, "browser-4-picked.png") });

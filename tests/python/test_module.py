@@ -45,7 +45,7 @@ def test_a_kladr_classifier_gives_no_register_ids(matcher):
 
 
 def test_a_known_address_in_full(matcher):
-    got = matcher.correct("г муром ул советская д 5")
+    got = matcher.correct("602254 г муром ул советская д 5")
     assert got["code"] == "330000050000023"
     assert got["mark"] == 0
     assert got["text"] == "602254,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,СОВЕТСКАЯ УЛ,5,,"

@@ -48,7 +48,7 @@ TEST_F(ServiceTest, RefusesBadRequestsNamingTheField) {
 }
 
 TEST_F(ServiceTest, TheMatchEngineIsTheDefaultAndWritesItsOwnJson) {
-  Answer a = Post("/v1/correct", U(R"({"address": "г муром ул советская д 5"})"));
+  Answer a = Post("/v1/correct", U(R"({"address": "602254 г муром ул советская д 5"})"));
   ASSERT_EQ(a.status, 200) << a.text;
   const json& r = a.body;
   EXPECT_EQ(r["found"], true);

@@ -118,6 +118,10 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
 // Adds the house's presence in the deepest object's house lists to each chain's score
 // (with the postal index of that list), and sorts the chains again.
 void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains);
+// When the best chain ends at a street right under a written place, the streets its words
+// name as well under the settlements of that place the address leaves out are readings of
+// it too: added to the chains, each scored with its own index and house list.
+void AddUnwrittenPlaces(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains);
 
 // --- 4. Decision and 5. writing --------------------------------------------------------------
 

@@ -62,9 +62,12 @@
     return { main: s.parts.house ? main + ", Д " + s.parts.house : main, rest };
   }
 
-  // The address a suggestion stands for, as the engines read it: region first.
+  // The address a suggestion stands for, as the engines read it: its postal index (which
+  // tells the object picked from a same-named one of a settlement inside the town), then
+  // region first.
   function addressOf(s) {
     const texts = LEVELS.map(([key]) => s.parts[key]).filter(Boolean).map((p) => p.text);
+    if (s.parts.index) texts.unshift(String(s.parts.index).padStart(6, "0"));
     if (s.parts.house) texts.push("Д " + s.parts.house);
     return texts.join(", ");
   }
