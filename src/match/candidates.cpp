@@ -113,7 +113,9 @@ void AttachTypeWord(const MatchIndex& index, const Tokens& t, NameMatch& m) {
       if (tr.kind == ot.kind || (tr.levels & (1u << o.level) && ot.kind != kKindCity))
         same_level = true;
     }
-    if (same_level && m.type_token < 0) {
+    if (same_level && m.type_token < 0 && (j < int(first) || !name_follows(j))) {
+      // Another type of the name's level, unless it stands before the next name (a region
+      // without its type word, then "Г. НИЖНЕУДИНСК").
       m.type_token = j;
       m.type_clash = true;
     } else if (!same_level && m.type_token < 0 && (j < int(first) || !name_follows(j))) {

@@ -271,7 +271,10 @@ void MarkRemarks(const MatchIndex& index, std::vector<Token>& tk, std::string& b
     if (!district_then_place && k.text.size() >= 3 && i + 2 < tk.size() &&
         tk[i + 1].text.size() == 1 && tk[i + 1].dot && tk[i + 2].text.size() == 1 &&
         !tk[i + 1].number && !tk[i + 2].number && tk[i + 1].group == k.group &&
-        tk[i + 2].group == k.group) {
+        tk[i + 2].group == k.group &&
+        // A letter before a number is a house marker, not an initial ("ул Центральная В.
+        // д.84": the name's shortened word, then the house).
+        !(i + 3 < tk.size() && tk[i + 3].number && tk[i + 3].group == k.group)) {
       noise(i);
       noise(i + 1);
       noise(i + 2);
