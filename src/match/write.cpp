@@ -1,8 +1,10 @@
 // Step 5: the address text, the code and the JSON line of a result.
 #include <nlohmann/json.hpp>
 
+#include "classifier/lookup_rules.h"
 #include "match/internal/steps.h"
 #include "text/utf8_cp1251.h"
+#include "text/word_list.h"
 
 namespace norvik::match {
 
@@ -33,6 +35,36 @@ void DescribeObject(const MatchIndex& index, uint32_t object, MatchResult& r) {
   if (r.postal_index == 0) r.postal_index = o.index;
 }
 
+namespace {
+
+// The house, building and flat as the address check writes them back from the directory
+// form, so a text of this engine is checked as it stands: a house letter after its number
+// ("25 А"), a building with its word ("КОРП 2", "ВЛД 2"; a structure is "СТР 1" already),
+// then the moves the classifier's address text makes (a building without "КОРП" or "СТР"
+// beside a house goes to the flat's place). Parts longer than the classifier's fields
+// stay as they are, whole.
+struct DirectoryParts {
+  std::string house, building, flat;
+};
+
+DirectoryParts DirectoryForm(const MatchResult& r) {
+  DirectoryParts p{r.house, r.building, r.flat};
+  const size_t digits = p.house.find_first_not_of("0123456789");
+  if (digits != std::string::npos && digits > 0 && digits + 1 == p.house.size() &&
+      IsCyrLetter(p.house.back()))
+    p.house.insert(digits, " ");
+  if (!p.building.empty() && p.building.find_first_not_of("0123456789") == std::string::npos)
+    p.building = "КОРП " + p.building;
+  else if (p.building.starts_with("ВЛ "))
+    p.building = "ВЛД " + p.building.substr(3);
+  if (p.house.size() <= kHousePartWidth && p.building.size() <= kHousePartWidth &&
+      p.flat.size() <= kHousePartWidth)
+    lookup::NormaliseHouseParts(p.house, p.building, p.flat);
+  return p;
+}
+
+}  // namespace
+
 std::string AddressText(const MatchIndex& index, const MatchResult& r) {
   std::string text;
   if (r.postal_index > 0) {
@@ -43,7 +75,8 @@ std::string AddressText(const MatchIndex& index, const MatchResult& r) {
     text += ',';
     if (l.present()) text += l.name + " " + l.socr;
   }
-  text += "," + r.house + "," + r.building + "," + r.flat;
+  const DirectoryParts p = DirectoryForm(r);
+  text += "," + p.house + "," + p.building + "," + p.flat;
   return text;
 }
 

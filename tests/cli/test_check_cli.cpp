@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_file.h"
 #include "cli_runner.h"
 #include "sample_db.h"
 #include "test_check_util.h"
@@ -33,6 +34,29 @@ TEST_F(CheckCliTest, OneAddressPrintsTheReportAndTheResult) {
   ASSERT_EQ(r.out.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_TRUE(GlobMatch(want[i], r.out[i])) << r.out[i] << " vs " << want[i];
+}
+
+TEST_F(CheckCliTest, TakesTheMatchEnginesTextAsItStands) {
+  const std::vector<Case> cases = LoadCases("cli/match_text_checked.txt");
+  ASSERT_FALSE(cases.empty());
+  std::string addresses;
+  for (const Case& c : cases) addresses += U(c[0]) + "\n";
+  const CliRun corrected = RunCli({"correct", "--engine", "match", "-"}, addresses);
+  ASSERT_EQ(corrected.out.size(), cases.size()) << corrected.err;
+  std::string texts;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string& line = corrected.out[i];
+    const std::string text = line.substr(line.rfind('\t') + 1);
+    EXPECT_EQ(text, "," + U(cases[i][1])) << cases[i].where();
+    texts += text + "\n";
+  }
+  const CliRun checked = RunCli({"check", "-"}, texts);
+  ASSERT_EQ(checked.out.size(), cases.size()) << checked.err;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string& line = checked.out[i];
+    EXPECT_EQ(line.substr(0, 2), "0\t") << cases[i].where() << ": " << line;
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1), U(cases[i][1])) << cases[i].where();
+  }
 }
 
 TEST_F(CheckCliTest, LinesFromStandardInput) {

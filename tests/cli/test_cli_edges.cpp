@@ -43,7 +43,7 @@ TEST(CliEdges, OneShotCorrectPrintsTheLineModesLineAndItsStatusTellsSureFromNot)
       RunCli({"correct", U("ул. Гагарина, д.5, корп. 2, г. Александров, Владимирская обл")}, "");
   ASSERT_EQ(sure.out.size(), 1u);
   EXPECT_EQ(sure.out[0], U("0\t330010010000002\t,601650,ВЛАДИМИРСКАЯ ОБЛ,АЛЕКСАНДРОВСКИЙ Р-Н,"
-                           "АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,2,"));
+                           "АЛЕКСАНДРОВ Г,,ГАГАРИНА УЛ,5,КОРП 2,"));
 }
 
 TEST(CliEdges, CheckExitsWithThreeWhenItFindsErrors) {

@@ -85,7 +85,8 @@ TEST_F(MatchEngine, KeepsAPostBoxOrAUnitBesideTheAddress) {
 
 TEST_F(MatchEngine, WritesTheAddressAsTheClassifierDoes) {
   const match::MatchResult r = match::MatchAddress(Index(), "муром ленина д.5 к.2 кв.7");
-  EXPECT_EQ(r.text, "602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,2,7");
+  EXPECT_EQ(r.text, "602267,ВЛАДИМИРСКАЯ ОБЛ,,МУРОМ Г,,ЛЕНИНА УЛ,5,КОРП 2,7");
+  EXPECT_EQ(r.building, "2");
   EXPECT_EQ(r.levels[0].name, "ВЛАДИМИРСКАЯ");
   EXPECT_FALSE(r.levels[1].present());
   EXPECT_EQ(r.levels[2].socr, "Г");
