@@ -119,12 +119,17 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     }
   }
 
-  // The closest other object: neither the best one's ancestor nor its descendant.
+  // The closest other object: neither the best one's ancestor nor its descendant, unless
+  // the descendant reads as many words otherwise ("верхний кадам советский": the village
+  // of the Советский district, or the village's Советский street).
+  const auto words_read = [](const Chain& c) {
+    return std::count(c.used.begin(), c.used.end(), true);
+  };
   double second = -1e9;
   for (size_t i = 1; i < chains.size(); ++i) {
     const Chain& c = chains[i];
-    if (IsAncestor(index, c.deepest, best.deepest) || IsAncestor(index, best.deepest, c.deepest))
-      continue;
+    if (IsAncestor(index, c.deepest, best.deepest)) continue;
+    if (IsAncestor(index, best.deepest, c.deepest) && words_read(c) < words_read(best)) continue;
     bool listed = std::any_of(
         r.alternatives.begin(), r.alternatives.end(),
         [&](const MatchAlternative& a) { return a.codes == Codes(index.objects[c.deepest]); });

@@ -242,6 +242,32 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
       chains.push_back(std::move(sc));
     }
     c.street_wanted = free_words;
+    // A district's name written after the settlement may as well be the settlement's street
+    // ("верхний кадам советский"): that reading too, without the district.
+    if (index.objects[c.deepest].streets_count > 0 && c.parts.size() >= 2) {
+      const uint16_t place_last =
+          *std::max_element(c.parts[0].tokens.begin(), c.parts[0].tokens.end());
+      for (size_t pi = 1; pi < c.parts.size(); ++pi) {
+        const NameMatch& d = c.parts[pi];
+        if (index.objects[d.object].level != 2 || d.tokens.empty() ||
+            *std::min_element(d.tokens.begin(), d.tokens.end()) < place_last)
+          continue;
+        Chain without = c;
+        without.parts.erase(without.parts.begin() + std::ptrdiff_t(pi));
+        for (uint16_t p : d.tokens) without.used[p] = false;
+        without.score -= PartScore(d);
+        for (const NameMatch& s : FindStreets(index, t, c.deepest, without.used, false)) {
+          Chain sc = without;
+          sc.parts.insert(sc.parts.begin(), s);
+          sc.deepest = s.object;
+          sc.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
+          Use(s.tokens, sc.used);
+          sc.score += PartScore(s);
+          chains.push_back(std::move(sc));
+        }
+        break;
+      }
+    }
     chains.push_back(std::move(c));
   }
 
@@ -303,7 +329,9 @@ void AddUnwrittenPlaces(const MatchIndex& index, const Tokens& t, std::vector<Ch
     if (u.parent != place || u.streets_count == 0) continue;
     if (++asked > kMaxUnwrittenPlaces) break;
     for (const NameMatch& s : FindStreets(index, t, under, used, scan)) {
-      if (!std::equal(s.tokens.begin(), s.tokens.end(), street.tokens.begin(), street.tokens.end()))
+      if (!std::equal(s.tokens.begin(), s.tokens.end(), street.tokens.begin(),
+                      street.tokens.end()) ||
+          index.NameText(s.name) != index.NameText(street.name))
         continue;
       Chain c = best;
       c.parts.front() = s;
