@@ -69,7 +69,7 @@ MatchResult Decide(const MatchIndex& index, const Tokens& t, const std::vector<C
     const Token& k = t.items[i];
     if (best.used[i] || k.role != TokenRole::kName || k.type_span > 0 || k.type_only) continue;
     if (k.remark) continue;
-    if (k.number) continue;
+    // A number no name read and that is no house part is a word like any other.
     r.mark |= kDoubtWord;
     r.errors.push_back((NamesArea(index, k) ? "word names another region or district: "
                                             : "word not recognised: ") +

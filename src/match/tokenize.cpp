@@ -534,6 +534,9 @@ void TakeBareHouse(Tokens& t, const std::vector<bool>& used) {
   for (size_t i = 0; i < tk.size(); ++i) {
     Token& k = tk[i];
     if (!k.number || k.ordinal || k.remark || k.role != TokenRole::kName || used[i]) continue;
+    // With house and flat taken, a number left is no house part: it stays a word that
+    // names nothing, and raises the mark.
+    if (!t.house.empty() && !t.flat.empty()) continue;
     std::string v = k.text;
     k.role = TokenRole::kHouse;
     size_t j = i + 1;
