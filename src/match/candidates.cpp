@@ -548,33 +548,73 @@ std::vector<NameMatch> SearchPlaces(const MatchIndex& index, const Tokens& t, in
   return c.Take();
 }
 
-}  // namespace
-
 // The region a word of the address names as people call it ("ЧУВАШИЯ", "ХМАО"): its
-// object, when all such words name one region; -1 none. token: the first such word.
-int32_t RegionByName(const MatchIndex& index, const Tokens& t, size_t& token) {
-  int region = 0;
+// object, when all such words name one region; -1 none. token: the first such word; other:
+// the object of the other region the same words may name ("ЧР"), -1 none.
+int32_t RegionByName(const MatchIndex& index, const Tokens& t, size_t& token, int32_t& other) {
+  int region = 0, second = 0;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (k.region_name == 0 || k.role != TokenRole::kName || k.remark) continue;
     if (region != 0 && region != k.region_name) return -1;
     if (region == 0) token = i;
     region = k.region_name;
+    second = k.region_other;
   }
   if (region == 0) return -1;
   const int32_t codes[5] = {region, 0, 0, 0, 0};
+  const int32_t codes2[5] = {second, 0, 0, 0, 0};
+  other = second != 0 ? index.ObjectByCodes(codes2) : -1;
   return index.ObjectByCodes(codes);
 }
 
+// The places of the region o for an address that names it as people call it (token named),
+// with the region itself read from that word; place: whether anything below the region is
+// among them.
+std::vector<NameMatch> PlacesOfNamedRegion(const MatchIndex& index, const Tokens& t, int32_t o,
+                                           size_t named, bool& place) {
+  std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
+  place = std::any_of(found.begin(), found.end(), [&](const NameMatch& f) {
+    return index.objects[f.object].level >= 2 && f.object != uint32_t(o);
+  });
+  if (std::any_of(found.begin(), found.end(),
+                  [&](const NameMatch& f) { return f.object == uint32_t(o); }))
+    return found;
+  NameMatch m;
+  m.object = uint32_t(o);
+  m.name = index.objects[size_t(o)].name;
+  m.tokens.push_back(uint16_t(named));
+  m.quality = weights::kRegionByName;
+  auto at = std::lower_bound(found.begin(), found.end(), m.object,
+                             [](const NameMatch& a, uint32_t b) { return a.object < b; });
+  found.insert(at, m);
+  return found;
+}
+
+}  // namespace
+
 std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
   // A region named as people call it confines the search to it, and stands for the region
-  // unless its own name is written too ("Мордовия" is both).
+  // unless its own name is written too ("Мордовия" is both). A word two regions are called
+  // by ("ЧР") confines it to those of them where the rest of the address is found.
   size_t named = 0;
-  if (const int32_t o = RegionByName(index, t, named); o >= 0) {
-    std::vector<NameMatch> found = SearchPlaces(index, t, index.objects[size_t(o)].code[0]);
-    const bool place_in_it = std::any_of(found.begin(), found.end(), [&](const NameMatch& f) {
-      return index.objects[f.object].level >= 2 && f.object != uint32_t(o);
-    });
+  int32_t other = -1;
+  if (int32_t o = RegionByName(index, t, named, other); o >= 0) {
+    bool place_in_it = false;
+    std::vector<NameMatch> found = PlacesOfNamedRegion(index, t, o, named, place_in_it);
+    if (other >= 0) {
+      bool place_in_other = false;
+      std::vector<NameMatch> more = PlacesOfNamedRegion(index, t, other, named, place_in_other);
+      if (place_in_other && !place_in_it) {
+        found = std::move(more);
+        o = other;
+        place_in_it = true;
+      } else if (place_in_other) {
+        found.insert(found.end(), more.begin(), more.end());
+        std::sort(found.begin(), found.end(),
+                  [](const NameMatch& a, const NameMatch& b) { return a.object < b.object; });
+      }
+    }
     // Nothing else of the address in that region: searched for everywhere, where the
     // region's word will stand unexplained against what is found.
     // (A federal city holds its streets itself.)
@@ -583,17 +623,6 @@ std::vector<NameMatch> FindPlaces(const MatchIndex& index, const Tokens& t) {
           return k.role == TokenRole::kName && !k.number && !k.type_only && k.region_name == 0;
         }))
       return SearchPlaces(index, t, 0);
-    if (std::any_of(found.begin(), found.end(),
-                    [&](const NameMatch& f) { return f.object == uint32_t(o); }))
-      return found;
-    NameMatch m;
-    m.object = uint32_t(o);
-    m.name = index.objects[size_t(o)].name;
-    m.tokens.push_back(uint16_t(named));
-    m.quality = weights::kRegionByName;
-    auto at = std::lower_bound(found.begin(), found.end(), m.object,
-                               [](const NameMatch& a, uint32_t b) { return a.object < b; });
-    found.insert(at, m);
     return found;
   }
   // A region named with its type word confines the search of everything else to it; one

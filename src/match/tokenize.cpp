@@ -319,7 +319,8 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       joiner.push_back(w.joiner);
       continue;
     }
-    const int region_name = w.number ? 0 : RegionOfName(w.text);
+    const auto [region_name, region_other] =
+        w.number ? std::pair<int, int>{} : RegionsOfName(w.text);
     if (region_name == 0 && !w.number && w.text.find_first_of("-/") != std::string::npos &&
         !index.TypesOfForm(w.text) && MarkerOf(w.text) == HousePart::kNone) {
       std::string cur;
@@ -345,6 +346,7 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
       k.glued = !last || glued || joined;
       k.remark = w.remark;
       k.region_name = region_name;
+      k.region_other = region_other;
       tk.push_back(std::move(k));
       joiner.push_back(last ? w.joiner : '-');
     }

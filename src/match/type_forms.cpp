@@ -63,11 +63,17 @@ std::vector<std::pair<std::string, int>> ReadRegionNames() {
 
 }  // namespace
 
-int RegionOfName(std::string_view w) {
+std::pair<int, int> RegionsOfName(std::string_view w) {
   static const std::vector<std::pair<std::string, int>> rows = ReadRegionNames();
-  for (const auto& [written, region] : rows)
-    if (written == w) return region;
-  return 0;
+  std::pair<int, int> found{0, 0};
+  for (const auto& [written, region] : rows) {
+    if (written != w) continue;
+    if (found.first == 0)
+      found.first = region;
+    else if (found.second == 0)
+      found.second = region;
+  }
+  return found;
 }
 
 bool IsNoiseWord(std::string_view w) {

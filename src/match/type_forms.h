@@ -3,6 +3,7 @@
 // words of an address that never name an object.
 #pragma once
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace norvik::match {
@@ -19,8 +20,9 @@ struct ExtraTypeForm {
 const std::vector<ExtraTypeForm>& ExtraTypeForms();
 
 // The region a word names as people call it ("ЧУВАШИЯ", "ХМАО", "ПОДМОСКОВЬЕ", "СПБ"): its
-// code (CODREG) from region_names.txt, 0 when the word is none.
-int RegionOfName(std::string_view word);
+// code (CODREG) from region_names.txt, 0 when the word is none; second, the code of another
+// region the same word names ("ЧР": Чеченская and Чувашская), 0 when there is none.
+std::pair<int, int> RegionsOfName(std::string_view word);
 
 // True for a word that carries no name: country, "ИНДЕКС", prepositions, remark words.
 bool IsNoiseWord(std::string_view word);

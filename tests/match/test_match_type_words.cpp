@@ -7,6 +7,7 @@
 
 #include "classifier/import/type_words.h"
 #include "classifier/type_word_table.h"
+#include "match/type_forms.h"
 
 namespace norvik::test {
 namespace {
@@ -54,6 +55,27 @@ TEST(TypeWordTable, MalformedTablesAreRefusedWithTheLine) {
   }
   EXPECT_THROW(classifier::ParseTypeWordTable(header + "X\tY\tyes\tall\t-\t1\n"), std::logic_error);
   EXPECT_THROW(classifier::ParseTypeWordTable(header + "X\tY\t1\tsome\t-\t1\n"), std::logic_error);
+}
+
+}  // namespace
+}  // namespace norvik::test
+
+namespace norvik::test {
+namespace {
+
+// The regions people name by a word (match/region_names.txt), as the tokenizer reads them.
+TEST(RegionNames, AWordNamesOneRegionOrTwo) {
+  struct Row {
+    const char* word;
+    int first, second;
+  };
+  const Row rows[] = {
+      {"ЧУВАШИЯ", 21, 0}, {"ЧР", 20, 21}, {"ХМАО", 86, 0}, {"ПИТЕР", 78, 0}, {"МУРОМ", 0, 0}};
+  for (const Row& r : rows) {
+    const auto [first, second] = match::RegionsOfName(r.word);
+    EXPECT_EQ(first, r.first) << r.word;
+    EXPECT_EQ(second, r.second) << r.word;
+  }
 }
 
 }  // namespace

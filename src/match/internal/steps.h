@@ -37,6 +37,7 @@ struct Token {
   int type_span = 0;
   bool type_only = false;  // a type word that cannot be a name word ("УЛ", "Р-Н")
   int region_name = 0;  // the region (CODREG) the word names as people call it, 0 none
+  int region_other = 0;  // a second region the same word names ("ЧР"), 0 none
 };
 
 struct Tokens {
