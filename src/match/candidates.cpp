@@ -486,9 +486,10 @@ int32_t RegionByTypeWord(const MatchIndex& index, const Tokens& t) {
   return region;
 }
 
-// A region written without a type word as a part of its own ("Тульская, Алексин, ..."):
-// the only word of the first or last part, the whole name of exactly one region; 0 when
-// none.
+// A region written without a type word as a part of its own ("Тульская, Алексин, ..."), or
+// as the first word of an address without commas ("Оренбургская Воскресенского р-на ..."):
+// the only word of the first or last part, or the address's first word, the whole name of
+// exactly one region; 0 when none.
 int32_t RegionAlone(const MatchIndex& index, const Tokens& t, size_t& token) {
   // Only the first or the last part that holds words: where a region is written.
   int first = -1, last = -1;
@@ -498,13 +499,16 @@ int32_t RegionAlone(const MatchIndex& index, const Tokens& t, size_t& token) {
       last = k.group;
     }
   int32_t region = 0;
+  bool first_word = true;
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
+    const bool opening = first_word && k.role == TokenRole::kName;
+    if (k.role == TokenRole::kName) first_word = false;
     if (!Searchable(k) || k.number || (k.group != first && k.group != last)) continue;
     bool alone = true;
     for (const Token& o : t.items)
       if (&o != &k && o.group == k.group && o.role == TokenRole::kName) alone = false;
-    if (!alone) continue;
+    if (!alone && !(opening && first == last)) continue;
     for (const KeyRec& h : index.Find(Keys::kWord, TextKey(k.text))) {
       if ((h.word >> 8) != 1 || index.NameText(h.name) != k.text) continue;
       if (region != 0 && region != h.region) return 0;
