@@ -53,7 +53,9 @@ def norm_house(text):
 
 
 def norm_building(text):
-    t = norm_part(text, 'КОРПУС|КОРП|К')
+    # The word of a корпус before a letter too ("КОРП А" = "А").
+    t = re.sub(r'^(КОРПУС|КОРП)\.?\s*(?=[А-Я]$)', '', text.upper().strip())
+    t = norm_part(t, 'КОРПУС|КОРП|К')
     return re.sub(r'^(СТРОЕНИЕ|СТР|С)(?=\d)', 'СТР', t)
 
 

@@ -149,7 +149,9 @@ bool HouseLetterAt(const std::vector<Token>& tk, size_t j) {
   if (k.role != TokenRole::kName && k.role != TokenRole::kNoise) return false;
   const bool last = j + 1 >= tk.size() || tk[j + 1].group != k.group;
   const bool number_follows = !last && tk[j + 1].number;
-  if (number_follows) return false;
+  // A letter with a number right after it is a marker ("к2"), unless written on to the
+  // house number and joined to the flat's by a hyphen ("1В-4").
+  if (number_follows && !(before.glued && k.joiner == '-')) return false;
   if (before.glued || before.joiner == '-') return true;
   if (k.dot) return false;  // "12 г. Муром": a type word
   return last || MarkerOf(tk[j + 1].text) != HousePart::kNone;
@@ -333,6 +335,14 @@ Tokens Tokenize(const MatchIndex& index, std::string_view text) {
         }
       }
       if (!cur.empty()) parts.push_back(cur);
+    } else if (w.text.size() == 2 && w.text[0] == '\xCA' && IsCyr(w.text[1]) && !tk.empty() &&
+               tk.back().number && tk.back().group == w.group && tk.size() >= 2 &&
+               MarkerOf(tk[tk.size() - 2].text) == HousePart::kHouse &&
+               MarkerOf(w.text) == HousePart::kNone && !index.TypesOfForm(w.text)) {
+      // "д 2 кА": the building's word glued to its letter, after the house number ("6 км"
+      // after a number that is no house's stays a word).
+      parts.push_back(w.text.substr(0, 1));
+      parts.push_back(w.text.substr(1));
     } else {
       parts.push_back(w.text);
     }

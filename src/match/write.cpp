@@ -53,7 +53,8 @@ DirectoryParts DirectoryForm(const MatchResult& r) {
   if (digits != std::string::npos && digits > 0 && digits + 1 == p.house.size() &&
       IsCyrLetter(p.house.back()))
     p.house.insert(digits, " ");
-  if (!p.building.empty() && p.building.find_first_not_of("0123456789") == std::string::npos)
+  // A building written without its word is a корпус: a number, a letter ("корп. А").
+  if (!p.building.empty() && p.building.find(' ') == std::string::npos)
     p.building = "КОРП " + p.building;
   else if (p.building.starts_with("ВЛ "))
     p.building = "ВЛД " + p.building.substr(3);
