@@ -685,4 +685,13 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
   return loose.Take();
 }
 
+std::vector<NameMatch> FindStreetsNear(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                       const std::vector<bool>& used) {
+  const ObjectRec& p = index.objects[parent];
+  const auto streets = index.street_names.subspan(p.streets_first, p.streets_count);
+  Collector loose(index, t, &used, 1);
+  Verify(Scan(index, t, used, streets), loose);
+  return loose.Take();
+}
+
 }  // namespace norvik::match

@@ -292,6 +292,10 @@ int32_t ListedHouse(const MatchIndex& index, const Tokens& t, uint32_t object) {
 // Settlements directly under a place, at most this many, are asked for the best street's
 // homonyms.
 constexpr size_t kMaxUnwrittenPlaces = 400;
+// A street's name of at most so many letters, read with a typing mistake, has its
+// neighbours within one mistake more weighed too: a mistake in a short word leaves little
+// of it sure.
+constexpr size_t kShortStreetName = 6;
 
 }  // namespace
 
@@ -307,43 +311,61 @@ void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& c
   std::stable_sort(chains.begin(), chains.end(), BetterChain);
 }
 
-void AddUnwrittenPlaces(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains) {
+void AddCloseReadings(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains) {
   if (chains.empty()) return;
   const Chain& best = chains.front();
   if (best.parts.size() < 2 || index.objects[best.deepest].level != 5) return;
   const NameMatch& street = best.parts.front();
   const int32_t place = index.objects[best.deepest].parent;
   if (place < 0 || uint32_t(place) != best.parts[1].object) return;
-  // The chain without its street: what the words of the street may name under the
-  // settlements of the place that the address leaves out.
+  // The chain without its street, and what the street's words may name instead.
   std::vector<bool> used = best.used;
   for (uint16_t p : street.tokens) used[p] = false;
   const double base = best.score - PartScore(street) -
                       IndexScore(index, best.deepest, t.postal_index) -
                       (best.house_listed ? kHouseListed : 0);
-  const bool scan = street.edits > 0 || street.loose;
   std::vector<Chain> more;
+  auto add = [&](const NameMatch& s) {
+    Chain c = best;
+    c.parts.front() = s;
+    c.deepest = s.object;
+    c.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
+    const int32_t h = ListedHouse(index, t, s.object);
+    c.house_listed = h >= 0;
+    c.house_index = h >= 0 ? index.houses[size_t(h)].index : 0;
+    c.score = base + PartScore(s) + IndexScore(index, s.object, t.postal_index) +
+              (c.house_listed ? kHouseListed : 0);
+    more.push_back(std::move(c));
+  };
+  auto same_words = [&](const NameMatch& s) {
+    return std::equal(s.tokens.begin(), s.tokens.end(), street.tokens.begin(), street.tokens.end());
+  };
+  // Namesakes under the settlements of the place that the address leaves out.
+  const bool scan = street.edits > 0 || street.loose;
   size_t asked = 0;
   for (uint32_t under : index.PlacesUnder(uint32_t(place))) {
     const ObjectRec& u = index.objects[under];
     if (u.parent != place || u.streets_count == 0) continue;
     if (++asked > kMaxUnwrittenPlaces) break;
-    for (const NameMatch& s : FindStreets(index, t, under, used, scan)) {
-      if (!std::equal(s.tokens.begin(), s.tokens.end(), street.tokens.begin(),
-                      street.tokens.end()) ||
-          index.NameText(s.name) != index.NameText(street.name))
+    for (const NameMatch& s : FindStreets(index, t, under, used, scan))
+      if (same_words(s) && index.NameText(s.name) == index.NameText(street.name)) add(s);
+  }
+  // A short street name read with typing mistakes: the place's other streets within one
+  // mistake more are readings as well ("Лехна": ЛЕСНАЯ, and ЛЕНИНА), never better ones (the
+  // search found them no reading of their own).
+  size_t letters = 0;
+  for (uint16_t p : street.tokens) letters += t.items[p].text.size();
+  if (street.edits > 0 && letters <= kShortStreetName) {
+    const size_t before = more.size();
+    for (const NameMatch& s : FindStreetsNear(index, t, uint32_t(place), used)) {
+      if (s.object == street.object || !same_words(s)) continue;
+      if (std::any_of(chains.begin(), chains.end(),
+                      [&](const Chain& c) { return c.deepest == s.object; }))
         continue;
-      Chain c = best;
-      c.parts.front() = s;
-      c.deepest = s.object;
-      c.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
-      const int32_t h = ListedHouse(index, t, s.object);
-      c.house_listed = h >= 0;
-      c.house_index = h >= 0 ? index.houses[size_t(h)].index : 0;
-      c.score = base + PartScore(s) + IndexScore(index, s.object, t.postal_index) +
-                (c.house_listed ? kHouseListed : 0);
-      more.push_back(std::move(c));
+      add(s);
     }
+    for (size_t i = before; i < more.size(); ++i)
+      more[i].score = std::min(more[i].score, best.score);
   }
   if (more.empty()) return;
   // After the chains that score alike, so the street the address names directly stays first.

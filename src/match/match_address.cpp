@@ -44,7 +44,7 @@ MatchResult MatchAddress(const MatchIndex& index, std::string_view text,
   if (!chains.empty()) {
     TakeBareHouse(t, chains.front().used);
     ScoreHouses(index, t, chains);
-    AddUnwrittenPlaces(index, t, chains);
+    AddCloseReadings(index, t, chains);
   }
   // 4. The decision, and 5. the text.
   return Decide(index, t, chains, options, text);

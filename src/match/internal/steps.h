@@ -98,6 +98,10 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
 // a search over all the parent's streets when no word finds one (typing mistakes).
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan);
+// Every street of a parent whose words are within one typing mistake more than usual of the
+// free words.
+std::vector<NameMatch> FindStreetsNear(const MatchIndex& index, const Tokens& t, uint32_t parent,
+                                       const std::vector<bool>& used);
 
 // --- 3. Chains -----------------------------------------------------------------------------
 
@@ -119,10 +123,11 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
 // Adds the house's presence in the deepest object's house lists to each chain's score
 // (with the postal index of that list), and sorts the chains again.
 void ScoreHouses(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains);
-// When the best chain ends at a street right under a written place, the streets its words
-// name as well under the settlements of that place the address leaves out are readings of
-// it too: added to the chains, each scored with its own index and house list.
-void AddUnwrittenPlaces(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains);
+// When the best chain ends at a street right under a written place, other readings of the
+// street's words are added to the chains, each scored with its own index and house list:
+// the streets of that name under the settlements of the place that the address leaves out,
+// and, for a street read with typing mistakes, the place's streets within one mistake more.
+void AddCloseReadings(const MatchIndex& index, const Tokens& t, std::vector<Chain>& chains);
 
 // --- 4. Decision and 5. writing --------------------------------------------------------------
 
