@@ -226,6 +226,9 @@ TEST(ServeCli, ASecondSignalFromTheOperatorEndsAtOnce) {
     // About 40 ms each on one worker: still at work when the second signal comes.
     Batches batches(serve.port(), 64, 1000);
     ASSERT_TRUE(WaitBusy(serve.port(), 1)) << "the batches never ran";
+    // Every batch in the service's hands: the drain then has seconds of work left, on a
+    // loaded machine too (with batches still unsent it could end before the second signal).
+    ASSERT_TRUE(WaitAllSent(serve.port(), batches)) << "the batches were never all sent";
     serve.SignalGroup(SIGTERM);
     for (int i = 0; i < 5000 && serve.Err().find(U("serve: остановка;")) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
