@@ -81,6 +81,9 @@ bool HousePartPass(TWordList& w, int& last, int pass, std::string& part) {
 
   if (value.empty()) {
     --i;  // a bare comma: the part stays empty
+  } else if (value == "Б/Н" && (i == 1 || w[i - 1].Sep == kSepComma)) {
+    value = "Б/Н";  // «без номера» in a part of its own: the house as written
+    --i;
   } else {
     if (IsLetterSuffix(w[i])) {
       --i;
