@@ -57,6 +57,12 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Lookup(const std::string& sql,
   return it->second.entry;
 }
 
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Peek(const std::string& sql,
+                                                       const std::string& values) {
+  auto it = slots_.find(Key(sql, values));
+  return it == slots_.end() ? nullptr : it->second.entry;
+}
+
 std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
                                                        const std::string& values) {
   PublishPending();
@@ -64,13 +70,47 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
   if (!shared_) return nullptr;
   std::shared_ptr<Entry> e = shared_->Find(sql, values);
   if (!e) return nullptr;
-  // A complete entry never changes; one cut short may be grown by the query it serves
-  // (when it reads on in the database): that query gets a copy of its own.
-  if (!e->complete) e = std::make_shared<Entry>(*e);
+  if (!e->complete) e = OwnCopy(sql, values, *e);
   ++stats_.hits;
   ++stats_.shared_hits;
   Put(sql, values, e);
   return e;
+}
+
+std::shared_ptr<fb::RowStore::Entry> LookupCache::OwnCopy(const std::string& sql,
+                                                          const std::string& values,
+                                                          const Entry& e) {
+  // A complete entry never changes; one cut short may be grown by the query it serves
+  // (when it reads on in the database): that query gets a copy of its own, under this
+  // cache's key, so that the rows it appends are kept here.
+  auto copy = std::make_shared<Entry>(e);
+  copy->key = Key(sql, values);
+  copy->filling = false;
+  return copy;
+}
+
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Longer(const std::string& sql,
+                                                         const std::string& values,
+                                                         std::size_t served) {
+  PublishPending();
+  auto holds_more = [served](const Entry& e) { return e.complete || e.rows > served; };
+  auto it = slots_.find(Key(sql, values));
+  if (it != slots_.end() && holds_more(*it->second.entry)) {
+    lru_.splice(lru_.begin(), lru_, it->second.lru);
+    return it->second.entry;
+  }
+  if (!shared_) return nullptr;
+  std::shared_ptr<Entry> e = shared_->Find(sql, values);
+  if (!e || !holds_more(*e)) return nullptr;
+  if (!e->complete) e = OwnCopy(sql, values, *e);
+  Put(sql, values, e);
+  return e;
+}
+
+void LookupCache::Resumed(const std::string& sql, const std::string& values,
+                          const std::shared_ptr<Entry>& growing) {
+  ++stats_.resumed;
+  if (shared_ && growing) pending_.push_back({sql, values, growing});
 }
 
 void LookupCache::Put(const std::string& sql, const std::string& values, std::shared_ptr<Entry> e) {
@@ -195,6 +235,10 @@ std::shared_ptr<fb::RowStore::Entry> SharedLookupCache::Find(const std::string& 
 void SharedLookupCache::Publish(const std::string& sql, const std::string& values,
                                 std::shared_ptr<fb::RowStore::Entry> e) {
   std::lock_guard lk(mu_);
+  // Sessions that read on past the same answer publish it in turn: the longest stays.
+  if (std::shared_ptr<fb::RowStore::Entry> held = cache_.Peek(sql, values);
+      held && (held->complete || (!e->complete && held->rows >= e->rows)))
+    return;
   cache_.Put(sql, values, std::move(e));
 }
 

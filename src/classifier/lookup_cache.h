@@ -14,7 +14,10 @@
 // warming of its own. A published entry never changes again: a complete one is shared as it
 // is (no query appends to it), one cut short (its query stopped reading) is published as a
 // copy of the rows it had and handed to each reader as a copy of its own (the reader's
-// query may read on and append). Readers read it without a lock.
+// query may read on and append). Readers read it without a lock. A reader that reads past
+// the rows of its copy first takes a longer answer another session has published since,
+// and only then reads on in the database; what it then reads is published in turn, so a
+// long answer is read from the database once, not once by every session.
 //
 // Threads: a LookupCache belongs to its session's thread (not thread-safe); a
 // SharedLookupCache is thread-safe (its state guarded by its mutex).
@@ -60,7 +63,12 @@ class LookupCache : public fb::RowStore {
   std::shared_ptr<Entry> Add(const std::string& sql, const std::string& values,
                              std::size_t row_length) override;
   bool Append(Entry& e, const unsigned char* row) override;
-  void Resumed() override { ++stats_.resumed; }
+  std::shared_ptr<Entry> Longer(const std::string& sql, const std::string& values,
+                                std::size_t served) override;
+  // An entry that grows again (a query read on past it) is published again once it is
+  // complete or stops growing.
+  void Resumed(const std::string& sql, const std::string& values,
+               const std::shared_ptr<Entry>& growing) override;
 
   // Drops every entry and zeroes the counts.
   void Clear();
@@ -72,6 +80,8 @@ class LookupCache : public fb::RowStore {
   void Put(const std::string& sql, const std::string& values, std::shared_ptr<Entry> e);
   // The entry kept for sql and values, counted as a lookup; nullptr when none.
   std::shared_ptr<Entry> Lookup(const std::string& sql, const std::string& values);
+  // The same, not counted and leaving the order of use as it is.
+  std::shared_ptr<Entry> Peek(const std::string& sql, const std::string& values);
 
  private:
   struct Slot {
@@ -99,6 +109,8 @@ class LookupCache : public fb::RowStore {
     std::shared_ptr<Entry> entry;
   };
   void PublishPending();
+  std::shared_ptr<Entry> OwnCopy(const std::string& sql, const std::string& values,
+                                 const Entry& e);
   std::shared_ptr<SharedLookupCache> shared_;
   std::vector<Pending> pending_;
 };
@@ -113,7 +125,8 @@ class SharedLookupCache {
                                                 std::size_t budget_bytes);
   // The entry published for sql and values (never changed again), or nullptr.
   std::shared_ptr<fb::RowStore::Entry> Find(const std::string& sql, const std::string& values);
-  // Keeps e (never changed again) for sql and values.
+  // Keeps e (never changed again) for sql and values, unless what is kept for them already
+  // holds as many rows or all of them.
   void Publish(const std::string& sql, const std::string& values,
                std::shared_ptr<fb::RowStore::Entry> e);
   LookupCache::Stats GetStats() const;
