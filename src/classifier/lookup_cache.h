@@ -109,8 +109,7 @@ class LookupCache : public fb::RowStore {
     std::shared_ptr<Entry> entry;
   };
   void PublishPending();
-  std::shared_ptr<Entry> OwnCopy(const std::string& sql, const std::string& values,
-                                 const Entry& e);
+  std::shared_ptr<Entry> OwnCopy(const std::string& sql, const std::string& values, const Entry& e);
   std::shared_ptr<SharedLookupCache> shared_;
   std::vector<Pending> pending_;
 };
