@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace norvik {
@@ -34,8 +35,8 @@ std::size_t DefaultLookupCacheBudget() { return DefaultBudget(); }
 
 void SetDefaultLookupCacheBudget(std::size_t bytes) { DefaultBudget() = bytes; }
 
-LookupCache::LookupCache(std::size_t budget_bytes)
-    : budget_(budget_bytes), entry_limit_(budget_bytes / 64) {}
+LookupCache::LookupCache(std::size_t budget_bytes, std::size_t entry_limit)
+    : budget_(budget_bytes), entry_limit_(entry_limit > 0 ? entry_limit : budget_bytes / 64) {}
 
 std::string LookupCache::Key(const std::string& sql, const std::string& values) {
   auto it = sql_ids_.find(sql);
@@ -226,25 +227,52 @@ std::shared_ptr<SharedLookupCache> SharedLookupCache::For(const std::string& dat
   return cache;
 }
 
+SharedLookupCache::SharedLookupCache(std::size_t budget_bytes) {
+  for (std::size_t i = 0; i < kShards; ++i)
+    shards_.push_back(std::make_unique<Shard>(budget_bytes / kShards, budget_bytes / 64));
+}
+
+SharedLookupCache::Shard& SharedLookupCache::ShardOf(const std::string& sql,
+                                                     const std::string& values) {
+  // The values vary far more than the statements: their hash, mixed with the statement's
+  // length (cheaper than its hash and enough to spread one value over its statements).
+  const std::size_t h = std::hash<std::string_view>{}(values) ^ (sql.size() * 0x9E3779B97F4A7C15u);
+  return *shards_[(h ^ (h >> 29)) % kShards];
+}
+
 std::shared_ptr<fb::RowStore::Entry> SharedLookupCache::Find(const std::string& sql,
                                                              const std::string& values) {
-  std::lock_guard lk(mu_);
-  return cache_.Lookup(sql, values);
+  Shard& shard = ShardOf(sql, values);
+  std::lock_guard lk(shard.mu);
+  return shard.cache.Lookup(sql, values);
 }
 
 void SharedLookupCache::Publish(const std::string& sql, const std::string& values,
                                 std::shared_ptr<fb::RowStore::Entry> e) {
-  std::lock_guard lk(mu_);
+  Shard& shard = ShardOf(sql, values);
+  std::lock_guard lk(shard.mu);
   // Sessions that read on past the same answer publish it in turn: the longest stays.
-  if (std::shared_ptr<fb::RowStore::Entry> held = cache_.Peek(sql, values);
+  if (std::shared_ptr<fb::RowStore::Entry> held = shard.cache.Peek(sql, values);
       held && (held->complete || (!e->complete && held->rows >= e->rows)))
     return;
-  cache_.Put(sql, values, std::move(e));
+  shard.cache.Put(sql, values, std::move(e));
 }
 
 LookupCache::Stats SharedLookupCache::GetStats() const {
-  std::lock_guard lk(mu_);
-  return cache_.GetStats();
+  LookupCache::Stats all;
+  for (const auto& shard : shards_) {
+    std::lock_guard lk(shard->mu);
+    const LookupCache::Stats& st = shard->cache.GetStats();
+    all.lookups += st.lookups;
+    all.hits += st.hits;
+    all.shared_hits += st.shared_hits;
+    all.resumed += st.resumed;
+    all.evicted += st.evicted;
+    all.entries += st.entries;
+    all.bytes += st.bytes;
+    all.peak_bytes += st.peak_bytes;
+  }
+  return all;
 }
 
 }  // namespace norvik

@@ -53,8 +53,8 @@ class LookupCache : public fb::RowStore {
   };
 
   // budget: the bytes all entries may take together; one entry takes at most a 64th
-  // (the rows beyond are not kept).
-  explicit LookupCache(std::size_t budget_bytes);
+  // (the rows beyond are not kept), or entry_limit bytes when given.
+  explicit LookupCache(std::size_t budget_bytes, std::size_t entry_limit = 0);
   // From now on misses are looked up in shared, and complete answers published there
   // (nullptr: this session's cache alone).
   void Share(std::shared_ptr<SharedLookupCache> shared) { shared_ = std::move(shared); }
@@ -114,10 +114,13 @@ class LookupCache : public fb::RowStore {
   std::vector<Pending> pending_;
 };
 
-// The answers the sessions of one database share. Thread-safe.
+// The answers the sessions of one database share. Thread-safe: the answers lie in shards
+// by their statement and values, each under a mutex of its own, so that workers looking up
+// at once seldom wait for each other.
 class SharedLookupCache {
  public:
-  explicit SharedLookupCache(std::size_t budget_bytes) : cache_(budget_bytes) {}
+  // budget: of all shards together; one entry may take a 64th of it, as in a LookupCache.
+  explicit SharedLookupCache(std::size_t budget_bytes);
   // The shared cache of a database (the name the connection reports), made when first
   // asked for and kept while any session holds it; budget: when it is made.
   static std::shared_ptr<SharedLookupCache> For(const std::string& database,
@@ -128,11 +131,18 @@ class SharedLookupCache {
   // holds as many rows or all of them.
   void Publish(const std::string& sql, const std::string& values,
                std::shared_ptr<fb::RowStore::Entry> e);
+  // The counts of all shards added up (the peak: the sum of the shards' peaks).
   LookupCache::Stats GetStats() const;
 
  private:
-  mutable std::mutex mu_;
-  LookupCache cache_;  // guarded by mu_
+  static constexpr std::size_t kShards = 32;
+  struct Shard {
+    explicit Shard(std::size_t budget, std::size_t entry_limit) : cache(budget, entry_limit) {}
+    mutable std::mutex mu;
+    LookupCache cache;  // guarded by mu
+  };
+  Shard& ShardOf(const std::string& sql, const std::string& values);
+  std::vector<std::unique_ptr<Shard>> shards_;  // kShards, made once
 };
 
 // The budget of a new session's lookup cache in bytes; 0 turns the cache off. Starts as
