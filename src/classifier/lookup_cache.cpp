@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace norvik {
@@ -34,8 +35,8 @@ std::size_t DefaultLookupCacheBudget() { return DefaultBudget(); }
 
 void SetDefaultLookupCacheBudget(std::size_t bytes) { DefaultBudget() = bytes; }
 
-LookupCache::LookupCache(std::size_t budget_bytes)
-    : budget_(budget_bytes), entry_limit_(budget_bytes / 64) {}
+LookupCache::LookupCache(std::size_t budget_bytes, std::size_t entry_limit)
+    : budget_(budget_bytes), entry_limit_(entry_limit > 0 ? entry_limit : budget_bytes / 64) {}
 
 std::string LookupCache::Key(const std::string& sql, const std::string& values) {
   auto it = sql_ids_.find(sql);
@@ -57,6 +58,12 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Lookup(const std::string& sql,
   return it->second.entry;
 }
 
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Peek(const std::string& sql,
+                                                       const std::string& values) {
+  auto it = slots_.find(Key(sql, values));
+  return it == slots_.end() ? nullptr : it->second.entry;
+}
+
 std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
                                                        const std::string& values) {
   PublishPending();
@@ -64,13 +71,47 @@ std::shared_ptr<fb::RowStore::Entry> LookupCache::Find(const std::string& sql,
   if (!shared_) return nullptr;
   std::shared_ptr<Entry> e = shared_->Find(sql, values);
   if (!e) return nullptr;
-  // A complete entry never changes; one cut short may be grown by the query it serves
-  // (when it reads on in the database): that query gets a copy of its own.
-  if (!e->complete) e = std::make_shared<Entry>(*e);
+  if (!e->complete) e = OwnCopy(sql, values, *e);
   ++stats_.hits;
   ++stats_.shared_hits;
   Put(sql, values, e);
   return e;
+}
+
+std::shared_ptr<fb::RowStore::Entry> LookupCache::OwnCopy(const std::string& sql,
+                                                          const std::string& values,
+                                                          const Entry& e) {
+  // A complete entry never changes; one cut short may be grown by the query it serves
+  // (when it reads on in the database): that query gets a copy of its own, under this
+  // cache's key, so that the rows it appends are kept here.
+  auto copy = std::make_shared<Entry>(e);
+  copy->key = Key(sql, values);
+  copy->filling = false;
+  return copy;
+}
+
+std::shared_ptr<fb::RowStore::Entry> LookupCache::Longer(const std::string& sql,
+                                                         const std::string& values,
+                                                         std::size_t served) {
+  PublishPending();
+  auto holds_more = [served](const Entry& e) { return e.complete || e.rows > served; };
+  auto it = slots_.find(Key(sql, values));
+  if (it != slots_.end() && holds_more(*it->second.entry)) {
+    lru_.splice(lru_.begin(), lru_, it->second.lru);
+    return it->second.entry;
+  }
+  if (!shared_) return nullptr;
+  std::shared_ptr<Entry> e = shared_->Find(sql, values);
+  if (!e || !holds_more(*e)) return nullptr;
+  if (!e->complete) e = OwnCopy(sql, values, *e);
+  Put(sql, values, e);
+  return e;
+}
+
+void LookupCache::Resumed(const std::string& sql, const std::string& values,
+                          const std::shared_ptr<Entry>& growing) {
+  ++stats_.resumed;
+  if (shared_ && growing) pending_.push_back({sql, values, growing});
 }
 
 void LookupCache::Put(const std::string& sql, const std::string& values, std::shared_ptr<Entry> e) {
@@ -186,21 +227,52 @@ std::shared_ptr<SharedLookupCache> SharedLookupCache::For(const std::string& dat
   return cache;
 }
 
+SharedLookupCache::SharedLookupCache(std::size_t budget_bytes) {
+  for (std::size_t i = 0; i < kShards; ++i)
+    shards_.push_back(std::make_unique<Shard>(budget_bytes / kShards, budget_bytes / 64));
+}
+
+SharedLookupCache::Shard& SharedLookupCache::ShardOf(const std::string& sql,
+                                                     const std::string& values) {
+  // The values vary far more than the statements: their hash, mixed with the statement's
+  // length (cheaper than its hash and enough to spread one value over its statements).
+  const std::size_t h = std::hash<std::string_view>{}(values) ^ (sql.size() * 0x9E3779B97F4A7C15u);
+  return *shards_[(h ^ (h >> 29)) % kShards];
+}
+
 std::shared_ptr<fb::RowStore::Entry> SharedLookupCache::Find(const std::string& sql,
                                                              const std::string& values) {
-  std::lock_guard lk(mu_);
-  return cache_.Lookup(sql, values);
+  Shard& shard = ShardOf(sql, values);
+  std::lock_guard lk(shard.mu);
+  return shard.cache.Lookup(sql, values);
 }
 
 void SharedLookupCache::Publish(const std::string& sql, const std::string& values,
                                 std::shared_ptr<fb::RowStore::Entry> e) {
-  std::lock_guard lk(mu_);
-  cache_.Put(sql, values, std::move(e));
+  Shard& shard = ShardOf(sql, values);
+  std::lock_guard lk(shard.mu);
+  // Sessions that read on past the same answer publish it in turn: the longest stays.
+  if (std::shared_ptr<fb::RowStore::Entry> held = shard.cache.Peek(sql, values);
+      held && (held->complete || (!e->complete && held->rows >= e->rows)))
+    return;
+  shard.cache.Put(sql, values, std::move(e));
 }
 
 LookupCache::Stats SharedLookupCache::GetStats() const {
-  std::lock_guard lk(mu_);
-  return cache_.GetStats();
+  LookupCache::Stats all;
+  for (const auto& shard : shards_) {
+    std::lock_guard lk(shard->mu);
+    const LookupCache::Stats& st = shard->cache.GetStats();
+    all.lookups += st.lookups;
+    all.hits += st.hits;
+    all.shared_hits += st.shared_hits;
+    all.resumed += st.resumed;
+    all.evicted += st.evicted;
+    all.entries += st.entries;
+    all.bytes += st.bytes;
+    all.peak_bytes += st.peak_bytes;
+  }
+  return all;
 }
 
 }  // namespace norvik

@@ -14,7 +14,10 @@
 // warming of its own. A published entry never changes again: a complete one is shared as it
 // is (no query appends to it), one cut short (its query stopped reading) is published as a
 // copy of the rows it had and handed to each reader as a copy of its own (the reader's
-// query may read on and append). Readers read it without a lock.
+// query may read on and append). Readers read it without a lock. A reader that reads past
+// the rows of its copy first takes a longer answer another session has published since,
+// and only then reads on in the database; what it then reads is published in turn, so a
+// long answer is read from the database once, not once by every session.
 //
 // Threads: a LookupCache belongs to its session's thread (not thread-safe); a
 // SharedLookupCache is thread-safe (its state guarded by its mutex).
@@ -50,8 +53,8 @@ class LookupCache : public fb::RowStore {
   };
 
   // budget: the bytes all entries may take together; one entry takes at most a 64th
-  // (the rows beyond are not kept).
-  explicit LookupCache(std::size_t budget_bytes);
+  // (the rows beyond are not kept), or entry_limit bytes when given.
+  explicit LookupCache(std::size_t budget_bytes, std::size_t entry_limit = 0);
   // From now on misses are looked up in shared, and complete answers published there
   // (nullptr: this session's cache alone).
   void Share(std::shared_ptr<SharedLookupCache> shared) { shared_ = std::move(shared); }
@@ -60,7 +63,12 @@ class LookupCache : public fb::RowStore {
   std::shared_ptr<Entry> Add(const std::string& sql, const std::string& values,
                              std::size_t row_length) override;
   bool Append(Entry& e, const unsigned char* row) override;
-  void Resumed() override { ++stats_.resumed; }
+  std::shared_ptr<Entry> Longer(const std::string& sql, const std::string& values,
+                                std::size_t served) override;
+  // An entry that grows again (a query read on past it) is published again once it is
+  // complete or stops growing.
+  void Resumed(const std::string& sql, const std::string& values,
+               const std::shared_ptr<Entry>& growing) override;
 
   // Drops every entry and zeroes the counts.
   void Clear();
@@ -72,6 +80,8 @@ class LookupCache : public fb::RowStore {
   void Put(const std::string& sql, const std::string& values, std::shared_ptr<Entry> e);
   // The entry kept for sql and values, counted as a lookup; nullptr when none.
   std::shared_ptr<Entry> Lookup(const std::string& sql, const std::string& values);
+  // The same, not counted and leaving the order of use as it is.
+  std::shared_ptr<Entry> Peek(const std::string& sql, const std::string& values);
 
  private:
   struct Slot {
@@ -99,28 +109,40 @@ class LookupCache : public fb::RowStore {
     std::shared_ptr<Entry> entry;
   };
   void PublishPending();
+  std::shared_ptr<Entry> OwnCopy(const std::string& sql, const std::string& values, const Entry& e);
   std::shared_ptr<SharedLookupCache> shared_;
   std::vector<Pending> pending_;
 };
 
-// The answers the sessions of one database share. Thread-safe.
+// The answers the sessions of one database share. Thread-safe: the answers lie in shards
+// by their statement and values, each under a mutex of its own, so that workers looking up
+// at once seldom wait for each other.
 class SharedLookupCache {
  public:
-  explicit SharedLookupCache(std::size_t budget_bytes) : cache_(budget_bytes) {}
+  // budget: of all shards together; one entry may take a 64th of it, as in a LookupCache.
+  explicit SharedLookupCache(std::size_t budget_bytes);
   // The shared cache of a database (the name the connection reports), made when first
   // asked for and kept while any session holds it; budget: when it is made.
   static std::shared_ptr<SharedLookupCache> For(const std::string& database,
                                                 std::size_t budget_bytes);
   // The entry published for sql and values (never changed again), or nullptr.
   std::shared_ptr<fb::RowStore::Entry> Find(const std::string& sql, const std::string& values);
-  // Keeps e (never changed again) for sql and values.
+  // Keeps e (never changed again) for sql and values, unless what is kept for them already
+  // holds as many rows or all of them.
   void Publish(const std::string& sql, const std::string& values,
                std::shared_ptr<fb::RowStore::Entry> e);
+  // The counts of all shards added up (the peak: the sum of the shards' peaks).
   LookupCache::Stats GetStats() const;
 
  private:
-  mutable std::mutex mu_;
-  LookupCache cache_;  // guarded by mu_
+  static constexpr std::size_t kShards = 32;
+  struct Shard {
+    explicit Shard(std::size_t budget, std::size_t entry_limit) : cache(budget, entry_limit) {}
+    mutable std::mutex mu;
+    LookupCache cache;  // guarded by mu
+  };
+  Shard& ShardOf(const std::string& sql, const std::string& values);
+  std::vector<std::unique_ptr<Shard>> shards_;  // kShards, made once
 };
 
 // The budget of a new session's lookup cache in bytes; 0 turns the cache off. Starts as

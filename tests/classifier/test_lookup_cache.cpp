@@ -167,7 +167,9 @@ TEST(LookupCache, EnginesGiveTheSameOutputWithAndWithoutTheCache) {
   const std::vector<std::string> texts = Addresses(off.s, 2500);
   ASSERT_GT(texts.size(), 3000u);
   const std::vector<std::string> want = RunEngines(off, texts);
-  for (CacheSession* cs : {&on, &tiny}) {
+  // The small one first: once the large one has read everything, the small one would find
+  // each answer it cut short whole in what the sessions share and never read on itself.
+  for (CacheSession* cs : {&tiny, &on}) {
     const std::vector<std::string> got = RunEngines(*cs, texts);
     ASSERT_EQ(got.size(), want.size());
     int differ = 0;
@@ -337,6 +339,45 @@ TEST(LookupCache, SessionsOnThreadsAtOnceGiveTheSameOutput) {
     shared += sessions[i]->s.Cls().Cache()->GetStats().shared_hits;
   }
   EXPECT_GT(shared, 0u) << "the sessions used what the others had read";
+}
+
+}  // namespace
+}  // namespace norvik::test
+
+namespace norvik::test {
+namespace {
+
+// An answer one session read only in part and another read on in the database is then
+// whole in what they share: neither a third session nor the first reads it again.
+TEST(LookupCache, AnAnswerReadOnIsReadFromTheDatabaseOnce) {
+  fb::UsePrivateConfig(NORVIK_BINARY_DIR "/firebird");
+  CacheSession off(0, "once-off");
+  fb::Query most(off.s.Cls().Connection());
+  most.SetSQL("select first 1 IDN, count(*) from CLADR2 group by IDN order by 2 desc");
+  most.Execute();
+  const int32_t idn = most.Int(1);
+  ASSERT_GT(most.Int(2), 10);
+  auto rows = [idn](Classifier& c) {
+    std::string r;
+    EXPECT_TRUE(c.FindCladrByName(idn));
+    for (fb::Query& q = c.qCLADR(); !q.Eof(); q.Next())
+      for (int k = 1; k <= 9; ++k) r += std::to_string(q.Int(k)) + (k == 9 ? ";" : ",");
+    return r;
+  };
+  const std::string want = rows(off.s.Cls());
+  CacheSession a(1u << 20, "once-a"), b(1u << 20, "once-b"), c(1u << 20, "once-c");
+  auto resumed = [](CacheSession& cs) { return cs.s.Cls().Cache()->GetStats().resumed; };
+  ASSERT_TRUE(a.s.Cls().FindCladrByName(idn));  // a reads its first row only
+  a.s.Cls().qCLADR().Close();
+  ASSERT_TRUE(a.s.Cls().FindName("МУРОМ"));  // and publishes that much
+  EXPECT_EQ(rows(b.s.Cls()), want);  // b: that row from memory, the rest from the database
+  EXPECT_EQ(resumed(b), 1u);
+  ASSERT_TRUE(b.s.Cls().FindName("МУРОМ"));  // b publishes the whole answer
+  EXPECT_EQ(rows(c.s.Cls()), want);
+  EXPECT_EQ(resumed(c), 0u) << "c read b's answer whole";
+  EXPECT_GT(c.s.Cls().Cache()->GetStats().shared_hits, 0u);
+  EXPECT_EQ(rows(a.s.Cls()), want);
+  EXPECT_EQ(resumed(a), 0u) << "a went on in b's answer";
 }
 
 }  // namespace

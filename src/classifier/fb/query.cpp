@@ -323,16 +323,26 @@ void Query::ServeRow() {
 // Runs the statement again, passes over the rows already served, and from there on
 // fetches from the database (appending to the entry when nobody else is).
 void Query::Resume() {
+  const std::string values = ValuesKey();
+  // Another query (of this session or, through the store, of another) may have read
+  // further since this one started: then its rows go on, the same rows in the same order.
+  if (std::shared_ptr<RowStore::Entry> longer = store_->Longer(fb_sql_, values, serve_pos_);
+      longer && longer->row_length == serve_->row_length &&
+      (longer->rows > serve_pos_ || longer->complete)) {
+    serve_ = std::move(longer);
+    ServeRow();
+    return;
+  }
   std::shared_ptr<RowStore::Entry> e = std::move(serve_);
   serve_.reset();
   const size_t skip = serve_pos_;
-  store_->Resumed();
   OpenCursor();
   auto* rs = static_cast<IResultSet*>(cursor_);
   for (size_t i = 0; i < skip; ++i) {
     int r = conn_.Guard(
         [&] { return Call([&](ThrowStatusWrapper* s) { return rs->fetchNext(s, row_.data()); }); });
     if (r != IStatus::RESULT_OK) {
+      store_->Resumed(fb_sql_, values, nullptr);
       eof_ = true;
       return;
     }
@@ -341,6 +351,7 @@ void Query::Resume() {
     fill_ = std::move(e);
     fill_->filling = true;
   }
+  store_->Resumed(fb_sql_, values, fill_);
   Fetch();
 }
 

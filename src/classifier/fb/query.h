@@ -43,8 +43,15 @@ class RowStore {
   // Appends a fetched row to e; false when e has grown beyond what the store keeps (the
   // store has then dropped it and the query stops appending).
   virtual bool Append(Entry& e, const unsigned char* row) = 0;
-  // A query served from e needed rows beyond those kept and went to the database.
-  virtual void Resumed() = 0;
+  // A query served from an entry for sql and values has read its first `served` rows and
+  // needs more: an entry that holds more of them (or all) when the store has one, the
+  // query then reads on from it; nullptr sends the query to the database.
+  virtual std::shared_ptr<Entry> Longer(const std::string& sql, const std::string& values,
+                                        std::size_t served) = 0;
+  // The query went on in the database; growing: the entry it appends the rows it fetches
+  // to from now on (the one it was served from), or nullptr.
+  virtual void Resumed(const std::string& sql, const std::string& values,
+                       const std::shared_ptr<Entry>& growing) = 0;
 };
 
 class Query {
