@@ -295,11 +295,22 @@ class Collector {
       auto [cached, fresh] = tables_->texts.Emplace(text_key);
       if (fresh) cached.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached.m);
       if (!cached.ok) continue;
-      NameMatch m = cached.m;
-      if (!FinishMatch(index_, t_, h.name, m)) continue;
+      // What FinishMatch adds depends on the name's and the object's types, the object's
+      // level and whether the name is a former one: the last outcome of the text is
+      // taken again for the next name of the text that has them all alike.
+      const NameRec& nr = index_.names[h.name];
+      const ObjectRec& o = index_.objects[nr.object];
+      const Finish f{nr.type, o.type, nr.len, o.level, nr.former};
+      if (!cached.finished || !(cached.finish == f)) {
+        cached.finished = true;
+        cached.finish = f;
+        cached.done = cached.m;
+        cached.done_ok = FinishMatch(index_, t_, h.name, cached.done);
+      }
+      if (!cached.done_ok) continue;
       if (found_.size() <= anchor) found_.resize(anchor + 1, false);
       found_[anchor] = true;
-      Keep(m);
+      Keep(cached.done, h.name, nr.object);
     }
   }
   // The matches found, the best of each object first, then (for an object matched twice,
@@ -329,9 +340,19 @@ class Collector {
   const Tokens& t_;
   const std::vector<bool>* used_;
   int slack_ = 0;
+  // What FinishMatch reads of a name and its object beyond the name's text.
+  struct Finish {
+    uint16_t name_type = 0, object_type = 0, len = 0;
+    uint8_t level = 0, former = 0;
+    bool operator==(const Finish&) const = default;
+  };
   struct TextMatch {
     bool ok = false;
     NameMatch m;
+    bool finished = false;  // done holds FinishMatch's outcome for a name of finish
+    Finish finish;
+    bool done_ok = false;
+    NameMatch done;
   };
   struct Kept {
     NameMatch best;
@@ -357,14 +378,20 @@ class Collector {
       if (std::find(b.tokens.begin(), b.tokens.end(), p) != b.tokens.end()) return false;
     return true;
   }
-  void Keep(const NameMatch& m) {
+  // Keeps the match of a name of the object: match with its name and object made these.
+  void Keep(const NameMatch& match, uint32_t name, uint32_t object) {
     // (A named reference, not a structured binding: the lambda below captures it.)
-    const auto emplaced = tables_->best.Emplace(m.object);
+    const auto emplaced = tables_->best.Emplace(object);
     Kept& k = emplaced.first;
     if (emplaced.second) {
-      k = Kept{m, {}, false};
+      k.best = match;
+      k.best.name = name;
+      k.best.object = object;
       return;
     }
+    NameMatch m = match;
+    m.name = name;
+    m.object = object;
     auto offer_other = [&](const NameMatch& x) {
       if (!k.has_other || Better(x, k.other)) {
         k.other = x;
