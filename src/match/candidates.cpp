@@ -1,5 +1,8 @@
 // Step 2: the names of the classifier that runs of the address's words may stand for.
 #include <algorithm>
+#include <span>
+#include <string>
+#include <unordered_map>
 
 #include "match/internal/scratch_map.h"
 #include "match/internal/steps.h"
@@ -687,17 +690,45 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
   return loose.Take();
 }
 
+namespace {
+
+// The TextKeys of a word's stems (WordStems, in its order), kept per thread for the words
+// seen last: the street search asks for the same few words under many places.
+std::span<const uint64_t> StemKeys(std::string_view word) {
+  constexpr size_t kKept = 256;
+  thread_local std::unordered_map<std::string, std::vector<uint64_t>> kept;
+  auto it = kept.find(std::string(word));
+  if (it != kept.end()) return it->second;
+  if (kept.size() >= kKept) kept.clear();
+  std::vector<uint64_t> keys;
+  for (const std::string& s : WordStems(word)) keys.push_back(TextKey(s));
+  return kept.emplace(std::string(word), std::move(keys)).first->second;
+}
+
+}  // namespace
+
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
   Collector c(index, t, &used);
   bool open_words = false;
+  // The street keys of the free words' stems, asked for from memory all at once (they lie
+  // all over the key table), then looked up in the words' order.
+  struct Probe {
+    uint64_t key;
+    uint16_t token;
+  };
+  thread_local std::vector<Probe> probes;
+  probes.clear();
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || used[i]) continue;
     open_words = open_words || !k.number;
-    for (const std::string& s : WordStems(k.text))
-      c.Hits(index.Find(Keys::kStreet, ScopedKey(parent, s)), i);
+    for (uint64_t text_key : StemKeys(k.text))
+      probes.push_back(Probe{ScopedKey(parent, text_key), uint16_t(i)});
   }
+  for (const Probe& p : probes) index.Prefetch(Keys::kStreet, p.key, 0);
+  for (const Probe& p : probes) index.Prefetch(Keys::kStreet, p.key, 1);
+  for (const Probe& p : probes) c.Hits(index.Find(Keys::kStreet, p.key), p.token);
   if (!c.Empty() || !open_words || !scan) return c.Take();
   // No word found a street: every street of the parent, each word of its name against
   // the free words (typing mistakes, case forms with mistakes).

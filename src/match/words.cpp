@@ -144,7 +144,11 @@ uint64_t TextKey(std::string_view text) {
 }
 
 uint64_t ScopedKey(uint32_t parent, std::string_view text) {
-  uint64_t h = TextKey(text);
+  return ScopedKey(parent, TextKey(text));
+}
+
+uint64_t ScopedKey(uint32_t parent, uint64_t text_key) {
+  uint64_t h = text_key;
   h ^= (uint64_t(parent) + 1) * 0x9E3779B97F4A7C15ull;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;

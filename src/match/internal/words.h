@@ -43,6 +43,8 @@ size_t EndingLength(std::string_view word);
 // 64-bit key of a text, and of a text under a parent object.
 uint64_t TextKey(std::string_view text);
 uint64_t ScopedKey(uint32_t parent, std::string_view text);
+// The same from the text's TextKey: ScopedKey(p, t) == ScopedKey(p, TextKey(t)).
+uint64_t ScopedKey(uint32_t parent, uint64_t text_key);
 
 // Edit distance with adjacent swaps counted as one edit (optimal string alignment);
 // gives limit + 1 as soon as the distance is known to exceed limit. Words of 64 letters
