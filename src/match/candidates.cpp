@@ -278,6 +278,12 @@ class Collector {
  public:
   Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used, int slack = 0)
       : index_(index), t_(t), used_(used), slack_(slack) {}
+  struct TextMatch;
+  // With the verified texts kept in shared (instead of the collector's own table): shared
+  // must have been filled for the same index, tokens, used tokens and slack.
+  Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used,
+            ScratchMap<TextMatch>& shared)
+      : index_(index), t_(t), used_(used), slack_(0), shared_texts_(&shared) {}
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
@@ -295,7 +301,7 @@ class Collector {
       if (!tables_->seen.Emplace(seen_key).second) continue;
       // Names of one text (many villages share one) are verified once.
       const uint64_t text_key = (uint64_t(index_.names[h.name].text) << 16) | anchor;
-      auto [cached, fresh] = tables_->texts.Emplace(text_key);
+      auto [cached, fresh] = (shared_texts_ ? *shared_texts_ : tables_->texts).Emplace(text_key);
       if (fresh) cached.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached.m);
       if (!cached.ok) continue;
       // What FinishMatch adds depends on the name's and the object's types, the object's
@@ -343,12 +349,16 @@ class Collector {
   const Tokens& t_;
   const std::vector<bool>* used_;
   int slack_ = 0;
+  ScratchMap<TextMatch>* shared_texts_ = nullptr;
+
+ public:
   // What FinishMatch reads of a name and its object beyond the name's text.
   struct Finish {
     uint16_t name_type = 0, object_type = 0, len = 0;
     uint8_t level = 0, former = 0;
     bool operator==(const Finish&) const = default;
   };
+  // The outcome of a name text verified at an anchor token.
   struct TextMatch {
     bool ok = false;
     NameMatch m;
@@ -357,6 +367,8 @@ class Collector {
     bool done_ok = false;
     NameMatch done;
   };
+
+ private:
   struct Kept {
     NameMatch best;
     NameMatch other;  // on tokens disjoint from best's
@@ -705,11 +717,58 @@ std::span<const uint64_t> StemKeys(std::string_view word) {
   return kept.emplace(std::string(word), std::move(keys)).first->second;
 }
 
+// The street names verified in the last street searches of this thread, and what they
+// were verified against: the index, the tokens (every field of every token, as written by
+// Fingerprint) and the tokens already used. The search runs under many settlements of one
+// address with the same tokens used, where the same few street names come up again.
+struct StreetTexts {
+  const MatchIndex* index = nullptr;
+  std::string tokens;
+  std::vector<bool> used;
+  ScratchMap<Collector::TextMatch> texts;
+};
+
+// Every field of the tokens, written out for an exact comparison.
+void Fingerprint(const Tokens& t, std::string& out) {
+  out.clear();
+  auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+  auto num = [&](int64_t v) { put(&v, sizeof(v)); };
+  num(int64_t(t.items.size()));
+  for (const Token& k : t.items) {
+    num(int64_t(k.text.size()));
+    out += k.text;
+    num(int64_t(k.original.size()));
+    out += k.original;
+    num(int64_t(k.types.size()));
+    for (uint16_t ty : k.types) num(ty);
+    num(k.number);
+    num(k.dot);
+    num(k.glued);
+    num(k.joiner);
+    num(k.group);
+    num(int64_t(k.role));
+    num(k.remark);
+    num(k.ordinal);
+    num(k.type_span);
+    num(k.type_only);
+    num(k.region_name);
+  }
+}
+
 }  // namespace
 
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
-  Collector c(index, t, &used);
+  thread_local StreetTexts kept;
+  thread_local std::string tokens;
+  Fingerprint(t, tokens);
+  if (kept.index != &index || kept.tokens != tokens || kept.used != used) {
+    kept.index = &index;
+    kept.tokens.swap(tokens);
+    kept.used = used;
+    kept.texts.Clear();
+  }
+  Collector c(index, t, &used, kept.texts);
   bool open_words = false;
   // The street keys of the free words' stems, asked for from memory all at once (they lie
   // all over the key table), then looked up in the words' order.
