@@ -287,13 +287,12 @@ class Collector {
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
-    // The names and their objects lie all over the index: each name is asked for from
-    // memory some hits ahead, its object (once the name is there) half as many.
+    // The names lie all over the index: each is asked for from memory some hits ahead.
+    // Their objects are not read here (but for a former name or a hit without the
+    // object's level): a current name has its object's type, and a key its level.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < hits.size(); ++i) {
       if (i + kAhead < hits.size()) __builtin_prefetch(&index_.names[hits[i + kAhead].name]);
-      if (i + kAhead / 2 < hits.size())
-        __builtin_prefetch(&index_.objects[index_.names[hits[i + kAhead / 2].name].object]);
       const KeyRec& h = hits[i];
       if (region != 0 && h.region != region) continue;
       if ((h.word >> 8) > max_level && h.word >= 0x100) continue;
@@ -308,8 +307,12 @@ class Collector {
       // level and whether the name is a former one: the last outcome of the text is
       // taken again for the next name of the text that has them all alike.
       const NameRec& nr = index_.names[h.name];
-      const ObjectRec& o = index_.objects[nr.object];
-      const Finish f{nr.type, o.type, nr.len, o.level, nr.former};
+      Finish f{nr.type, nr.type, nr.len, uint8_t(h.word >> 8), nr.former};
+      if (nr.former || h.word < 0x100) {
+        const ObjectRec& o = index_.objects[nr.object];
+        f.object_type = o.type;
+        f.level = o.level;
+      }
       if (!cached.finished || !(cached.finish == f)) {
         cached.finished = true;
         cached.finish = f;
