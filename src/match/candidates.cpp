@@ -304,8 +304,8 @@ class Collector {
       if (fresh) cached.ok = MatchNameText(index_, t_, h.name, anchor, used_, slack_, cached.m);
       if (!cached.ok) continue;
       // What FinishMatch adds depends on the name's and the object's types, the object's
-      // level and whether the name is a former one: the last outcome of the text is
-      // taken again for the next name of the text that has them all alike.
+      // level and whether the name is a former one: the last few outcomes of the text
+      // are taken again for the next names of the text that have them all alike.
       const NameRec& nr = index_.names[h.name];
       Finish f{nr.type, nr.type, nr.len, uint8_t(h.word >> 8), nr.former};
       if (nr.former || h.word < 0x100) {
@@ -313,16 +313,21 @@ class Collector {
         f.object_type = o.type;
         f.level = o.level;
       }
-      if (!cached.finished || !(cached.finish == f)) {
-        cached.finished = true;
-        cached.finish = f;
-        cached.done = cached.m;
-        cached.done_ok = FinishMatch(index_, t_, h.name, cached.done);
+      TextMatch::Done* done = nullptr;
+      for (uint8_t d = 0; d < cached.done_count && !done; ++d)
+        if (cached.done[d].finish == f) done = &cached.done[d];
+      if (!done) {
+        done = &cached.done[cached.done_next];
+        cached.done_next = uint8_t((cached.done_next + 1) % TextMatch::kDone);
+        if (cached.done_count < TextMatch::kDone) ++cached.done_count;
+        done->finish = f;
+        done->m = cached.m;
+        done->ok = FinishMatch(index_, t_, h.name, done->m);
       }
-      if (!cached.done_ok) continue;
+      if (!done->ok) continue;
       if (found_.size() <= anchor) found_.resize(anchor + 1, false);
       found_[anchor] = true;
-      Keep(cached.done, h.name, nr.object);
+      Keep(done->m, h.name, nr.object);
     }
   }
   // The matches found, the best of each object first, then (for an object matched twice,
@@ -365,10 +370,17 @@ class Collector {
   struct TextMatch {
     bool ok = false;
     NameMatch m;
-    bool finished = false;  // done holds FinishMatch's outcome for a name of finish
-    Finish finish;
-    bool done_ok = false;
-    NameMatch done;
+    // FinishMatch's outcomes for names of the text: the first done_count of done, the
+    // oldest replaced first (done_next).
+    struct Done {
+      Finish finish;
+      bool ok = false;
+      NameMatch m;
+    };
+    static constexpr uint8_t kDone = 4;
+    Done done[kDone];
+    uint8_t done_count = 0;
+    uint8_t done_next = 0;
   };
 
  private:
