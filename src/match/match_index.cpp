@@ -126,6 +126,9 @@ std::string MatchIndex::Attach(std::shared_ptr<Storage> storage, bool check) {
     if (!fault.empty()) return fault;
   }
   ReadForms();
+  objects_in_code_order_ = by_code_.size() == objects.size();
+  for (size_t i = 0; i < by_code_.size() && objects_in_code_order_; ++i)
+    objects_in_code_order_ = by_code_[i] == i;
   return {};
 }
 
@@ -206,6 +209,13 @@ std::span<const uint32_t> MatchIndex::PlacesUnder(uint32_t object) const {
 }
 
 int32_t MatchIndex::ObjectByCodes(const int32_t code[5]) const {
+  if (objects_in_code_order_) {  // one record read a step instead of two
+    auto it =
+        std::lower_bound(objects.begin(), objects.end(), code,
+                         [](const ObjectRec& o, const int32_t* c) { return CodesLess(o.code, c); });
+    if (it == objects.end() || !std::equal(code, code + 5, it->code)) return -1;
+    return int32_t(it - objects.begin());
+  }
   auto it =
       std::lower_bound(by_code_.begin(), by_code_.end(), code,
                        [&](uint32_t o, const int32_t* c) { return CodesLess(objects[o].code, c); });

@@ -166,6 +166,7 @@ class MatchIndex {
   const char* block_ = nullptr;
   size_t bytes_ = 0;
   std::span<const uint32_t> by_code_;  // ObjectRec indexes sorted by codes
+  bool objects_in_code_order_ = false;  // by_code_ is 0, 1, 2 ... (as the import writes it)
   // Per key table: the first entry of each bucket of keys (by their top bits).
   std::span<const uint32_t> dir_[3];
   int dir_shift_[3] = {64, 64, 64};
