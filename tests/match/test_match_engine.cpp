@@ -134,6 +134,27 @@ TEST_F(MatchEngine, ThreadsShareOneIndex) {
 // The import keeps the former names of objects renamed in place (actuality 01) and of
 // moved ones through ALTNAMES.DBF (Радужный п; the abolished ones have no row), and every
 // house list.
+// What a thread keeps from one address for the next (the street names verified, the stems
+// of words) changes no answer: each address of the table, answered by a thread of its own,
+// is answered alike after every other address, in reverse order and next to its neighbours.
+TEST_F(MatchEngine, AnswersDoNotDependOnTheAddressesBefore) {
+  const std::vector<Case> cases = LoadCases("match/match_addresses.txt");
+  ASSERT_FALSE(cases.empty());
+  std::vector<std::string> fresh(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    std::thread([&, i] {
+      fresh[i] = match::WriteMatchJson(match::MatchAddress(Index(), cases[i][0]));
+    }).join();
+  for (size_t r = cases.size(); r-- > 0;)
+    EXPECT_EQ(match::WriteMatchJson(match::MatchAddress(Index(), cases[r][0])), fresh[r])
+        << cases[r][0];
+  for (size_t i = 0; i + 1 < cases.size(); ++i) {
+    match::MatchAddress(Index(), cases[i + 1][0]);
+    EXPECT_EQ(match::WriteMatchJson(match::MatchAddress(Index(), cases[i][0])), fresh[i])
+        << cases[i][0];
+  }
+}
+
 TEST_F(MatchEngine, ImportKeepsFormerNamesAndHouseLists) {
   fb::Query q(C().Connection());
   q.SetSQL(
