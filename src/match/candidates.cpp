@@ -344,7 +344,7 @@ class Collector {
     out.reserve(kept.size() * 2);
     for (const auto& [object, k] : kept) {
       out.push_back(k->best);
-      if (k->has_other) out.push_back(k->other);
+      if (k->other >= 0) out.push_back(tables_->others[size_t(k->other)]);
     }
     return out;
   }
@@ -386,18 +386,19 @@ class Collector {
  private:
   struct Kept {
     NameMatch best;
-    NameMatch other;  // on tokens disjoint from best's
-    bool has_other = false;
+    int32_t other = -1;  // its best match on tokens disjoint from best's: Tables::others
   };
   // What was seen and kept, in tables the thread reuses from one address to the next.
   struct Tables {
     ScratchMap<uint8_t> seen;  // (name, anchor) already verified
     ScratchMap<TextMatch> texts;  // (text, anchor): the verified match of a name text
     ScratchMap<Kept> best;  // object: its best matches
+    std::vector<NameMatch> others;  // the Kept::other matches (few objects have one)
     void Clear() {
       seen.Clear();
       texts.Clear();
       best.Clear();
+      others.clear();
     }
   };
   ScratchPool<Tables>::Lease tables_ = ScratchPool<Tables>::Take();
@@ -422,16 +423,19 @@ class Collector {
     NameMatch m = match;
     m.name = name;
     m.object = object;
+    std::vector<NameMatch>& others = tables_->others;
     auto offer_other = [&](const NameMatch& x) {
-      if (!k.has_other || Better(x, k.other)) {
-        k.other = x;
-        k.has_other = true;
+      if (k.other < 0) {
+        k.other = int32_t(others.size());
+        others.push_back(x);
+      } else if (Better(x, others[size_t(k.other)])) {
+        others[size_t(k.other)] = x;
       }
     };
     if (Better(m, k.best)) {
       const NameMatch old = k.best;
       k.best = m;
-      if (k.has_other && !Disjoint(k.other, m)) k.has_other = false;
+      if (k.other >= 0 && !Disjoint(others[size_t(k.other)], m)) k.other = -1;
       if (Disjoint(old, m)) offer_other(old);
     } else if (Disjoint(m, k.best)) {
       offer_other(m);
