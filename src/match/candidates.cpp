@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 #include "match/internal/scratch_map.h"
 #include "match/internal/steps.h"
@@ -723,28 +722,24 @@ std::vector<NameMatch> FindPlacesUnder(const MatchIndex& index, const Tokens& t,
 
 namespace {
 
-// The TextKeys of a word's stems (WordStems, in its order), kept per thread for the words
-// seen last: the street search asks for the same few words under many places.
-std::span<const uint64_t> StemKeys(std::string_view word) {
-  constexpr size_t kKept = 256;
-  thread_local std::unordered_map<std::string, std::vector<uint64_t>> kept;
-  auto it = kept.find(std::string(word));
-  if (it != kept.end()) return it->second;
-  if (kept.size() >= kKept) kept.clear();
-  std::vector<uint64_t> keys;
-  for (const std::string& s : WordStems(word)) keys.push_back(TextKey(s));
-  return kept.emplace(std::string(word), std::move(keys)).first->second;
-}
-
-// The street names verified in the last street searches of this thread, and what they
-// were verified against: the index, the tokens (every field of every token, as written by
-// Fingerprint) and the tokens already used. The search runs under many settlements of one
-// address with the same tokens used, where the same few street names come up again.
-struct StreetTexts {
-  const MatchIndex* index = nullptr;
+// What the street searches of this thread keep from one to the next. The search runs under
+// many settlements of one address with the same tokens, mostly with the same tokens used,
+// where the same few street names come up again.
+struct StreetScratch {
+  // The tokens of the last search (every field of every token, as Fingerprint writes
+  // them), and the TextKeys of each token's stems (WordStems, in its order).
   std::string tokens;
+  std::vector<std::vector<uint64_t>> stem_keys;
+  // The street names verified for the index, those tokens and the tokens used.
+  const MatchIndex* index = nullptr;
   std::vector<bool> used;
   ScratchMap<Collector::TextMatch> texts;
+  std::string fingerprint;  // room for the next search's tokens
+  struct Probe {
+    uint64_t key;
+    uint16_t token;
+  };
+  std::vector<Probe> probes;  // room for the street keys of one search
 };
 
 // Every field of the tokens, written out for an exact comparison.
@@ -778,12 +773,18 @@ void Fingerprint(const Tokens& t, std::string& out) {
 
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
-  thread_local StreetTexts kept;
-  thread_local std::string tokens;
-  Fingerprint(t, tokens);
-  if (kept.index != &index || kept.tokens != tokens || kept.used != used) {
+  thread_local StreetScratch kept;
+  Fingerprint(t, kept.fingerprint);
+  if (kept.fingerprint != kept.tokens) {
+    kept.tokens.swap(kept.fingerprint);
+    kept.stem_keys.assign(t.items.size(), {});
+    for (size_t i = 0; i < t.items.size(); ++i)
+      for (const std::string& s : WordStems(t.items[i].text))
+        kept.stem_keys[i].push_back(TextKey(s));
+    kept.index = nullptr;
+  }
+  if (kept.index != &index || kept.used != used) {
     kept.index = &index;
-    kept.tokens.swap(tokens);
     kept.used = used;
     kept.texts.Clear();
   }
@@ -791,22 +792,18 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
   bool open_words = false;
   // The street keys of the free words' stems, asked for from memory all at once (they lie
   // all over the key table), then looked up in the words' order.
-  struct Probe {
-    uint64_t key;
-    uint16_t token;
-  };
-  thread_local std::vector<Probe> probes;
+  std::vector<StreetScratch::Probe>& probes = kept.probes;
   probes.clear();
   for (size_t i = 0; i < t.items.size(); ++i) {
     const Token& k = t.items[i];
     if (!Searchable(k) || used[i]) continue;
     open_words = open_words || !k.number;
-    for (uint64_t text_key : StemKeys(k.text))
-      probes.push_back(Probe{ScopedKey(parent, text_key), uint16_t(i)});
+    for (uint64_t text_key : kept.stem_keys[i])
+      probes.push_back(StreetScratch::Probe{ScopedKey(parent, text_key), uint16_t(i)});
   }
-  for (const Probe& p : probes) index.Prefetch(Keys::kStreet, p.key, 0);
-  for (const Probe& p : probes) index.Prefetch(Keys::kStreet, p.key, 1);
-  for (const Probe& p : probes) c.Hits(index.Find(Keys::kStreet, p.key), p.token);
+  for (const auto& p : probes) index.Prefetch(Keys::kStreet, p.key, 0);
+  for (const auto& p : probes) index.Prefetch(Keys::kStreet, p.key, 1);
+  for (const auto& p : probes) c.Hits(index.Find(Keys::kStreet, p.key), p.token);
   if (!c.Empty() || !open_words || !scan) return c.Take();
   // No word found a street: every street of the parent, each word of its name against
   // the free words (typing mistakes, case forms with mistakes).
