@@ -290,6 +290,8 @@ class Collector {
     // Their objects are not read here (but for a former name or a hit without the
     // object's level): a current name has its object's type, and a key its level.
     constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < hits.size() && i < kAhead; ++i)
+      __builtin_prefetch(&index_.names[hits[i].name]);
     for (size_t i = 0; i < hits.size(); ++i) {
       if (i + kAhead < hits.size()) __builtin_prefetch(&index_.names[hits[i + kAhead].name]);
       const KeyRec& h = hits[i];
