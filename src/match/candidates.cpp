@@ -342,7 +342,7 @@ class Collector {
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<NameMatch> out;
-    out.reserve(kept.size() * 2);
+    out.reserve(kept.size() + tables_->others.size());
     for (const auto& [object, k] : kept) {
       out.push_back(k->best);
       if (k->other >= 0) out.push_back(tables_->others[size_t(k->other)]);
