@@ -733,7 +733,7 @@ struct StreetScratch {
   std::string tokens;
   std::vector<std::vector<uint64_t>> stem_keys;
   // The street names verified for the index, those tokens and the tokens used.
-  const MatchIndex* index = nullptr;
+  uint64_t index = 0;  // MatchIndex::Serial, 0 none
   std::vector<bool> used;
   ScratchMap<Collector::TextMatch> texts;
   std::string fingerprint;  // room for the next search's tokens
@@ -783,10 +783,10 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
     for (size_t i = 0; i < t.items.size(); ++i)
       for (const std::string& s : WordStems(t.items[i].text))
         kept.stem_keys[i].push_back(TextKey(s));
-    kept.index = nullptr;
+    kept.index = 0;
   }
-  if (kept.index != &index || kept.used != used) {
-    kept.index = &index;
+  if (kept.index != index.Serial() || kept.used != used) {
+    kept.index = index.Serial();
     kept.used = used;
     kept.texts.Clear();
   }

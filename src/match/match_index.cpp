@@ -8,6 +8,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,7 +91,10 @@ struct MatchIndex::Storage {
   }
 };
 
-MatchIndex::MatchIndex() = default;
+MatchIndex::MatchIndex() {
+  static std::atomic<uint64_t> made{0};
+  serial_ = ++made;
+}
 MatchIndex::~MatchIndex() = default;
 
 std::string MatchIndex::Attach(std::shared_ptr<Storage> storage, bool check) {

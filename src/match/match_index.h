@@ -143,6 +143,11 @@ class MatchIndex {
   // The most words a type form has.
   int MaxFormWords() const { return max_form_words_; }
 
+  // A number no other index of this process has (made before or after): what a thread
+  // keeps of one index for the next address is told apart from another's by it, where an
+  // address in memory may be taken again by a later index.
+  uint64_t Serial() const { return serial_; }
+
   // Size of the block in bytes (the cache file's size).
   size_t Bytes() const { return bytes_; }
   // The block itself: a header, then the sections.
@@ -160,6 +165,7 @@ class MatchIndex {
  private:
   friend std::string CheckIndexRecords(const MatchIndex& index);
   void ReadForms();
+  uint64_t serial_ = 0;
   std::shared_ptr<Storage> storage_;
   const char* pool_ = nullptr;
   size_t pool_bytes_ = 0;
