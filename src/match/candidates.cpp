@@ -728,15 +728,14 @@ namespace {
 // many settlements of one address with the same tokens, mostly with the same tokens used,
 // where the same few street names come up again.
 struct StreetScratch {
-  // The tokens of the last search (every field of every token, as Fingerprint writes
-  // them), and the TextKeys of each token's stems (WordStems, in its order).
-  std::string tokens;
+  // The tokens of the last search, and the TextKeys of each token's stems (WordStems, in
+  // its order).
+  std::vector<Token> tokens;
   std::vector<std::vector<uint64_t>> stem_keys;
   // The street names verified for the index, those tokens and the tokens used.
   uint64_t index = 0;  // MatchIndex::Serial, 0 none
   std::vector<bool> used;
   ScratchMap<Collector::TextMatch> texts;
-  std::string fingerprint;  // room for the next search's tokens
   struct Probe {
     uint64_t key;
     uint16_t token;
@@ -744,53 +743,19 @@ struct StreetScratch {
   std::vector<Probe> probes;  // room for the street keys of one search
 };
 
-// Every field of the tokens, written out for an exact comparison.
-void Fingerprint(const Tokens& t, std::string& out) {
-  out.clear();
-  auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
-  auto num = [&](int64_t v) { put(&v, sizeof(v)); };
-  num(int64_t(t.items.size()));
-  for (const Token& k : t.items) {
-    num(int64_t(k.text.size()));
-    out += k.text;
-    num(int64_t(k.original.size()));
-    out += k.original;
-    num(int64_t(k.types.size()));
-    for (uint16_t ty : k.types) num(ty);
-    num(k.number);
-    num(k.dot);
-    num(k.glued);
-    num(k.joiner);
-    num(k.group);
-    num(int64_t(k.role));
-    num(k.remark);
-    num(k.ordinal);
-    num(k.type_span);
-    num(k.type_only);
-    num(k.region_name);
-  }
-}
-
 }  // namespace
 
 std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uint32_t parent,
                                    const std::vector<bool>& used, bool scan) {
   thread_local StreetScratch kept;
-  Fingerprint(t, kept.fingerprint);
-  if (kept.fingerprint != kept.tokens) {
-    kept.tokens.swap(kept.fingerprint);
+  if (kept.tokens != t.items) {
+    kept.tokens = t.items;
     kept.stem_keys.assign(t.items.size(), {});
     for (size_t i = 0; i < t.items.size(); ++i)
       for (const std::string& s : WordStems(t.items[i].text))
         kept.stem_keys[i].push_back(TextKey(s));
     kept.index = 0;
   }
-  if (kept.index != index.Serial() || kept.used != used) {
-    kept.index = index.Serial();
-    kept.used = used;
-    kept.texts.Clear();
-  }
-  Collector c(index, t, &used, kept.texts);
   bool open_words = false;
   // The street keys of the free words' stems, asked for from memory all at once (they lie
   // all over the key table), then looked up in the words' order.
@@ -804,6 +769,12 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
       probes.push_back(StreetScratch::Probe{ScopedKey(parent, text_key), uint16_t(i)});
   }
   for (const auto& p : probes) index.Prefetch(Keys::kStreet, p.key, 0);
+  if (kept.index != index.Serial() || kept.used != used) {
+    kept.index = index.Serial();
+    kept.used = used;
+    kept.texts.Clear();
+  }
+  Collector c(index, t, &used, kept.texts);
   for (const auto& p : probes) index.Prefetch(Keys::kStreet, p.key, 1);
   for (const auto& p : probes) c.Hits(index.Find(Keys::kStreet, p.key), p.token);
   if (!c.Empty() || !open_words || !scan) return c.Take();

@@ -38,6 +38,9 @@ struct Token {
   bool type_only = false;  // a type word that cannot be a name word ("УЛ", "Р-Н")
   int region_name = 0;  // the region (CODREG) the word names as people call it, 0 none
   int region_other = 0;  // a second region the same word names ("ЧР"), 0 none
+  // Every field alike (what the street search keeps from one settlement to the next is
+  // taken again only for equal tokens).
+  bool operator==(const Token&) const = default;
 };
 
 struct Tokens {
