@@ -278,11 +278,22 @@ class Collector {
   Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used, int slack = 0)
       : index_(index), t_(t), used_(used), slack_(slack) {}
   struct TextMatch;
+  struct Tables;
   // With the verified texts kept in shared (instead of the collector's own table): shared
-  // must have been filled for the same index, tokens, used tokens and slack.
+  // must have been filled for the same index, tokens, used tokens and slack. The rest of
+  // what it keeps lies in tables (emptied now), which no other collector may use while
+  // this one lives.
   Collector(const MatchIndex& index, const Tokens& t, const std::vector<bool>* used,
-            ScratchMap<TextMatch>& shared)
-      : index_(index), t_(t), used_(used), slack_(0), shared_texts_(&shared) {}
+            ScratchMap<TextMatch>& shared, Tables& tables)
+      : index_(index),
+        t_(t),
+        used_(used),
+        slack_(0),
+        shared_texts_(&shared),
+        lease_(nullptr),
+        tables_(&tables) {
+    tables.Clear();
+  }
   // Verifies the names of the hits at the anchor token. region: only objects of this
   // region (0: any); max_level: only objects of this level or above.
   void Hits(std::span<const KeyRec> hits, size_t anchor, int32_t region = 0, int max_level = 5) {
@@ -383,8 +394,6 @@ class Collector {
     uint8_t done_count = 0;
     uint8_t done_next = 0;
   };
-
- private:
   struct Kept {
     NameMatch best;
     int32_t other = -1;  // its best match on tokens disjoint from best's: Tables::others
@@ -402,7 +411,10 @@ class Collector {
       others.clear();
     }
   };
-  ScratchPool<Tables>::Lease tables_ = ScratchPool<Tables>::Take();
+
+ private:
+  ScratchPool<Tables>::Lease lease_ = ScratchPool<Tables>::Take();  // none for outer tables
+  Tables* tables_ = &*lease_;
   std::vector<bool> found_;
 
   static bool Disjoint(const NameMatch& a, const NameMatch& b) {
@@ -736,6 +748,7 @@ struct StreetScratch {
   uint64_t index = 0;  // MatchIndex::Serial, 0 none
   std::vector<bool> used;
   ScratchMap<Collector::TextMatch> texts;
+  Collector::Tables tables;  // the rest of what the search's collector keeps
   struct Probe {
     uint64_t key;
     uint16_t token;
@@ -774,7 +787,7 @@ std::vector<NameMatch> FindStreets(const MatchIndex& index, const Tokens& t, uin
     kept.used = used;
     kept.texts.Clear();
   }
-  Collector c(index, t, &used, kept.texts);
+  Collector c(index, t, &used, kept.texts, kept.tables);
   for (const auto& p : probes) index.Prefetch(Keys::kStreet, p.key, 1);
   for (const auto& p : probes) c.Hits(index.Find(Keys::kStreet, p.key), p.token);
   if (!c.Empty() || !open_words || !scan) return c.Take();
