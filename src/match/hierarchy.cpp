@@ -116,10 +116,15 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     for (uint16_t p : tokens) mask |= uint64_t(1) << (p & 63);
     return mask;
   };
-  // The objects lie all over the index: each is asked for from memory a few places ahead.
-  constexpr size_t kAhead = 8;
+  // The objects lie all over the index: each is asked for from memory a few places ahead,
+  // and its parent (read on the way up) once the object is there.
+  constexpr size_t kAhead = 8, kParentAhead = 4;
   for (size_t pi = 0; pi < places.size(); ++pi) {
     if (pi + kAhead < places.size()) __builtin_prefetch(&index.objects[places[pi + kAhead].object]);
+    if (pi + kParentAhead < places.size()) {
+      const int32_t up = index.objects[places[pi + kParentAhead].object].parent;
+      if (up >= 0) __builtin_prefetch(&index.objects[size_t(up)]);
+    }
     const NameMatch& m = places[pi];
     uint64_t used = mask_of(m.tokens);
     double score = PartScore(m);
@@ -174,6 +179,8 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     std::vector<Probe> probes;
     size_t looked = 0;
     for (size_t k = chosen.size(); k < pre.size() && looked < kMaxHomonyms && !stems.empty(); ++k) {
+      if (k + kAhead < pre.size())
+        __builtin_prefetch(&index.objects[places[pre[k + kAhead].place].object]);
       if (pre[k].words < best_words - kHomonymMargin) continue;
       const NameMatch& m = places[pre[k].place];
       const ObjectRec& o = index.objects[m.object];
