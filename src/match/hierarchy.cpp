@@ -63,6 +63,22 @@ double IndexScore(const MatchIndex& index, uint32_t deepest, int32_t postal) {
   return kIndexPerLevel * std::min(ranged, 3);
 }
 
+// A street written without its type that is a УЛ: the usual reading of a street's name.
+bool UsualType(const MatchIndex& index, const NameMatch& s) {
+  return s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
+}
+
+// The chain c with the street s of its deepest object in front.
+Chain WithStreet(const MatchIndex& index, const Chain& c, const NameMatch& s) {
+  Chain sc = c;
+  sc.parts.insert(sc.parts.begin(), s);
+  sc.deepest = s.object;
+  sc.usual_type = UsualType(index, s);
+  Use(s.tokens, sc.used);
+  sc.score += PartScore(s);
+  return sc;
+}
+
 // Best first; of two chains that score alike, a street with the usual reading of a street
 // name written without its type (УЛ) before the others (ПЕР, ПЛ ...).
 bool BetterChain(const Chain& a, const Chain& b) {
@@ -239,15 +255,7 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
     if (free_words && index.objects[c.deepest].streets_count > 0)
       streets =
           FindStreets(index, t, c.deepest, c.used, ci < kFuzzyStreetChains && ci < kMaxSettlements);
-    for (const NameMatch& s : streets) {
-      Chain sc = c;
-      sc.parts.insert(sc.parts.begin(), s);
-      sc.deepest = s.object;
-      sc.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
-      Use(s.tokens, sc.used);
-      sc.score += PartScore(s);
-      chains.push_back(std::move(sc));
-    }
+    for (const NameMatch& s : streets) chains.push_back(WithStreet(index, c, s));
     c.street_wanted = free_words;
     // A district's name written after the settlement may as well be the settlement's street
     // ("верхний кадам советский"): that reading too, without the district.
@@ -263,15 +271,8 @@ std::vector<Chain> BuildChains(const MatchIndex& index, Tokens& t,
         without.parts.erase(without.parts.begin() + std::ptrdiff_t(pi));
         for (uint16_t p : d.tokens) without.used[p] = false;
         without.score -= PartScore(d);
-        for (const NameMatch& s : FindStreets(index, t, c.deepest, without.used, false)) {
-          Chain sc = without;
-          sc.parts.insert(sc.parts.begin(), s);
-          sc.deepest = s.object;
-          sc.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
-          Use(s.tokens, sc.used);
-          sc.score += PartScore(s);
-          chains.push_back(std::move(sc));
-        }
+        for (const NameMatch& s : FindStreets(index, t, c.deepest, without.used, false))
+          chains.push_back(WithStreet(index, without, s));
         break;
       }
     }
@@ -336,7 +337,7 @@ void AddCloseReadings(const MatchIndex& index, const Tokens& t, std::vector<Chai
     Chain c = best;
     c.parts.front() = s;
     c.deepest = s.object;
-    c.usual_type = s.type_token < 0 && index.TypeText(index.objects[s.object].type) == "УЛ";
+    c.usual_type = UsualType(index, s);
     const int32_t h = ListedHouse(index, t, s.object);
     c.house_listed = h >= 0;
     c.house_index = h >= 0 ? index.houses[size_t(h)].index : 0;
